@@ -1,0 +1,80 @@
+// The host application's services library as plug-ins see it. Every plug-in and
+// the host application itself link this one shared library, so there is exactly
+// one host state in a process.
+#pragma once
+
+#include "platform/types.h"
+
+#include <cstdint>
+
+// Memory. A Handle names a relocatable block: *handle is the block's current
+// address and must be read again after any call that may move memory. A Ptr is a
+// fixed block. Sizes are 32-bit and blocks may be far larger than 64 KB.
+using Ptr = char*;
+using Handle = char**;
+
+Handle HostNewHandle(std::uint32_t size);
+Handle HostNewClearHandle(std::uint32_t size);
+void HostDisposeHandle(Handle handle);
+std::uint32_t HostGetHandleSize(Handle handle);
+// Keeps the content up to the smaller size; new bytes are zero. Returns 0 on
+// success, or kHostMemFull with the block left exactly as it was.
+std::int16_t HostSetHandleSize(Handle handle, std::uint32_t newSize);
+Ptr HostNewPtr(std::uint32_t size); // zero-filled
+// `variable` holds a fixed block's address and is updated when the block moves.
+std::int16_t HostSetPtrSize(Ptr* variable, std::uint32_t newSize);
+void HostDisposePtr(Ptr block);
+void HostMoveBytes(const void* source, void* destination, std::uint32_t count);
+
+inline constexpr std::int16_t kHostMemFull = -108;
+
+// Resources and strings. String n of list L is string-table entry L * 10 + n of
+// the current resource module, so list 1000 starts at entry 10000. The buffer
+// receives at most 255 characters and a terminating zero.
+HINSTANCE HostGetResourceModule();
+void HostSetResourceModule(HINSTANCE module);
+void HostGetIndexedString(char* buffer, std::int16_t list, std::int16_t index);
+
+// The host's global state.
+struct HostGlobalRecord {
+    char decimalSeparator;
+    HWND frameWindow;
+    HGLOBAL printerDevMode;
+    HGLOBAL printerDevNames;
+};
+HostGlobalRecord* HostGlobals();
+
+// Movies. A movie reference is a small nonzero number naming one open movie; 0
+// names none. The host keeps its path, a retain count and, while the movie's file
+// is open, a file handle.
+using MovieRef = std::int16_t;
+
+inline constexpr std::uint32_t kMovieFileTypeAvi = 0x41564956; // 'AVIV'
+
+MovieRef HostOpenMovie(const char* path, std::int32_t directory, std::int16_t volume, std::uint32_t fileType);
+void HostRetainMovie(MovieRef movie);
+// Gives back one reference; the movie is forgotten when none is left.
+void HostCloseMovie(MovieRef movie);
+// Opens the movie's file for reading. Negative on failure. Nested opens share one
+// file handle; each needs its own HostCloseMovieFile.
+HFILE HostOpenMovieFile(MovieRef movie, std::int16_t mode);
+void HostCloseMovieFile(MovieRef movie);
+std::uint32_t HostGetMovieFileType(MovieRef movie);
+
+// Results of HostCheckMovie. 8 is a warning the host may give for a usable movie.
+enum : std::int16_t {
+    kMovieCheckOk = 0,
+    kMovieCheckNoSuchFile = 1,
+    kMovieCheckUnreadable = 2,
+    kMovieCheckNotAvi = 3,
+    kMovieCheckBadReference = 4,
+    kMovieCheckWarning = 8,
+};
+// `info` is a 22-byte record the host fills.
+std::int16_t HostCheckMovie(MovieRef movie, void* info, std::int16_t flags);
+
+// What XMESSAGE receives from the host.
+struct HostMessage {
+    std::uint32_t code;
+    std::uint32_t command;
+};
