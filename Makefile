@@ -9,7 +9,8 @@ SANITIZE_BUILD := build-sanitize
 JOBS ?= $(shell nproc)
 
 # Debian packages the build and the tests need.
-PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
+	libcairo2-dev libavcodec-dev libavformat-dev libavutil-dev libcli11-dev fonts-dejavu-core
 
 .PHONY: all build demo test test-sanitize deps clean
 

@@ -78,3 +78,42 @@ struct HostMessage {
     std::uint32_t code;
     std::uint32_t command;
 };
+
+// What the host knows of a movie's file, for the report. The host owns the
+// record; it lives as long as the movie reference.
+struct HostMovieFileInfo {
+    std::uint32_t fileType;
+    char name[256]; // the last component of the movie's path
+};
+// A handle to the movie's HostMovieFileInfo, or null for an unknown reference.
+Handle HostGetMovieFileInfo(MovieRef movie);
+
+// Four zero-terminated texts: timecode, user timecode, reel name, user reel name.
+struct HostTimecodeInfo {
+    char timecode[18];
+    char userTimecode[18];
+    char reelName[40];
+    char userReelName[40];
+};
+static_assert(sizeof(HostTimecodeInfo) == 116);
+void HostGetTimecodeInfo(MovieRef movie, HostTimecodeInfo* info);
+
+// Tells the host that a report is complete.
+std::int16_t HostEndReport();
+
+// The chunks of a movie's file as the host lists them: each entry names the
+// chunk, the type of the list or form that holds it, the file offset of its
+// 8-byte header and its data size. Returns the number of entries and stores a
+// new handle to the table (the caller disposes of it), or 0 and null.
+struct HostChunkEntry {
+    FOURCC ckid;
+    FOURCC listType;
+    std::uint32_t offset;
+    std::uint32_t size;
+};
+std::int32_t HostGetChunkTable(MovieRef movie, Handle* table);
+// From *cursor on, the next entry whose holding list has type `listType` (as the
+// four bytes stand in the file); advances the cursor past it. Nonzero when found.
+// The size given for INFO items leaves out their trailing zero bytes.
+std::int16_t HostFindNextChunk(Handle table, std::int32_t count, std::int32_t selector, FOURCC listType,
+    std::int32_t* cursor, std::int32_t* size, std::int32_t* offset);

@@ -1,0 +1,18 @@
+// Numbers as the report and the graph show them: at most two decimals, truncated
+// toward zero, the host's decimal separator, K = 1024 and M = 1,048,576 bytes.
+#pragma once
+
+#include <cstdint>
+
+// Every formatted number fits in this many characters with its terminator.
+inline constexpr int kFormattedNumberSize = 20;
+
+// `out` must hold kFormattedNumberSize characters. With useUnits nonzero the
+// value is a byte quantity shown in K or M.
+void FormatReal(double value, char* out, std::int16_t useUnits);
+void FormatByteCount(std::int32_t count, char* out);
+
+// A real number truncated toward zero to 32 bits, the way every real value of
+// the plug-in becomes an integer. Values outside the 32-bit range saturate and
+// NaN gives 0, where a plain conversion would be undefined.
+std::int32_t TruncateToLong(double value);
