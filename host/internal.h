@@ -8,5 +8,6 @@ namespace host::detail {
 std::size_t liveBlockCount();
 std::size_t liveMovieCount();
 std::size_t openMovieFileCount();
+std::size_t openHostFileCount();
 
 } // namespace host::detail

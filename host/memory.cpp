@@ -233,7 +233,8 @@ std::uint64_t blockLimit()
 
 LiveCounts liveCounts()
 {
-    return { detail::liveBlockCount(), detail::liveMovieCount(), detail::openMovieFileCount() };
+    return { detail::liveBlockCount(), detail::liveMovieCount(), detail::openMovieFileCount(),
+        detail::openHostFileCount() };
 }
 
 } // namespace host::testing

@@ -34,6 +34,7 @@ struct LiveCounts {
     std::size_t blocks = 0;
     std::size_t movies = 0;
     std::size_t openMovieFiles = 0;
+    std::size_t openFiles = 0; // files opened with HostOpenFile
     bool operator==(const LiveCounts&) const = default;
 };
 LiveCounts liveCounts();

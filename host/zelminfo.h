@@ -117,3 +117,25 @@ std::int32_t HostGetChunkTable(MovieRef movie, Handle* table);
 // The size given for INFO items leaves out their trailing zero bytes.
 std::int16_t HostFindNextChunk(Handle table, std::int32_t count, std::int32_t selector, FOURCC listType,
     std::int32_t* cursor, std::int32_t* size, std::int32_t* offset);
+
+// Files named by volume, directory and path (volume and directory 0 mean the
+// path stands on its own). Results are 0 on success and a negative host error
+// otherwise; a short or failed write is an error.
+inline constexpr std::int16_t kHostFileNotFound = -43;
+inline constexpr std::int16_t kHostFileExists = -48;
+inline constexpr std::int16_t kHostIoError = -36;
+inline constexpr std::int16_t kHostTooManyFiles = -42;
+inline constexpr std::int16_t kHostBadFileRef = -51;
+// Permission for HostOpenFile: 1 opens for writing, 2 for reading.
+inline constexpr std::int16_t kHostPermissionWrite = 1;
+inline constexpr std::int16_t kHostPermissionRead = 2;
+
+std::int16_t HostDeleteFile(std::int16_t volume, std::int32_t directory, const char* path);
+// Creates a new, empty file; fails when one of that name exists.
+std::int16_t HostCreateFile(std::int16_t volume, std::int32_t directory, const char* path, std::uint32_t creator,
+                            std::uint32_t fileType);
+std::int16_t HostOpenFile(std::int16_t volume, std::int32_t directory, const char* path, std::int16_t permission,
+                          std::int16_t* fileRef);
+// *count is the number of bytes to write and, afterwards, the number written.
+std::int16_t HostWriteFile(std::int16_t fileRef, std::int32_t* count, const void* bytes);
+std::int16_t HostCloseFile(std::int16_t fileRef);

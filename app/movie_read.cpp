@@ -1,0 +1,105 @@
+// movie-read: reads one AVI movie's headers and index through the plug-in's
+// movie reader and prints what it found. A diagnostic front end; the analysis
+// report itself comes from the plug-in's analysis window.
+
+#include "host/zelminfo.h"
+#include "movie/index_stats.h"
+#include "movie/read_movie.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* statusText(std::int16_t status)
+{
+    switch (status) {
+    case kReadMovieOk:
+        return "read completely";
+    case kReadMovieCannotOpen:
+        return "the file cannot be opened";
+    case kReadMovieBadStructure:
+        return "bad AVI header";
+    case kReadMovieReadError:
+        return "error reading the file";
+    case kReadMovieOutOfMemory:
+        return "out of memory";
+    default:
+        return "unknown status";
+    }
+}
+
+std::string fourcc(FOURCC code)
+{
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        auto c = static_cast<unsigned char>(code >> (8 * i));
+        text += (c >= 0x20 && c < 0x7F) ? static_cast<char>(c) : '.';
+    }
+    return text;
+}
+
+void printStream(const MovieRecord& record, int k)
+{
+    std::printf("stream %d:", k);
+    if (const AVIStreamHeader* h = record.streamHeaders[k]) {
+        std::printf(" type '%s' handler '%s', scale %u rate %u length %u sample size %u\n", fourcc(h->fccType).c_str(),
+                    fourcc(h->fccHandler).c_str(), h->dwScale, h->dwRate, h->dwLength, h->dwSampleSize);
+    } else {
+        std::printf(" no stream header\n");
+    }
+    std::printf("  format: %u bytes\n", record.streamFormatSizes[k]);
+
+    std::int32_t chunks = 0, empty = 0, key = 0, delta = 0, bytes = 0;
+    ScanIndex(record.index, static_cast<std::int16_t>(k), 1, &chunks, &empty, &key, &delta, &bytes);
+    std::printf("  index: %d chunks, %u bytes; %d key, %d delta, %d empty\n", chunks, static_cast<std::uint32_t>(bytes),
+                key, delta, empty);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2 || std::strcmp(argv[1], "--help") == 0) {
+        std::fprintf(stderr, "usage: movie-read MOVIE.avi\n");
+        return 2;
+    }
+    const char* path = argv[1];
+    MovieRef movie = HostOpenMovie(path, 0, 0, kMovieFileTypeAvi);
+    char checkInfo[22];
+    std::int16_t check = kMovieCheckBadReference;
+    if (movie)
+        check = HostCheckMovie(movie, checkInfo, 1);
+    if (check != kMovieCheckOk && check != kMovieCheckWarning) {
+        const char* why = check == kMovieCheckNoSuchFile ? "no such file"
+            : check == kMovieCheckNotAvi                 ? "not an AVI movie"
+                                                         : "cannot read it";
+        std::fprintf(stderr, "movie-read: %s: %s\n", path, why);
+        HostCloseMovie(movie);
+        return 2;
+    }
+
+    auto* record = reinterpret_cast<MovieRecord*>(HostNewPtr(sizeof(MovieRecord)));
+    if (!record) {
+        std::fprintf(stderr, "movie-read: %s: out of memory\n", path);
+        HostCloseMovie(movie);
+        return 1;
+    }
+    std::int16_t status = ReadMovie(movie, record);
+    std::printf("movie: %s\n", path);
+    std::printf("status: %d (%s)\n", status, statusText(status));
+    std::printf("file size: %u bytes, RIFF form: %u bytes\n", record->fileSize, record->riffSize);
+    const MainAVIHeader& main = record->mainHeader;
+    std::printf("main header: %u streams, %u frames, %u x %u, %u microseconds per frame\n", main.dwStreams,
+                main.dwTotalFrames, main.dwWidth, main.dwHeight, main.dwMicroSecPerFrame);
+    std::printf("index: %u entries\n", record->index ? HostGetHandleSize(record->index) / 16 : 0u);
+    std::uint32_t streams = main.dwStreams < kMaxStreams ? main.dwStreams : kMaxStreams;
+    for (std::uint32_t k = 0; k < streams; ++k)
+        printStream(*record, static_cast<int>(k));
+
+    ReleaseMovie(record);
+    HostDisposePtr(reinterpret_cast<Ptr>(record));
+    HostCloseMovie(movie);
+    return status == kReadMovieOk ? 0 : 3;
+}

@@ -1,0 +1,155 @@
+// Writes the starting corpus of the movie reader's fuzz target: small movies,
+// each with one feature or fault the reader must handle. Usage:
+//   make_read_movie_seeds DIRECTORY
+#include "tests/support/avi_writer.h"
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using avi::Bytes;
+using avi::Chunk;
+using avi::chunk;
+using avi::junk;
+using avi::list;
+using avi::riff;
+
+// The normal movie with frames of a few bytes: the media data is never read,
+// so there is no point in making the fuzzer mutate it.
+avi::MovieSpec smallMovie(int frames)
+{
+    avi::MovieSpec spec = avi::normalMovie(frames);
+    std::uint32_t length = 0;
+    for (avi::Frame& frame : spec.frames)
+        frame.length = length++ % 5;
+    return spec;
+}
+
+Bytes edited(int frames, const std::function<void(Chunk&)>& edit)
+{
+    Chunk tree = avi::buildMovie(smallMovie(frames));
+    edit(tree);
+    return avi::serialize(tree);
+}
+
+struct Seed {
+    const char* name;
+    std::function<Bytes()> make;
+};
+
+const std::vector<Seed> kSeeds = {
+    { "normal", [] { return avi::movieBytes(smallMovie(6)); } },
+    { "no_index",
+      [] {
+          auto spec = smallMovie(3);
+          spec.withIndex = false;
+          return avi::movieBytes(spec);
+      } },
+    { "no_streams",
+      [] {
+          auto spec = smallMovie(2);
+          spec.header.dwStreams = 0;
+          return avi::movieBytes(spec);
+      } },
+    { "more_streams_declared",
+      [] {
+          auto spec = smallMovie(2);
+          spec.header.dwStreams = 5;
+          return avi::movieBytes(spec);
+      } },
+    { "odd_format_and_extra_chunks",
+      [] {
+          auto spec = smallMovie(3);
+          spec.streams[0].format = Bytes(41, 7);
+          spec.streams[1].extra = { chunk("strd", Bytes(3)), chunk("strn", Bytes { 'a', 0 }), junk(1) };
+          return avi::movieBytes(spec);
+      } },
+    { "stray_stream_chunks",
+      [] {
+          return edited(2, [](Chunk& tree) {
+              auto& header = tree.find("hdrl")->children;
+              header.insert(header.begin() + 1, chunk("strh", Bytes(20, 1)));
+              header.insert(header.begin() + 2, chunk("strf", Bytes(5, 2)));
+          });
+      } },
+    { "junk_everywhere",
+      [] {
+          return edited(2, [](Chunk& tree) {
+              auto& header = tree.find("hdrl")->children;
+              header.insert(header.begin() + 2, junk(7));
+              auto& form = tree.children;
+              form.insert(form.begin() + 2, junk(3));
+              form.insert(form.begin() + 1, junk(10));
+          });
+      } },
+    { "other_form_first",
+      [] { return avi::serialize({ riff("WAVE", { chunk("fmt ", Bytes(16)) }), avi::buildMovie(smallMovie(2)) }); } },
+    { "index_before_movie", [] { return edited(2, [](Chunk& tree) { std::swap(tree.children[1], tree.children[2]); }); } },
+    { "truncated_index",
+      [] {
+          Bytes bytes = avi::movieBytes(smallMovie(4));
+          return avi::truncated(bytes, bytes.size() - 20);
+      } },
+    { "huge_lengths",
+      [] {
+          return edited(2, [](Chunk& tree) {
+              tree.find("strf", 1)->withSize(0xFFFFFFF0);
+              tree.find("idx1")->withSize(0x7FFFFFFF);
+          });
+      } },
+    { "riff_claims_more", [] { return edited(2, [](Chunk& tree) { tree.withSize(0xFFFFFFFF); }); } },
+    { "unpadded_odd_chunks",
+      [] {
+          auto spec = smallMovie(2);
+          spec.streams[0].format = Bytes(3, 9);
+          Chunk tree = avi::buildMovie(spec);
+          tree.find("strf")->withoutPad();
+          return avi::serialize(tree);
+      } },
+    { "many_streams",
+      [] {
+          avi::MovieSpec spec;
+          spec.header = avi::mainHeader(12);
+          for (int k = 0; k < 12; ++k)
+              spec.streams.push_back(avi::videoStream(1, 15, 8, 8));
+          for (int k = 0; k < 12; ++k)
+              spec.frames.push_back({ k, "dc", 2, true });
+          return avi::movieBytes(spec);
+      } },
+    { "index_of_odd_ids",
+      [] {
+          auto spec = smallMovie(1);
+          spec.index = std::vector<IndexEntry> {
+              avi::indexEntry("0adc", 0x10, 4, 10), avi::indexEntry("rec ", 0, 0, 100),
+              avi::indexEntry("00pc", 0, 0xFFFFFFF8, 12), avi::indexEntry("00dc", 0x10, 0, 0),
+          };
+          Chunk tree = avi::buildMovie(spec);
+          tree.find("idx1")->data.resize(tree.find("idx1")->data.size() + 7, 0x30);
+          return avi::serialize(tree);
+      } },
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_read_movie_seeds DIRECTORY\n");
+        return 2;
+    }
+    for (const Seed& seed : kSeeds) {
+        const Bytes bytes = seed.make();
+        const std::string path = std::string(argv[1]) + "/seed_" + seed.name + ".avi";
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    return 0;
+}

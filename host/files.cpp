@@ -1,0 +1,140 @@
+// The host's file services over POSIX files. File references are small numbers
+// of the host's own, not descriptors.
+
+#include "host/internal.h"
+#include "host/zelminfo.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+
+namespace {
+
+struct OpenFiles {
+    std::map<std::int16_t, int> descriptors;
+    std::int16_t lastIssued = 0;
+
+    std::int16_t add(int fd)
+    {
+        for (int tries = 0; tries < INT16_MAX; ++tries) {
+            lastIssued = lastIssued == INT16_MAX ? std::int16_t { 1 } : static_cast<std::int16_t>(lastIssued + 1);
+            if (!descriptors.contains(lastIssued)) {
+                descriptors.emplace(lastIssued, fd);
+                return lastIssued;
+            }
+        }
+        return 0;
+    }
+};
+
+OpenFiles& files()
+{
+    static OpenFiles instance;
+    return instance;
+}
+
+std::int16_t errorFromErrno()
+{
+    switch (errno) {
+    case ENOENT:
+    case ENOTDIR:
+        return kHostFileNotFound;
+    case EEXIST:
+        return kHostFileExists;
+    case EMFILE:
+    case ENFILE:
+        return kHostTooManyFiles;
+    default:
+        return kHostIoError;
+    }
+}
+
+bool validPath(const char* path)
+{
+    return path && path[0] != '\0';
+}
+
+} // namespace
+
+std::int16_t HostDeleteFile(std::int16_t, std::int32_t, const char* path)
+{
+    if (!validPath(path))
+        return kHostFileNotFound;
+    return unlink(path) == 0 ? 0 : errorFromErrno();
+}
+
+std::int16_t HostCreateFile(std::int16_t, std::int32_t, const char* path, std::uint32_t, std::uint32_t)
+{
+    if (!validPath(path))
+        return kHostFileNotFound;
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errorFromErrno();
+    close(fd);
+    return 0;
+}
+
+std::int16_t HostOpenFile(std::int16_t, std::int32_t, const char* path, std::int16_t permission, std::int16_t* fileRef)
+{
+    if (!validPath(path))
+        return kHostFileNotFound;
+    int flags = (permission == kHostPermissionRead ? O_RDONLY : O_WRONLY) | O_CLOEXEC;
+    int fd = open(path, flags);
+    if (fd < 0)
+        return errorFromErrno();
+    std::int16_t ref = files().add(fd);
+    if (ref == 0) {
+        close(fd);
+        return kHostTooManyFiles;
+    }
+    *fileRef = ref;
+    return 0;
+}
+
+std::int16_t HostWriteFile(std::int16_t fileRef, std::int32_t* count, const void* bytes)
+{
+    auto& descriptors = files().descriptors;
+    auto it = descriptors.find(fileRef);
+    if (it == descriptors.end() || !count || *count < 0)
+        return kHostBadFileRef;
+    const char* next = static_cast<const char*>(bytes);
+    std::size_t left = static_cast<std::size_t>(*count);
+    std::int32_t written = 0;
+    while (left > 0) {
+        ssize_t n = write(it->second, next, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *count = written;
+            return kHostIoError;
+        }
+        next += n;
+        left -= static_cast<std::size_t>(n);
+        written += static_cast<std::int32_t>(n);
+    }
+    *count = written;
+    return 0;
+}
+
+std::int16_t HostCloseFile(std::int16_t fileRef)
+{
+    auto& descriptors = files().descriptors;
+    auto it = descriptors.find(fileRef);
+    if (it == descriptors.end())
+        return kHostBadFileRef;
+    int result = close(it->second);
+    descriptors.erase(it);
+    // A failed close may be the first report of a failed write.
+    return result == 0 ? 0 : kHostIoError;
+}
+
+namespace host::detail {
+
+std::size_t openHostFileCount()
+{
+    return files().descriptors.size();
+}
+
+} // namespace host::detail

@@ -1,0 +1,186 @@
+#include "movie/index_stats.h"
+
+#include "platform/file.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+constexpr std::int16_t Digit(unsigned c)
+{
+    return static_cast<std::int16_t>(c >= 'A' ? static_cast<int>(c) - 55 : static_cast<int>(c) - 48);
+}
+
+constexpr std::array<std::int16_t, 256> kDigits = [] {
+    std::array<std::int16_t, 256> digits {};
+    for (unsigned c = 0; c < 256; ++c)
+        digits[c] = Digit(c);
+    return digits;
+}();
+
+inline std::uint32_t Load32(const unsigned char* bytes)
+{
+    std::uint32_t value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+inline std::int16_t StreamOfEntry(const unsigned char* entry)
+{
+    return static_cast<std::int16_t>(kDigits[entry[0]] * 16 + kDigits[entry[1]]);
+}
+
+} // namespace
+
+std::int16_t ChunkStreamNumber(FOURCC ckid)
+{
+    const unsigned char c1 = static_cast<unsigned char>(ckid & 0xFF);
+    const unsigned char c2 = static_cast<unsigned char>((ckid >> 8) & 0xFF);
+    return static_cast<std::int16_t>(kDigits[c1] * 16 + kDigits[c2]);
+}
+
+namespace {
+
+// Four 32-bit lanes: four index entries are counted at once. Each entry is one
+// such vector (id, flags, offset, length); four of them are transposed so that
+// the ids, flags and lengths each fill one vector.
+using Lanes = std::uint32_t __attribute__((vector_size(16)));
+using SignedLanes = std::int32_t __attribute__((vector_size(16)));
+
+inline Lanes LoadLanes(const unsigned char* bytes)
+{
+    Lanes value;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+}
+
+// The digit rule of ChunkStreamNumber on four bytes at once.
+inline SignedLanes DigitLanes(SignedLanes c)
+{
+    return c - 48 - ((c >= 65) & 7);
+}
+
+inline std::uint32_t Sum(Lanes v)
+{
+    return v[0] + v[1] + v[2] + v[3];
+}
+
+struct Tally {
+    std::uint32_t count = 0;
+    std::uint32_t bytes = 0;
+    std::uint32_t empty = 0;
+    std::uint32_t key = 0;
+};
+
+// One entry the plain way, for the last entries that do not fill four lanes.
+template <bool Sort>
+inline void TallyEntry(const unsigned char* entry, std::int16_t stream, Tally& t)
+{
+    const std::uint32_t match = StreamOfEntry(entry) == stream;
+    const std::uint32_t length = Load32(entry + 12);
+    t.count += match;
+    t.bytes += length & (0u - match);
+    if constexpr (Sort) {
+        const std::uint32_t isEmpty = length == 0;
+        const std::uint32_t isKey = (Load32(entry + 4) & AVIIF_KEYFRAME) != 0;
+        t.empty += match & isEmpty;
+        t.key += match & (isEmpty ^ 1) & isKey;
+    }
+}
+
+// Counts in modulo 2^32 arithmetic, like the 32-bit counters they stand for.
+template <bool Sort>
+Tally TallyStream(const unsigned char* entry, std::size_t n, std::int16_t stream)
+{
+    Lanes count {};
+    Lanes bytes {};
+    Lanes empty {};
+    Lanes key {};
+    const SignedLanes wanted = SignedLanes {} + stream;
+    std::size_t i = 0;
+    for (; n - i >= 4; i += 4, entry += 64) {
+        const Lanes e0 = LoadLanes(entry);
+        const Lanes e1 = LoadLanes(entry + 16);
+        const Lanes e2 = LoadLanes(entry + 32);
+        const Lanes e3 = LoadLanes(entry + 48);
+        const Lanes low01 = __builtin_shufflevector(e0, e1, 0, 4, 1, 5);
+        const Lanes low23 = __builtin_shufflevector(e2, e3, 0, 4, 1, 5);
+        const Lanes high01 = __builtin_shufflevector(e0, e1, 2, 6, 3, 7);
+        const Lanes high23 = __builtin_shufflevector(e2, e3, 2, 6, 3, 7);
+        const Lanes ids = __builtin_shufflevector(low01, low23, 0, 1, 4, 5);
+        const Lanes lengths = __builtin_shufflevector(high01, high23, 2, 3, 6, 7);
+
+        const SignedLanes c1 = __builtin_convertvector(ids & 0xFF, SignedLanes);
+        const SignedLanes c2 = __builtin_convertvector((ids >> 8) & 0xFF, SignedLanes);
+        // All ones in the lanes of the wanted stream.
+        const Lanes match = __builtin_convertvector(DigitLanes(c1) * 16 + DigitLanes(c2) == wanted, Lanes);
+        count -= match;
+        bytes += lengths & match;
+        if constexpr (Sort) {
+            const Lanes flags = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
+            const Lanes isEmpty = __builtin_convertvector(lengths == 0, Lanes);
+            empty += match & isEmpty & 1;
+            key += match & ~isEmpty & (flags >> 4) & 1; // 0x10 is AVIIF_KEYFRAME
+        }
+    }
+    Tally t { Sum(count), Sum(bytes), Sum(empty), Sum(key) };
+    for (; i < n; ++i, entry += 16)
+        TallyEntry<Sort>(entry, stream, t);
+    return t;
+}
+
+} // namespace
+
+void ScanIndex(Handle index, std::int16_t stream, std::int16_t sort, std::int32_t* chunkCount,
+               std::int32_t* emptyFrames, std::int32_t* keyFrames, std::int32_t* deltaFrames,
+               std::int32_t* byteTotal)
+{
+    *byteTotal = 0;
+    *chunkCount = 0;
+    if (sort) {
+        *deltaFrames = 0;
+        *keyFrames = 0;
+        *emptyFrames = 0;
+    }
+    if (!index)
+        return;
+    // The entry count is the block size over 16 as a signed number; a trailing
+    // partial entry is ignored.
+    const std::int32_t n = static_cast<std::int32_t>(HostGetHandleSize(index)) / 16;
+    if (n <= 0)
+        return;
+
+    // The entries are walked in place. Nothing in them is trusted: every id,
+    // flag set and length is only counted, never used to address memory.
+    const auto* entries = reinterpret_cast<const unsigned char*>(*index);
+    const auto count = static_cast<std::size_t>(n);
+    if (!sort) {
+        const Tally t = TallyStream<false>(entries, count, stream);
+        *chunkCount = static_cast<std::int32_t>(t.count);
+        *byteTotal = static_cast<std::int32_t>(t.bytes);
+        return;
+    }
+    const Tally t = TallyStream<true>(entries, count, stream);
+    *chunkCount = static_cast<std::int32_t>(t.count);
+    *byteTotal = static_cast<std::int32_t>(t.bytes);
+    *emptyFrames = static_cast<std::int32_t>(t.empty);
+    *keyFrames = static_cast<std::int32_t>(t.key);
+    *deltaFrames = static_cast<std::int32_t>(t.count - t.empty - t.key);
+}
+
+Handle ReadChunkData(MovieRef movie, std::uint32_t offset, std::uint32_t length)
+{
+    HFILE file = HostOpenMovieFile(movie, 0);
+    if (file < 0)
+        return nullptr;
+    Handle data = HostNewHandle(length); // zero-filled
+    if (data) {
+        // Past the chunk's id and length to its data. The position wraps at 4 GB
+        // as the 32-bit arithmetic did.
+        _llseek(file, static_cast<LONG>(offset + 8u), FILE_BEGIN);
+        _hread(file, *data, static_cast<LONG>(length));
+    }
+    HostCloseMovieFile(movie);
+    return data;
+}

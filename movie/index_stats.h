@@ -1,0 +1,39 @@
+// Counting a stream's entries in the index, and reading one chunk's data.
+#pragma once
+
+#include "host/zelminfo.h"
+#include "platform/types.h"
+
+#include <cstdint>
+
+// One entry of the `idx1` chunk. The index is a packed array of these in file
+// order; a trailing remainder of fewer than 16 bytes is no entry.
+struct IndexEntry {
+    FOURCC ckid; // the first two characters name the stream
+    DWORD dwFlags;
+    DWORD dwChunkOffset; // where the file's writer recorded the chunk
+    DWORD dwChunkLength; // data bytes, without the 8-byte chunk header
+};
+static_assert(sizeof(IndexEntry) == 16);
+
+inline constexpr DWORD AVIIF_KEYFRAME = 0x00000010;
+
+// The stream number that a chunk id's first two characters give: each is read as
+// a hexadecimal digit without checking that it is one, so `0a` is stream 42 and
+// the `rec ` of a list entry is stream 990, which no stream has.
+std::int16_t ChunkStreamNumber(FOURCC ckid);
+
+// Counts the entries of one stream in the index (a null index counts as empty):
+// their number and the sum of their lengths modulo 2^32. With `sort` nonzero it
+// also sorts them into empty entries (length 0, whatever the flags), keyframes
+// and delta frames; with `sort` 0 the three class counters are not touched and
+// may be null.
+void ScanIndex(Handle index, std::int16_t stream, std::int16_t sort, std::int32_t* chunkCount,
+               std::int32_t* emptyFrames, std::int32_t* keyFrames, std::int32_t* deltaFrames,
+               std::int32_t* byteTotal);
+
+// Reads `length` bytes of the chunk whose header starts at `offset` in the
+// movie's file into a new host handle, which the caller frees. Null when the
+// file cannot be opened or the block cannot be had. A failed seek or a short
+// read is not detected: the bytes not read stay zero.
+Handle ReadChunkData(MovieRef movie, std::uint32_t offset, std::uint32_t length);

@@ -1,0 +1,83 @@
+// What the plug-in keeps of one AVI movie: its lengths, main header, stream
+// headers and formats, and the whole index.
+#pragma once
+
+#include "host/zelminfo.h"
+#include "platform/types.h"
+
+#include <cstdint>
+
+// The data of the `avih` chunk.
+struct MainAVIHeader {
+    DWORD dwMicroSecPerFrame;
+    DWORD dwMaxBytesPerSec;
+    DWORD dwPaddingGranularity;
+    DWORD dwFlags;
+    DWORD dwTotalFrames;
+    DWORD dwInitialFrames;
+    DWORD dwStreams;
+    DWORD dwSuggestedBufferSize;
+    DWORD dwWidth;
+    DWORD dwHeight;
+    DWORD dwReserved[4];
+};
+static_assert(sizeof(MainAVIHeader) == 56);
+
+struct AVIStreamRect {
+    std::int16_t left;
+    std::int16_t top;
+    std::int16_t right;
+    std::int16_t bottom;
+};
+
+// The data of a `strh` chunk.
+struct AVIStreamHeader {
+    FOURCC fccType;
+    FOURCC fccHandler;
+    DWORD dwFlags;
+    WORD wPriority;
+    WORD wLanguage;
+    DWORD dwInitialFrames;
+    DWORD dwScale;
+    DWORD dwRate;
+    DWORD dwStart;
+    DWORD dwLength;
+    DWORD dwSuggestedBufferSize;
+    DWORD dwQuality;
+    DWORD dwSampleSize;
+    AVIStreamRect rcFrame;
+};
+static_assert(sizeof(AVIStreamHeader) == 56);
+
+inline constexpr FOURCC streamtypeVIDEO = mmioFOURCC('v', 'i', 'd', 's');
+inline constexpr FOURCC streamtypeAUDIO = mmioFOURCC('a', 'u', 'd', 's');
+
+inline constexpr int kMaxStreams = 100;
+
+// Results of ReadMovie.
+inline constexpr std::int16_t kReadMovieOk = 0;
+inline constexpr std::int16_t kReadMovieCannotOpen = 3; // the movie's file cannot be opened
+inline constexpr std::int16_t kReadMovieBadStructure = 4; // chunks missing, misplaced or short headers
+inline constexpr std::int16_t kReadMovieReadError = 5; // a short read, or a chunk that cannot be left
+inline constexpr std::int16_t kReadMovieOutOfMemory = 6; // a block could not be allocated
+
+// Slot k belongs to the k-th stream list of the header list. A slot may be empty
+// even after a successful read, and after a failed read a slot may hold a partly
+// read block: check a slot before reading through it, and read no format byte
+// beyond streamFormatSizes[k].
+struct MovieRecord {
+    std::uint32_t fileSize; // length of the file
+    std::uint32_t riffSize; // length field of the outer RIFF form
+    double averageDataRate; // bytes per second; set by the report composer
+    double duration; // seconds of the first video stream; set by the report composer
+    MainAVIHeader mainHeader; // bytes the file did not supply are zero
+    // Fixed host blocks of 56 bytes, zero-filled, holding up to 56 bytes of `strh`.
+    AVIStreamHeader* streamHeaders[kMaxStreams];
+    // Fixed host blocks holding the whole `strf` chunk.
+    Ptr streamFormats[kMaxStreams];
+    std::uint32_t streamFormatSizes[kMaxStreams];
+    // The whole `idx1` chunk: packed 16-byte IndexEntry records. Null when the
+    // movie has no index.
+    Handle index;
+    std::int16_t hasVideo; // set by the report composer
+};
