@@ -34,6 +34,8 @@ void writeFile(const fs::path& path, const Bytes& bytes)
 }
 
 // Records what the loader calls in modules and checks nothing is left loaded.
+// Tests load copies of the module of their own, since other tests may keep the
+// built module itself loaded.
 class ModuleTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,6 +45,14 @@ protected:
         platform::setModuleCallObserver([this](const platform::ModuleCall& call) { calls.push_back(call); });
         folder = fs::path(::testing::TempDir()) / ("module_test_" + std::to_string(::getpid()));
         fs::create_directories(folder);
+    }
+
+    fs::path copyOfModule(const std::string& name) const
+    {
+        std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::path copy = folder / (test + "_" + name);
+        fs::copy_file(kModulePath, copy, fs::copy_options::overwrite_existing);
+        return copy;
     }
     void TearDown() override
     {
@@ -63,7 +73,8 @@ private:
 
 TEST_F(ModuleTest, LoadsInitialisesCountsUsesAndFrees)
 {
-    HINSTANCE instance = LoadLibrary(kModulePath.c_str());
+    fs::path module = copyOfModule("analysis.zlx");
+    HINSTANCE instance = LoadLibrary(module.c_str());
     ASSERT_GE(instance, 32) << platform::lastLoadLibraryError();
     EXPECT_EQ(calls, (std::vector<platform::ModuleCall> { { platform::ModuleRoutine::LibMain, instance, 1024, 1 } }))
         << "LibMain gets the heap size of the module definition";
@@ -71,14 +82,14 @@ TEST_F(ModuleTest, LoadsInitialisesCountsUsesAndFrees)
     EXPECT_NE(FindResource(instance, MAKEINTRESOURCE(1000), RT_RCDATA), 0) << "resources are registered";
 
     // The same file under another spelling of its path is the same module.
-    fs::path roundabout = kModulePath.parent_path() / "." / kModulePath.filename();
+    fs::path roundabout = module.parent_path() / "." / module.filename();
     EXPECT_EQ(LoadLibrary(roundabout.c_str()), instance);
     EXPECT_EQ(GetModuleUsage(instance), 2);
     EXPECT_EQ(calls.size(), 1u) << "initialised only once";
 
     char path[512];
     int length = GetModuleFileName(instance, path, sizeof path);
-    EXPECT_EQ(std::string(path), fs::canonical(kModulePath).string());
+    EXPECT_EQ(std::string(path), fs::canonical(module).string());
     EXPECT_EQ(length, static_cast<int>(std::strlen(path)));
     char shortPath[5];
     EXPECT_EQ(GetModuleFileName(instance, shortPath, sizeof shortPath), 4);
@@ -100,7 +111,7 @@ TEST_F(ModuleTest, LoadsInitialisesCountsUsesAndFrees)
 
 TEST_F(ModuleTest, ProcAddressesByNameAndOrdinal)
 {
-    HINSTANCE instance = LoadLibrary(kModulePath.c_str());
+    HINSTANCE instance = LoadLibrary(copyOfModule("analysis.zlx").c_str());
     ASSERT_GE(instance, 32) << platform::lastLoadLibraryError();
     const char* names[] = { "WEP", "XNEW", "XDISPOSE", "XMESSAGE", "ALYZWNDPROC" };
     std::vector<FARPROC> seen;
@@ -197,19 +208,17 @@ TEST_F(ModuleTest, ErrorValuesForWhatCannotBeLoaded)
         << "a shared object without an image section";
 }
 
-TEST_F(ModuleTest, ACopyOfTheModuleIsAModuleOfItsOwn)
+TEST_F(ModuleTest, TwoCopiesOfTheModuleAreTwoModules)
 {
-    fs::path copy = folder / "copy.zlx";
-    fs::copy_file(kModulePath, copy);
-    HINSTANCE original = LoadLibrary(kModulePath.c_str());
-    HINSTANCE second = LoadLibrary(copy.c_str());
-    ASSERT_GE(original, 32);
+    HINSTANCE first = LoadLibrary(copyOfModule("first.zlx").c_str());
+    HINSTANCE second = LoadLibrary(copyOfModule("second.zlx").c_str());
+    ASSERT_GE(first, 32) << platform::lastLoadLibraryError();
     ASSERT_GE(second, 32) << platform::lastLoadLibraryError();
-    EXPECT_NE(original, second);
-    EXPECT_NE(GetProcAddress(original, "XNEW"), GetProcAddress(second, "XNEW"));
+    EXPECT_NE(first, second);
+    EXPECT_NE(GetProcAddress(first, "XNEW"), GetProcAddress(second, "XNEW"));
     EXPECT_EQ(calls.size(), 2u);
     FreeLibrary(second);
-    FreeLibrary(original);
+    FreeLibrary(first);
     EXPECT_EQ(calls.size(), 4u);
 }
 
