@@ -34,10 +34,10 @@ struct BenchMovie {
 // that the largest movie never needs its index in memory twice.
 std::unique_ptr<BenchMovie> writeMovie(std::int64_t entries)
 {
-    avi::MovieSpec spec = avi::normalMovie(1);
-    spec.frames.clear();
-    spec.withIndex = false;
-    avi::Chunk tree = avi::buildMovie(spec);
+    avi::MoviePlan plan = avi::normalMovie(1);
+    plan.frames.clear();
+    plan.withIndex = false;
+    avi::Chunk tree = avi::buildMovie(plan);
     const auto indexSize = static_cast<std::uint32_t>(entries * 16);
     tree.withSize(tree.trueSize() + 8 + indexSize);
     avi::Bytes head = avi::serialize(tree);

@@ -11,19 +11,13 @@ CXX=${CXX:-clang++}
 flags="-std=c++20 -g -O1 -I$root -fno-omit-frame-pointer"
 sanitize="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
 
-# What the movie reader needs of the platform and the host, and the reader.
-sources="
-    $root/platform/file.cpp
-    $root/platform/mmio.cpp
-    $root/host/memory.cpp
-    $root/host/movies.cpp
-    $root/host/files.cpp
-    $root/movie/read_movie.cpp
-    $root/movie/index_stats.cpp
-"
+# The reader and the whole of the platform and the host under it: the host's
+# files call into each other, so picking single ones breaks as the host grows.
+sources="$root/movie/read_movie.cpp $root/movie/index_stats.cpp $(ls "$root"/host/*.cpp "$root"/platform/*.cpp)"
+libs="$(pkg-config --cflags --libs cairo) -ldl"
 
 # shellcheck disable=SC2086
-$CXX $flags $sanitize -o "$out/read_movie_fuzzer" "$root/fuzz/read_movie_fuzzer.cpp" $sources
+$CXX $flags $sanitize -o "$out/read_movie_fuzzer" "$root/fuzz/read_movie_fuzzer.cpp" $sources $libs
 # shellcheck disable=SC2086
 $CXX $flags -o "$out/make_read_movie_seeds" "$root/fuzz/make_seeds.cpp" "$root/tests/support/avi_writer.cpp"
 

@@ -20,13 +20,13 @@ using avi::riff;
 
 // The normal movie with frames of a few bytes: the media data is never read,
 // so there is no point in making the fuzzer mutate it.
-avi::MovieSpec smallMovie(int frames)
+avi::MoviePlan smallMovie(int frames)
 {
-    avi::MovieSpec spec = avi::normalMovie(frames);
+    avi::MoviePlan plan = avi::normalMovie(frames);
     std::uint32_t length = 0;
-    for (avi::Frame& frame : spec.frames)
+    for (avi::Frame& frame : plan.frames)
         frame.length = length++ % 5;
-    return spec;
+    return plan;
 }
 
 Bytes edited(int frames, const std::function<void(Chunk&)>& edit)
@@ -45,28 +45,28 @@ const std::vector<Seed> kSeeds = {
     { "normal", [] { return avi::movieBytes(smallMovie(6)); } },
     { "no_index",
       [] {
-          auto spec = smallMovie(3);
-          spec.withIndex = false;
-          return avi::movieBytes(spec);
+          auto plan = smallMovie(3);
+          plan.withIndex = false;
+          return avi::movieBytes(plan);
       } },
     { "no_streams",
       [] {
-          auto spec = smallMovie(2);
-          spec.header.dwStreams = 0;
-          return avi::movieBytes(spec);
+          auto plan = smallMovie(2);
+          plan.header.dwStreams = 0;
+          return avi::movieBytes(plan);
       } },
     { "more_streams_declared",
       [] {
-          auto spec = smallMovie(2);
-          spec.header.dwStreams = 5;
-          return avi::movieBytes(spec);
+          auto plan = smallMovie(2);
+          plan.header.dwStreams = 5;
+          return avi::movieBytes(plan);
       } },
     { "odd_format_and_extra_chunks",
       [] {
-          auto spec = smallMovie(3);
-          spec.streams[0].format = Bytes(41, 7);
-          spec.streams[1].extra = { chunk("strd", Bytes(3)), chunk("strn", Bytes { 'a', 0 }), junk(1) };
-          return avi::movieBytes(spec);
+          auto plan = smallMovie(3);
+          plan.streams[0].format = Bytes(41, 7);
+          plan.streams[1].extra = { chunk("strd", Bytes(3)), chunk("strn", Bytes { 'a', 0 }), junk(1) };
+          return avi::movieBytes(plan);
       } },
     { "stray_stream_chunks",
       [] {
@@ -104,30 +104,30 @@ const std::vector<Seed> kSeeds = {
     { "riff_claims_more", [] { return edited(2, [](Chunk& tree) { tree.withSize(0xFFFFFFFF); }); } },
     { "unpadded_odd_chunks",
       [] {
-          auto spec = smallMovie(2);
-          spec.streams[0].format = Bytes(3, 9);
-          Chunk tree = avi::buildMovie(spec);
+          auto plan = smallMovie(2);
+          plan.streams[0].format = Bytes(3, 9);
+          Chunk tree = avi::buildMovie(plan);
           tree.find("strf")->withoutPad();
           return avi::serialize(tree);
       } },
     { "many_streams",
       [] {
-          avi::MovieSpec spec;
-          spec.header = avi::mainHeader(12);
+          avi::MoviePlan plan;
+          plan.header = avi::mainHeader(12);
           for (int k = 0; k < 12; ++k)
-              spec.streams.push_back(avi::videoStream(1, 15, 8, 8));
+              plan.streams.push_back(avi::videoStream(1, 15, 8, 8));
           for (int k = 0; k < 12; ++k)
-              spec.frames.push_back({ k, "dc", 2, true });
-          return avi::movieBytes(spec);
+              plan.frames.push_back({ k, "dc", 2, true });
+          return avi::movieBytes(plan);
       } },
     { "index_of_odd_ids",
       [] {
-          auto spec = smallMovie(1);
-          spec.index = std::vector<IndexEntry> {
+          auto plan = smallMovie(1);
+          plan.index = std::vector<IndexEntry> {
               avi::indexEntry("0adc", 0x10, 4, 10), avi::indexEntry("rec ", 0, 0, 100),
               avi::indexEntry("00pc", 0, 0xFFFFFFF8, 12), avi::indexEntry("00dc", 0x10, 0, 0),
           };
-          Chunk tree = avi::buildMovie(spec);
+          Chunk tree = avi::buildMovie(plan);
           tree.find("idx1")->data.resize(tree.find("idx1")->data.size() + 7, 0x30);
           return avi::serialize(tree);
       } },

@@ -1,7 +1,10 @@
 // Shared between the host's own source files; not for plug-ins.
 #pragma once
 
+#include "host/zelminfo.h"
+
 #include <cstddef>
+#include <string>
 
 namespace host::detail {
 
@@ -9,5 +12,10 @@ std::size_t liveBlockCount();
 std::size_t liveMovieCount();
 std::size_t openMovieFileCount();
 std::size_t openHostFileCount();
+
+// The path a movie was opened with, or null for an unknown reference.
+const std::string* moviePath(MovieRef movie);
+// Drops what movie_info.cpp keeps for a movie; called when the movie goes.
+void forgetMovieExtras(MovieRef movie);
 
 } // namespace host::detail

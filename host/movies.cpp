@@ -106,6 +106,7 @@ void HostCloseMovie(MovieRef movie)
     if (m->fileOpenCount > 0)
         _lclose(m->file);
     t.movies.erase(movie);
+    host::detail::forgetMovieExtras(movie);
 }
 
 HFILE HostOpenMovieFile(MovieRef movie, std::int16_t /*mode*/)
@@ -181,6 +182,12 @@ std::int16_t HostCheckMovie(MovieRef movie, void* info, std::int16_t /*flags*/)
 }
 
 namespace host::detail {
+
+const std::string* moviePath(MovieRef movie)
+{
+    Movie* m = table().find(movie);
+    return m ? &m->path : nullptr;
+}
 
 std::size_t liveMovieCount()
 {

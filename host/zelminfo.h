@@ -110,6 +110,7 @@ struct HostChunkEntry {
     FOURCC listType;
     std::uint32_t offset;
     std::uint32_t size;
+    std::uint32_t textSize; // for INFO items: size without trailing zero bytes
 };
 std::int32_t HostGetChunkTable(MovieRef movie, Handle* table);
 // From *cursor on, the next entry whose holding list has type `listType` (as the
@@ -139,3 +140,71 @@ std::int16_t HostOpenFile(std::int16_t volume, std::int32_t directory, const cha
 // *count is the number of bytes to write and, afterwards, the number written.
 std::int16_t HostWriteFile(std::int16_t fileRef, std::int32_t* count, const void* bytes);
 std::int16_t HostCloseFile(std::int16_t fileRef);
+
+// A movie's file: volume, directory and a path of at most 259 characters.
+struct MovieFileSpec {
+    std::int16_t volume;
+    std::int32_t directory;
+    char path[260];
+};
+void HostGetMovieFileSpec(MovieRef movie, MovieFileSpec* spec);
+// The name to show for a path (its last component), in a host buffer that the
+// next call replaces; HostCopyNameText copies it into a buffer of `size` bytes.
+const char* HostPrepareNameText(const char* path);
+void HostCopyNameText(const char* prepared, char* buffer, std::int16_t size);
+
+// Movie items of the host (movie objects) and its current selection.
+struct SelectionRecord {
+    std::uint32_t size; // 16: the bytes that follow
+    std::uint32_t object; // the selected movie object in the low 16 bits, 0 for none
+    std::uint8_t reserved[12];
+};
+static_assert(sizeof(SelectionRecord) == 20);
+std::int32_t HostGetCurrentContext();
+std::int16_t HostSelectionAvailable(std::int16_t kind);
+void HostGetSelection(std::int32_t context, SelectionRecord* selection);
+// Null for a value that names no movie object.
+void* HostLookupObject(std::int16_t object);
+MovieRef HostGetObjectMovie(std::int16_t object);
+
+// Asks the user for a file. Nonzero when one was chosen; its name goes into the
+// 260-byte `name` buffer, which HostNameToPath turns into a path.
+std::int16_t HostOpenFileDialog(std::int16_t typeCount, const std::uint32_t* types, void* reply, char* name,
+                                const char* prompt, std::int16_t dialogResource);
+void HostNameToPath(const char* name, char* path);
+// Tells the user something: string `index` of list `list`, with `text` after it.
+std::int16_t HostAlert(std::int16_t icon, std::int16_t buttons, std::int16_t list, std::int16_t index,
+                       std::int32_t reserved1, std::int32_t reserved2, const char* text);
+void HostSetCursor(std::int16_t cursor);
+void HostNotify(std::uint32_t code, std::int16_t what, const char* text, std::int32_t a, std::int32_t b,
+                std::int32_t c);
+
+// Plug-in windows. The plug-in writes the signature and its data field; the
+// rest of the record is the host's.
+struct WindowRecord {
+    std::uint32_t creator;
+    std::uint32_t kind;
+    Handle pluginData;
+    HWND window;
+};
+Handle HostRegisterWindow(HWND window);
+// Null while the window has no record (during its creation).
+Handle HostGetWindowRecord(HWND window);
+void HostUnregisterWindow(HWND window);
+void HostWindowClosed();
+// The host sees every message of a plug-in window first. Nonzero when it has
+// handled it and stored the result.
+std::int16_t HostPreDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+struct RECT;
+void HostGetItemRect(HWND window, std::int16_t id, RECT* rect);
+void HostSizeWindow(HWND window, std::int16_t width, std::int16_t height);
+void HostShowWindow(HWND window);
+void HostCloseWindow(HWND window);
+void HostActivateWindow(HWND window);
+// Builds a window's button row from RCDATA `resource` of `module`.
+void HostAttachButtonBar(HWND window, HINSTANCE module, std::int16_t resource, HANDLE font);
+// 0: the host's normal font; 1: its alternate font.
+HANDLE HostGetFont(std::int16_t which);
+HINSTANCE HostGetDefaultInstance();
+// Prints the text of a text control under a title.
+void HostPrintText(HWND control, const char* title);

@@ -62,14 +62,14 @@ protected:
 
 // The movie the failure table starts from: a video and an audio stream, four
 // frames each, with an index.
-avi::MovieSpec baseSpec()
+avi::MoviePlan basePlan()
 {
     return avi::normalMovie(4);
 }
 
 Chunk baseTree()
 {
-    return avi::buildMovie(baseSpec());
+    return avi::buildMovie(basePlan());
 }
 
 Bytes edited(const std::function<void(Chunk&)>& edit)
@@ -115,8 +115,8 @@ TEST_P(ReadMovieFailures, StatusAndWhatTheRecordHolds)
     const MovieRecord& r = *record();
     EXPECT_EQ(r.fileSize, bytes.size());
 
-    const avi::MovieSpec spec = baseSpec();
-    const auto* expectedHeader = reinterpret_cast<const std::uint8_t*>(&spec.header);
+    const avi::MoviePlan plan = basePlan();
+    const auto* expectedHeader = reinterpret_cast<const std::uint8_t*>(&plan.header);
     const auto* heldHeader = reinterpret_cast<const std::uint8_t*>(&r.mainHeader);
     for (std::size_t i = 0; i < sizeof(MainAVIHeader); ++i)
         ASSERT_EQ(heldHeader[i], i < row.mainHeaderBytes ? expectedHeader[i] : 0) << "main header byte " << i;
@@ -124,7 +124,7 @@ TEST_P(ReadMovieFailures, StatusAndWhatTheRecordHolds)
     for (int k = 0; k < kMaxStreams; ++k) {
         EXPECT_EQ(r.streamHeaders[k] != nullptr, k < row.headerSlots) << "header slot " << k;
         EXPECT_EQ(r.streamFormats[k] != nullptr, k < row.formatSlots) << "format slot " << k;
-        const std::uint32_t expectedSize = k < row.formatSlots ? static_cast<std::uint32_t>(spec.streams[k].format->size())
+        const std::uint32_t expectedSize = k < row.formatSlots ? static_cast<std::uint32_t>(plan.streams[k].format->size())
                                          : k == row.formatSlots ? row.formatSizeOfNextSlot
                                                                 : 0;
         EXPECT_EQ(r.streamFormatSizes[k], expectedSize) << "format size " << k;
@@ -242,7 +242,7 @@ TEST_F(ReadMovieTest, PartialBlocksOfAFailedReadHoldWhatWasRead)
 {
     // Short strh of stream 1: its block holds the 30 bytes that were there.
     ASSERT_EQ(read(cutInto("strh", 1, 30)), kReadMovieBadStructure);
-    const AVIStreamHeader expected = *baseSpec().streams[1].header;
+    const AVIStreamHeader expected = *basePlan().streams[1].header;
     AVIStreamHeader held {};
     std::memcpy(&held, record()->streamHeaders[1], sizeof held);
     EXPECT_EQ(std::memcmp(&held, &expected, 30), 0);
@@ -283,19 +283,19 @@ TEST_F(ReadMovieTest, EveryAllocationFailingInTurn)
 
 TEST_F(ReadMovieTest, NormalMovieIsReadWhole)
 {
-    const avi::MovieSpec spec = baseSpec();
-    Chunk tree = avi::buildMovie(spec);
+    const avi::MoviePlan plan = basePlan();
+    Chunk tree = avi::buildMovie(plan);
     const Bytes bytes = avi::serialize(tree);
     ASSERT_EQ(read(bytes), kReadMovieOk);
     const MovieRecord& r = *record();
     EXPECT_EQ(r.fileSize, bytes.size());
     EXPECT_EQ(r.riffSize, bytes.size() - 8);
-    EXPECT_EQ(std::memcmp(&r.mainHeader, &spec.header, 56), 0);
+    EXPECT_EQ(std::memcmp(&r.mainHeader, &plan.header, 56), 0);
     for (int k = 0; k < 2; ++k) {
         ASSERT_NE(r.streamHeaders[k], nullptr);
-        EXPECT_EQ(std::memcmp(r.streamHeaders[k], &*spec.streams[k].header, 56), 0);
-        ASSERT_EQ(r.streamFormatSizes[k], spec.streams[k].format->size());
-        EXPECT_EQ(std::memcmp(r.streamFormats[k], spec.streams[k].format->data(), r.streamFormatSizes[k]), 0);
+        EXPECT_EQ(std::memcmp(r.streamHeaders[k], &*plan.streams[k].header, 56), 0);
+        ASSERT_EQ(r.streamFormatSizes[k], plan.streams[k].format->size());
+        EXPECT_EQ(std::memcmp(r.streamFormats[k], plan.streams[k].format->data(), r.streamFormatSizes[k]), 0);
     }
     EXPECT_EQ(r.streamHeaders[0]->fccType, streamtypeVIDEO);
     EXPECT_EQ(r.streamHeaders[1]->fccType, streamtypeAUDIO);
@@ -352,21 +352,21 @@ INSTANTIATE_TEST_SUITE_P(Lengths, HeaderLengths, ::testing::Values(0, 20, 40, 48
 
 TEST_F(ReadMovieTest, FormatsOfAnyLengthAreStoredWhole)
 {
-    avi::MovieSpec spec = avi::normalMovie(2);
-    spec.streams[0].format = Bytes(41, 0x5A); // odd, with a pad byte in the file
-    spec.streams[1].format = Bytes {};
-    ASSERT_EQ(read(avi::movieBytes(spec)), kReadMovieOk);
+    avi::MoviePlan plan = avi::normalMovie(2);
+    plan.streams[0].format = Bytes(41, 0x5A); // odd, with a pad byte in the file
+    plan.streams[1].format = Bytes {};
+    ASSERT_EQ(read(avi::movieBytes(plan)), kReadMovieOk);
     EXPECT_EQ(record()->streamFormatSizes[0], 41u);
-    EXPECT_EQ(std::memcmp(record()->streamFormats[0], spec.streams[0].format->data(), 41), 0);
+    EXPECT_EQ(std::memcmp(record()->streamFormats[0], plan.streams[0].format->data(), 41), 0);
     EXPECT_EQ(record()->streamFormatSizes[1], 0u);
     EXPECT_NE(record()->streamFormats[1], nullptr) << "an empty format is an empty block";
 }
 
 TEST_F(ReadMovieTest, NoStreamsDeclared)
 {
-    avi::MovieSpec spec = avi::normalMovie(3);
-    spec.header.dwStreams = 0;
-    ASSERT_EQ(read(avi::movieBytes(spec)), kReadMovieOk);
+    avi::MoviePlan plan = avi::normalMovie(3);
+    plan.header.dwStreams = 0;
+    ASSERT_EQ(read(avi::movieBytes(plan)), kReadMovieOk);
     EXPECT_EQ(record()->streamHeaders[0], nullptr);
     EXPECT_NE(record()->riffSize, 0u);
     EXPECT_NE(record()->index, nullptr);
@@ -374,9 +374,9 @@ TEST_F(ReadMovieTest, NoStreamsDeclared)
 
 TEST_F(ReadMovieTest, StreamListsBeyondTheDeclaredCountAreNotRead)
 {
-    avi::MovieSpec spec = avi::normalMovie(3);
-    spec.header.dwStreams = 1;
-    ASSERT_EQ(read(avi::movieBytes(spec)), kReadMovieOk);
+    avi::MoviePlan plan = avi::normalMovie(3);
+    plan.header.dwStreams = 1;
+    ASSERT_EQ(read(avi::movieBytes(plan)), kReadMovieOk);
     EXPECT_NE(record()->streamHeaders[0], nullptr);
     EXPECT_EQ(record()->streamHeaders[1], nullptr);
     EXPECT_NE(record()->index, nullptr);
@@ -384,10 +384,10 @@ TEST_F(ReadMovieTest, StreamListsBeyondTheDeclaredCountAreNotRead)
 
 TEST_F(ReadMovieTest, OtherChunksInAndAroundStreamListsAreSkipped)
 {
-    avi::MovieSpec spec = avi::normalMovie(3);
-    spec.streams[0].extra = { chunk("strd", Bytes(7)), chunk("strn", Bytes { 'v', 0 }), junk(5) };
-    spec.streams[1].format.reset();
-    Chunk tree = avi::buildMovie(spec);
+    avi::MoviePlan plan = avi::normalMovie(3);
+    plan.streams[0].extra = { chunk("strd", Bytes(7)), chunk("strn", Bytes { 'v', 0 }), junk(5) };
+    plan.streams[1].format.reset();
+    Chunk tree = avi::buildMovie(plan);
     auto& header = tree.find("hdrl")->children;
     header.insert(header.begin() + 2, junk(9));
     header.insert(header.begin() + 1, list("odml", { chunk("dmlh", Bytes(4)) }));
@@ -397,7 +397,7 @@ TEST_F(ReadMovieTest, OtherChunksInAndAroundStreamListsAreSkipped)
     form.insert(form.begin(), junk(1));
 
     ASSERT_EQ(read(avi::serialize(tree)), kReadMovieOk);
-    EXPECT_EQ(std::memcmp(record()->streamHeaders[1], &*spec.streams[1].header, 56), 0);
+    EXPECT_EQ(std::memcmp(record()->streamHeaders[1], &*plan.streams[1].header, 56), 0);
     EXPECT_EQ(record()->streamFormats[1], nullptr) << "a stream list without strf";
     EXPECT_EQ(record()->streamFormatSizes[1], 0u);
     EXPECT_EQ(HostGetHandleSize(record()->index), 6u * 16);
@@ -405,8 +405,8 @@ TEST_F(ReadMovieTest, OtherChunksInAndAroundStreamListsAreSkipped)
 
 TEST_F(ReadMovieTest, StrayHeaderInTheHeaderListGoesToTheNextStream)
 {
-    avi::MovieSpec spec = avi::normalMovie(2);
-    Chunk tree = avi::buildMovie(spec);
+    avi::MoviePlan plan = avi::normalMovie(2);
+    Chunk tree = avi::buildMovie(plan);
     AVIStreamHeader stray = avi::videoStreamHeader(99, 1, 1234, "stry");
     auto& header = tree.find("hdrl")->children;
     // Before stream 0, whose own strh replaces it; and before stream 1, which has
@@ -417,9 +417,9 @@ TEST_F(ReadMovieTest, StrayHeaderInTheHeaderListGoesToTheNextStream)
     tree.find("strl", 1)->children.erase(tree.find("strl", 1)->children.begin());
 
     ASSERT_EQ(read(avi::serialize(tree)), kReadMovieOk);
-    EXPECT_EQ(std::memcmp(record()->streamHeaders[0], &*spec.streams[0].header, 56), 0);
+    EXPECT_EQ(std::memcmp(record()->streamHeaders[0], &*plan.streams[0].header, 56), 0);
     EXPECT_EQ(std::memcmp(record()->streamHeaders[1], &stray, 56), 0);
-    EXPECT_EQ(record()->streamFormatSizes[1], spec.streams[1].format->size()) << "the stream's own strf replaces it";
+    EXPECT_EQ(record()->streamFormatSizes[1], plan.streams[1].format->size()) << "the stream's own strf replaces it";
     // The fixture checks that the replaced blocks were freed.
 }
 
@@ -444,9 +444,9 @@ TEST_F(ReadMovieTest, IndexOnlyAfterTheMovieList)
 
 TEST_F(ReadMovieTest, NoIndexIsNoFailure)
 {
-    avi::MovieSpec spec = avi::normalMovie(2);
-    spec.withIndex = false;
-    EXPECT_EQ(read(avi::movieBytes(spec)), kReadMovieOk);
+    avi::MoviePlan plan = avi::normalMovie(2);
+    plan.withIndex = false;
+    EXPECT_EQ(read(avi::movieBytes(plan)), kReadMovieOk);
     EXPECT_EQ(record()->index, nullptr);
 }
 
@@ -470,8 +470,8 @@ TEST_F(ReadMovieTest, RiffSizeIsTheLengthFieldWhateverTheFile)
 
 TEST_F(ReadMovieTest, OnlyTheFirstAviFormIsRead)
 {
-    avi::MovieSpec first = avi::normalMovie(2);
-    avi::MovieSpec second = avi::normalMovie(5);
+    avi::MoviePlan first = avi::normalMovie(2);
+    avi::MoviePlan second = avi::normalMovie(5);
     Bytes bytes = avi::serialize({ riff("WAVE", { chunk("fmt ", Bytes(16)) }), avi::buildMovie(first),
                                    avi::buildMovie(second) });
     ASSERT_EQ(read(bytes), kReadMovieOk);
@@ -479,16 +479,16 @@ TEST_F(ReadMovieTest, OnlyTheFirstAviFormIsRead)
 }
 
 // More streams than the record has slots: 100 fit, the 101st is refused.
-avi::MovieSpec manyStreams(int count, std::uint32_t declared)
+avi::MoviePlan manyStreams(int count, std::uint32_t declared)
 {
-    avi::MovieSpec spec;
-    spec.header = avi::mainHeader(declared);
+    avi::MoviePlan plan;
+    plan.header = avi::mainHeader(declared);
     for (int k = 0; k < count; ++k) {
-        avi::StreamSpec s = avi::videoStream(static_cast<std::uint32_t>(k));
+        avi::StreamPlan s = avi::videoStream(static_cast<std::uint32_t>(k));
         s.format = Bytes(static_cast<std::size_t>(k + 1), static_cast<std::uint8_t>(k));
-        spec.streams.push_back(s);
+        plan.streams.push_back(s);
     }
-    return spec;
+    return plan;
 }
 
 void expectSlotsHoldTheirOwnStreams(const MovieRecord& r)

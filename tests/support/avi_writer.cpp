@@ -285,36 +285,36 @@ Bytes indexBytes(std::span<const IndexEntry> entries)
     return out.take();
 }
 
-StreamSpec videoStream(std::uint32_t frames, std::uint32_t rate, std::int32_t width, std::int32_t height)
+StreamPlan videoStream(std::uint32_t frames, std::uint32_t rate, std::int32_t width, std::int32_t height)
 {
     return { videoStreamHeader(rate, 1, frames), bitmapInfoHeader(width, height, 24, "cvid"), {} };
 }
 
-StreamSpec audioStream(std::uint32_t samples, std::uint32_t samplesPerSec)
+StreamPlan audioStream(std::uint32_t samples, std::uint32_t samplesPerSec)
 {
     return { audioStreamHeader(samplesPerSec, samples, 1), waveFormat(1, 1, samplesPerSec, 8), {} };
 }
 
-MovieSpec normalMovie(int frames)
+MoviePlan normalMovie(int frames)
 {
-    MovieSpec spec;
+    MoviePlan plan;
     const auto count = static_cast<std::uint32_t>(frames);
     constexpr std::uint32_t kSamplesPerFrame = 735; // 11025 Hz at 15 frames per second
-    spec.header = mainHeader(2, count);
-    spec.streams = { videoStream(count), audioStream(count * kSamplesPerFrame) };
+    plan.header = mainHeader(2, count);
+    plan.streams = { videoStream(count), audioStream(count * kSamplesPerFrame) };
     for (int i = 0; i < frames; ++i) {
         const bool key = i % 10 == 0;
         const auto length = static_cast<std::uint32_t>(key ? 2000 + i : 300 + (i * 37) % 500);
-        spec.frames.push_back({ 0, "dc", length, key });
-        spec.frames.push_back({ 1, "wb", kSamplesPerFrame, true });
+        plan.frames.push_back({ 0, "dc", length, key });
+        plan.frames.push_back({ 1, "wb", kSamplesPerFrame, true });
     }
-    return spec;
+    return plan;
 }
 
-Chunk buildMovie(const MovieSpec& spec)
+Chunk buildMovie(const MoviePlan& plan)
 {
-    Chunk header = list("hdrl", { chunk("avih", bytesOf(spec.header)) });
-    for (const StreamSpec& stream : spec.streams) {
+    Chunk header = list("hdrl", { chunk("avih", bytesOf(plan.header)) });
+    for (const StreamPlan& stream : plan.streams) {
         Chunk streamList = list("strl");
         if (stream.header)
             streamList.add(chunk("strh", bytesOf(*stream.header)));
@@ -329,7 +329,7 @@ Chunk buildMovie(const MovieSpec& spec)
     std::vector<IndexEntry> generated;
     std::uint32_t offset = 4; // from the `movi` type to the first chunk header
     std::uint8_t pattern = 0;
-    for (const Frame& frame : spec.frames) {
+    for (const Frame& frame : plan.frames) {
         char id[5];
         std::snprintf(id, sizeof id, "%02X%.2s", frame.stream & 0xFF, frame.kind.c_str());
         movie.add(chunk(id, Bytes(frame.length, pattern++)));
@@ -338,14 +338,14 @@ Chunk buildMovie(const MovieSpec& spec)
     }
 
     Chunk form = riff("AVI ", { std::move(header), std::move(movie) });
-    if (spec.withIndex)
-        form.add(chunk("idx1", indexBytes(spec.index ? *spec.index : generated)));
+    if (plan.withIndex)
+        form.add(chunk("idx1", indexBytes(plan.index ? *plan.index : generated)));
     return form;
 }
 
-Bytes movieBytes(const MovieSpec& spec)
+Bytes movieBytes(const MoviePlan& plan)
 {
-    return serialize(buildMovie(spec));
+    return serialize(buildMovie(plan));
 }
 
 TempFile::TempFile(std::span<const std::uint8_t> bytes, std::string_view suffix)

@@ -3,9 +3,9 @@
 // lie, odd lengths with or without their pad byte, chunks in the wrong place, and
 // files cut short.
 //
-//   avi::MovieSpec spec = avi::normalMovie(10);      // video + audio, 10 frames
-//   spec.streams[1].format = avi::waveFormat(1, 2, 22050, 16);
-//   avi::Chunk tree = avi::buildMovie(spec);
+//   avi::MoviePlan plan = avi::normalMovie(10);      // video + audio, 10 frames
+//   plan.streams[1].format = avi::waveFormat(1, 2, 22050, 16);
+//   avi::Chunk tree = avi::buildMovie(plan);
 //   tree.find("hdrl")->children.insert(..., avi::junk(30));
 //   avi::Bytes file = avi::serialize(tree);
 //
@@ -105,14 +105,14 @@ Bytes waveFormat(std::uint16_t tag, std::uint16_t channels, std::uint32_t sample
 IndexEntry indexEntry(std::string_view ckid, std::uint32_t flags, std::uint32_t offset, std::uint32_t length);
 Bytes indexBytes(std::span<const IndexEntry> entries);
 
-struct StreamSpec {
+struct StreamPlan {
     std::optional<AVIStreamHeader> header; // no `strh` when empty
     std::optional<Bytes> format; // no `strf` when empty
     std::vector<Chunk> extra; // further chunks of the stream list, after strh and strf
 };
-StreamSpec videoStream(std::uint32_t frames, std::uint32_t rate = 15, std::int32_t width = 160,
+StreamPlan videoStream(std::uint32_t frames, std::uint32_t rate = 15, std::int32_t width = 160,
                        std::int32_t height = 120);
-StreamSpec audioStream(std::uint32_t samples, std::uint32_t samplesPerSec = 11025);
+StreamPlan audioStream(std::uint32_t samples, std::uint32_t samplesPerSec = 11025);
 
 // One chunk of the `movi` list: id `NNkk` for stream NN and kind kk.
 struct Frame {
@@ -122,9 +122,9 @@ struct Frame {
     bool key = false; // keyframe bit in the generated index entry
 };
 
-struct MovieSpec {
+struct MoviePlan {
     MainAVIHeader header {}; // dwStreams is taken as it is: set it to lie
-    std::vector<StreamSpec> streams;
+    std::vector<StreamPlan> streams;
     std::vector<Frame> frames;
     // The index: generated from the frames (offsets relative to the `movi`
     // type, as writers do) unless given here. No `idx1` when withIndex is false.
@@ -135,11 +135,11 @@ struct MovieSpec {
 // A movie with one video stream of `frames` frames (a keyframe every 10, the
 // rest delta frames of varying size) and one audio stream with a chunk after
 // every video frame.
-MovieSpec normalMovie(int frames);
+MoviePlan normalMovie(int frames);
 
 // The RIFF `AVI ` tree: hdrl (avih, one strl per stream), movi, idx1.
-Chunk buildMovie(const MovieSpec& spec);
-Bytes movieBytes(const MovieSpec& spec);
+Chunk buildMovie(const MoviePlan& plan);
+Bytes movieBytes(const MoviePlan& plan);
 
 // A file in the temporary directory holding the given bytes, removed again when
 // the object goes.

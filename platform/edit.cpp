@@ -1,0 +1,301 @@
+#include "platform/edit.h"
+
+#include "platform/gdi.h"
+#include "platform/gdi_faults.h"
+#include "platform/global_memory.h"
+#include "platform/window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+struct EditState {
+    std::string text;
+    std::size_t selectionStart = 0;
+    std::size_t selectionEnd = 0; // where the caret is
+    HFONT font = 0;
+    std::size_t typingLimit = platform::kMaxEditText;
+    bool modified = false;
+    // The global block the control was given as its data segment, 0 when its
+    // instance was a module.
+    HGLOBAL segment = 0;
+    bool segmentFaultReported = false;
+};
+
+std::map<HWND, EditState>& controls()
+{
+    static std::map<HWND, EditState> map;
+    return map;
+}
+
+EditState* stateOf(HWND window)
+{
+    auto it = controls().find(window);
+    return it == controls().end() ? nullptr : &it->second;
+}
+
+// The real control touched its segment on every message; a freed segment was a
+// fault there, found here on the next message.
+void checkSegment(HWND window, EditState& state)
+{
+    if (state.segment == 0 || state.segmentFaultReported || GlobalSize(state.segment) != 0)
+        return;
+    state.segmentFaultReported = true;
+    char text[128];
+    std::snprintf(text, sizeof text, "edit control %04X: its data segment %04X was freed while the control lived",
+        window, state.segment);
+    platform::reportFault(text);
+}
+
+// The text up to its first zero byte, and no further than the control can hold.
+std::string boundedText(const char* text)
+{
+    if (!text)
+        return {};
+    return std::string(text, strnlen(text, platform::kMaxEditText));
+}
+
+void notifyParent(HWND window, WORD code)
+{
+    SendMessage(GetParent(window), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(window)), MAKELONG(window, code));
+}
+
+// Line starts: a line ends with CR LF.
+std::vector<std::size_t> lineStarts(const std::string& text)
+{
+    std::vector<std::size_t> starts { 0 };
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '\r' && text[i + 1] == '\n')
+            starts.push_back(i + 2);
+    }
+    return starts;
+}
+
+std::size_t lineOf(const std::string& text, std::size_t index)
+{
+    auto starts = lineStarts(text);
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), index) - starts.begin()) - 1;
+}
+
+std::size_t lineLength(const std::string& text, std::size_t start)
+{
+    std::size_t end = text.find("\r\n", start);
+    return (end == std::string::npos ? text.size() : end) - start;
+}
+
+LRESULT onNcCreate(HWND window, LPARAM lParam)
+{
+    EditState state;
+    if (const auto* create = platform::lParamTo<CREATESTRUCT>(lParam)) {
+        if (create->hInstance != 0 && GlobalSize(create->hInstance) != 0)
+            state.segment = create->hInstance;
+    }
+    controls()[window] = std::move(state);
+    return TRUE;
+}
+
+LRESULT onCreate(HWND window, EditState& state, LPARAM lParam)
+{
+    const auto* create = platform::lParamTo<CREATESTRUCT>(lParam);
+    if (create && create->lpszName && !IS_INTRESOURCE(create->lpszName))
+        state.text = boundedText(create->lpszName);
+    (void)window;
+    return 0;
+}
+
+LRESULT onSetText(HWND window, EditState& state, LPARAM lParam)
+{
+    state.text = boundedText(platform::lParamTo<const char>(lParam));
+    state.selectionStart = 0;
+    state.selectionEnd = 0;
+    state.modified = false;
+    InvalidateRect(window, nullptr, TRUE);
+    return TRUE;
+}
+
+LRESULT onGetText(const EditState& state, WPARAM size, LPARAM lParam)
+{
+    char* buffer = platform::lParamTo<char>(lParam);
+    if (!buffer || size == 0)
+        return 0;
+    std::size_t length = std::min<std::size_t>(state.text.size(), size - 1u);
+    std::memcpy(buffer, state.text.data(), length);
+    buffer[length] = '\0';
+    return static_cast<LRESULT>(length);
+}
+
+LRESULT onSetSelection(EditState& state, LPARAM lParam)
+{
+    WORD start = LOWORD(static_cast<DWORD>(lParam));
+    WORD end = HIWORD(static_cast<DWORD>(lParam));
+    std::size_t length = state.text.size();
+    if (start == 0xFFFF) {
+        state.selectionStart = state.selectionEnd;
+        return TRUE;
+    }
+    state.selectionStart = std::min<std::size_t>(start, length);
+    state.selectionEnd = std::min<std::size_t>(end, length);
+    return TRUE;
+}
+
+LRESULT onReplaceSelection(HWND window, EditState& state, LPARAM lParam)
+{
+    std::string insert = boundedText(platform::lParamTo<const char>(lParam));
+    std::size_t low = std::min(state.selectionStart, state.selectionEnd);
+    std::size_t high = std::max(state.selectionStart, state.selectionEnd);
+    std::size_t kept = state.text.size() - (high - low);
+    std::size_t room = platform::kMaxEditText - kept;
+    if (insert.size() > room)
+        insert.resize(room);
+    state.text.replace(low, high - low, insert);
+    state.selectionStart = low + insert.size();
+    state.selectionEnd = state.selectionStart;
+    state.modified = true;
+    InvalidateRect(window, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT onGetLine(const EditState& state, WPARAM line, LPARAM lParam)
+{
+    auto* buffer = platform::lParamTo<char>(lParam);
+    if (!buffer)
+        return 0;
+    WORD size = 0;
+    std::memcpy(&size, buffer, sizeof size);
+    auto starts = lineStarts(state.text);
+    if (line >= starts.size())
+        return 0;
+    std::size_t length = std::min<std::size_t>(lineLength(state.text, starts[line]), size);
+    std::memcpy(buffer, state.text.data() + starts[line], length);
+    return static_cast<LRESULT>(length);
+}
+
+LRESULT onPaint(HWND window)
+{
+    // FIXME: the text, the selection and the scroll bar come with the text
+    // output of the GDI; the control clears itself for now.
+    PAINTSTRUCT paint;
+    BeginPaint(window, &paint);
+    EndPaint(window, &paint);
+    return 0;
+}
+
+LRESULT onEraseBackground(HWND window, HDC dc)
+{
+    auto brush = static_cast<HBRUSH>(SendMessage(GetParent(window), WM_CTLCOLOR, dc, MAKELONG(window, CTLCOLOR_EDIT)));
+    RECT r {};
+    GetClientRect(window, &r);
+    FillRect(dc, &r, brush != 0 ? brush : platform::sysColorBrush(COLOR_WINDOW));
+    return 1;
+}
+
+LRESULT handle(HWND window, EditState& state, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::size_t length = state.text.size();
+    bool multiline = (GetWindowLong(window, GWL_STYLE) & ES_MULTILINE) != 0;
+    switch (message) {
+    case WM_CREATE:
+        return onCreate(window, state, lParam);
+    case WM_SETTEXT:
+        return onSetText(window, state, lParam);
+    case WM_GETTEXT:
+        return onGetText(state, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(length);
+    case WM_SETFONT:
+        state.font = wParam;
+        if (lParam)
+            InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return state.font;
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (multiline ? DLGC_WANTALLKEYS : 0);
+    case WM_PAINT:
+        return onPaint(window);
+    case WM_ERASEBKGND:
+        return onEraseBackground(window, wParam);
+    case WM_LBUTTONDOWN:
+        SetFocus(window);
+        return 0;
+    case WM_SETFOCUS:
+        notifyParent(window, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        notifyParent(window, EN_KILLFOCUS);
+        return 0;
+    case WM_CHAR:
+    case WM_KEYDOWN:
+        // FIXME: typing and moving the caret with the keyboard.
+        return 0;
+    case EM_GETSEL:
+        return MAKELONG(static_cast<WORD>(std::min(state.selectionStart, state.selectionEnd)),
+            static_cast<WORD>(std::max(state.selectionStart, state.selectionEnd)));
+    case EM_SETSEL:
+        return onSetSelection(state, lParam);
+    case EM_REPLACESEL:
+        return onReplaceSelection(window, state, lParam);
+    case EM_GETMODIFY:
+        return state.modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+        state.modified = wParam != 0;
+        return 0;
+    case EM_GETLINECOUNT:
+        return multiline ? static_cast<LRESULT>(lineStarts(state.text).size()) : 1;
+    case EM_LINEINDEX: {
+        auto starts = lineStarts(state.text);
+        std::size_t line = wParam == 0xFFFF ? lineOf(state.text, state.selectionEnd) : wParam;
+        return line < starts.size() ? static_cast<LRESULT>(starts[line]) : -1;
+    }
+    case EM_LINELENGTH: {
+        std::size_t index = wParam == 0xFFFF ? state.selectionEnd : std::min<std::size_t>(wParam, length);
+        auto starts = lineStarts(state.text);
+        return static_cast<LRESULT>(lineLength(state.text, starts[lineOf(state.text, index)]));
+    }
+    case EM_GETLINE:
+        return onGetLine(state, wParam, lParam);
+    case EM_LIMITTEXT:
+        state.typingLimit = wParam == 0 ? platform::kMaxEditText : std::min<std::size_t>(wParam, platform::kMaxEditText);
+        return 0;
+    case EM_GETFIRSTVISIBLELINE:
+        return 0;
+    case EM_SETREADONLY: {
+        LONG style = GetWindowLong(window, GWL_STYLE);
+        SetWindowLong(window, GWL_STYLE,
+            wParam ? (style | static_cast<LONG>(ES_READONLY)) : (style & ~static_cast<LONG>(ES_READONLY)));
+        return TRUE;
+    }
+    default:
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+namespace platform {
+
+LRESULT editWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE)
+        return onNcCreate(window, lParam);
+    EditState* state = stateOf(window);
+    if (!state)
+        return DefWindowProc(window, message, wParam, lParam);
+    checkSegment(window, *state);
+    if (message == WM_NCDESTROY) {
+        controls().erase(window);
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+    return handle(window, *state, message, wParam, lParam);
+}
+
+std::size_t liveEditControlCount()
+{
+    return controls().size();
+}
+
+} // namespace platform

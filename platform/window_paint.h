@@ -1,0 +1,39 @@
+// Painting: update regions, WM_PAINT, and the device contexts of windows.
+//
+// A window's update region is kept as the rectangle that bounds what was
+// invalidated. WM_PAINT is made for a visible window with a nonempty update
+// region whenever the queue has nothing else to give. Invalidating a window
+// without WS_CLIPCHILDREN invalidates its children under the rectangle too,
+// since its painting covers theirs.
+#pragma once
+
+#include "platform/gdi_types.h"
+#include "platform/types.h"
+
+struct PAINTSTRUCT {
+    HDC hdc;
+    BOOL fErase;
+    RECT rcPaint;
+    BOOL fRestore;
+    BOOL fIncUpdate;
+    BYTE rgbReserved[16];
+};
+
+// Null rect: the whole client area. Window 0: every window.
+void InvalidateRect(HWND window, const RECT* rect, BOOL erase);
+void ValidateRect(HWND window, const RECT* rect);
+// Sends WM_PAINT at once to the window, and then to its children, for those
+// with an update region.
+void UpdateWindow(HWND window);
+BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase);
+
+// Validates the update region and returns a device context clipped to it;
+// sends WM_ERASEBKGND first when the region was invalidated with erasing
+// (fErase then says whether the window procedure left the erasing undone).
+HDC BeginPaint(HWND window, PAINTSTRUCT* paint);
+void EndPaint(HWND window, const PAINTSTRUCT* paint);
+// A device context for the client area (window 0: the whole screen), clipped to
+// what of it shows; given back with ReleaseDC.
+HDC GetDC(HWND window);
+HDC GetWindowDC(HWND window);
+int ReleaseDC(HWND window, HDC dc);
