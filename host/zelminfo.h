@@ -62,14 +62,12 @@ void HostCloseMovieFile(MovieRef movie);
 std::uint32_t HostGetMovieFileType(MovieRef movie);
 
 // Results of HostCheckMovie. 8 is a warning the host may give for a usable movie.
-enum : std::int16_t {
-    kMovieCheckOk = 0,
-    kMovieCheckNoSuchFile = 1,
-    kMovieCheckUnreadable = 2,
-    kMovieCheckNotAvi = 3,
-    kMovieCheckBadReference = 4,
-    kMovieCheckWarning = 8,
-};
+inline constexpr std::int16_t kMovieCheckOk = 0;
+inline constexpr std::int16_t kMovieCheckNoSuchFile = 1;
+inline constexpr std::int16_t kMovieCheckUnreadable = 2;
+inline constexpr std::int16_t kMovieCheckNotAvi = 3;
+inline constexpr std::int16_t kMovieCheckBadReference = 4;
+inline constexpr std::int16_t kMovieCheckWarning = 8;
 // `info` is a 22-byte record the host fills.
 std::int16_t HostCheckMovie(MovieRef movie, void* info, std::int16_t flags);
 

@@ -318,6 +318,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     }
     if (!(w = findWindow(handle)))
         return 0;
+    w->created = true;
     if (!w->needsSizeMessages)
         sendSizeAndMove(handle);
     if ((w = findWindow(handle)) && (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
@@ -349,7 +350,7 @@ BOOL DestroyWindow(HWND handle)
         return TRUE;
     w->phase = WindowPhase::Destroying;
     bool child = isChild(*w);
-    if (child && !(w->exStyle & WS_EX_NOPARENTNOTIFY))
+    if (child && w->created && !(w->exStyle & WS_EX_NOPARENTNOTIFY))
         SendMessage(w->parent, WM_PARENTNOTIFY, WM_DESTROY, MAKELONG(handle, w->id));
     if (!(w = findWindow(handle)))
         return TRUE;

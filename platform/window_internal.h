@@ -50,6 +50,9 @@ struct Window {
     WindowPhase phase = WindowPhase::Creating;
     // WM_SIZE and WM_MOVE are owed to an overlapped window until it is first shown.
     bool needsSizeMessages = false;
+    // WM_CREATE succeeded; a window that failed it was never announced to its
+    // parent and is not announced going.
+    bool created = false;
     // The update region's bounding box in client coordinates, empty for none.
     RECT update {};
     bool updateErase = false;

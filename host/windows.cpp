@@ -1,0 +1,268 @@
+// The host's side of plug-in windows: their records, the messages it sees
+// first, their sizes and button rows, the frame window, fonts and plug-ins.
+
+#include "host/application.h"
+#include "host/zelminfo.h"
+
+#include "platform/module.h"
+#include "platform/resource.h"
+#include "platform/window.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+namespace {
+
+constexpr std::uint16_t kHostInstance = 0x0F00;
+
+// Dialog base units of the host's alternate font (the button font): a button
+// of 60 x 12 dialog units is 90 x 19 pixels.
+constexpr int kButtonFontBaseX = 6;
+constexpr int kButtonFontBaseY = 13;
+
+struct WindowTable {
+    std::map<HWND, Handle> records;
+    std::vector<HWND> order;
+    std::map<HWND, const host::Plugin*> owners;
+    const host::Plugin* creatingPlugin = nullptr;
+    HWND frame = 0;
+};
+
+WindowTable& windows()
+{
+    static WindowTable instance;
+    return instance;
+}
+
+std::uint16_t readWord(const std::uint8_t* bytes, std::size_t offset)
+{
+    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+LRESULT frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+} // namespace
+
+Handle HostRegisterWindow(HWND window)
+{
+    auto& table = windows();
+    Handle record = HostNewClearHandle(sizeof(WindowRecord));
+    if (!record)
+        return nullptr;
+    reinterpret_cast<WindowRecord*>(*record)->window = window;
+    table.records[window] = record;
+    table.order.push_back(window);
+    if (table.creatingPlugin)
+        table.owners[window] = table.creatingPlugin;
+    return record;
+}
+
+Handle HostGetWindowRecord(HWND window)
+{
+    auto& records = windows().records;
+    auto it = records.find(window);
+    return it == records.end() ? nullptr : it->second;
+}
+
+void HostUnregisterWindow(HWND window)
+{
+    auto& table = windows();
+    table.records.erase(window);
+    table.owners.erase(window);
+    std::erase(table.order, window);
+}
+
+void HostWindowClosed()
+{
+}
+
+std::int16_t HostPreDispatch(HWND, UINT, WPARAM, LPARAM, LRESULT*)
+{
+    // The host lets plug-in windows handle all their messages themselves.
+    return 0;
+}
+
+void HostGetItemRect(HWND window, std::int16_t id, RECT* rect)
+{
+    *rect = {};
+    HWND item = GetDlgItem(window, id);
+    if (!item)
+        return;
+    RECT screen;
+    GetWindowRect(item, &screen);
+    POINT corners[2] = { { screen.left, screen.top }, { screen.right, screen.bottom } };
+    MapWindowPoints(HWND_DESKTOP, window, corners, 2);
+    *rect = { corners[0].x, corners[0].y, corners[1].x, corners[1].y };
+}
+
+void HostSizeWindow(HWND window, std::int16_t width, std::int16_t height)
+{
+    SetWindowPos(window, 0, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER);
+}
+
+void HostShowWindow(HWND window)
+{
+    ShowWindow(window, SW_SHOWNORMAL);
+}
+
+void HostCloseWindow(HWND window)
+{
+    host::closePluginWindow(window);
+}
+
+void HostActivateWindow(HWND window)
+{
+    BringWindowToTop(window);
+}
+
+void HostAttachButtonBar(HWND window, HINSTANCE module, std::int16_t resource, HANDLE font)
+{
+    HRSRC found = FindResource(module, MAKEINTRESOURCE(static_cast<WORD>(resource)), RT_RCDATA);
+    if (!found)
+        return;
+    HGLOBAL loaded = LoadResource(module, found);
+    const auto* bytes = static_cast<const std::uint8_t*>(LockResource(loaded));
+    // The row's layout: label at 9, window class at 22, child id at 29, style
+    // at 31, and the button's size in dialog units in the last two of the four
+    // words at 35.
+    if (!bytes || SizeofResource(module, found) < 43) {
+        FreeResource(loaded);
+        return;
+    }
+    char label[14];
+    char className[8];
+    std::memcpy(label, bytes + 9, 13);
+    label[13] = '\0';
+    std::memcpy(className, bytes + 22, 7);
+    className[7] = '\0';
+    int id = readWord(bytes, 29);
+    DWORD style = static_cast<DWORD>(readWord(bytes, 31)) | (static_cast<DWORD>(readWord(bytes, 33)) << 16);
+    int width = readWord(bytes, 39) * kButtonFontBaseX / 4;
+    int height = readWord(bytes, 41) * kButtonFontBaseY / 8;
+    FreeResource(loaded);
+
+    HWND button = CreateWindow(className, label, style, 0, 0, width, height, window, static_cast<HMENU>(id),
+                               host::hostInstance(), nullptr);
+    if (button)
+        SendMessage(button, WM_SETFONT, font, 0);
+}
+
+HANDLE HostGetFont(std::int16_t which)
+{
+    // About an 8-point system font on a 96-dpi screen; the alternate font is
+    // the same face in bold, for buttons.
+    static HFONT normal = CreateFont(-11, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    static HFONT alternate = CreateFont(-11, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    return which == 1 ? alternate : normal;
+}
+
+HINSTANCE HostGetDefaultInstance()
+{
+    return host::hostInstance();
+}
+
+namespace host {
+
+HINSTANCE hostInstance()
+{
+    return kHostInstance;
+}
+
+HWND createFrameWindow(int width, int height)
+{
+    static bool registered = [] {
+        WNDCLASS frameClass {};
+        frameClass.lpfnWndProc = frameProc;
+        frameClass.hInstance = kHostInstance;
+        frameClass.hCursor = LoadCursor(0, IDC_ARROW);
+        frameClass.hbrBackground = static_cast<HBRUSH>(COLOR_APPWORKSPACE + 1);
+        frameClass.lpszClassName = "HostFrame";
+        return RegisterClass(&frameClass) != 0;
+    }();
+    if (!registered)
+        return 0;
+    HWND frame = CreateWindow("HostFrame", "Movie Analysis", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                              width, height, 0, 0, kHostInstance, nullptr);
+    windows().frame = frame;
+    HostGlobals()->frameWindow = frame;
+    return frame;
+}
+
+void destroyFrameWindow()
+{
+    if (windows().frame)
+        DestroyWindow(windows().frame);
+    windows().frame = 0;
+    HostGlobals()->frameWindow = 0;
+}
+
+std::optional<Plugin> loadPlugin(const std::string& path, std::string* error)
+{
+    HINSTANCE module = LoadLibrary(path.c_str());
+    if (module < 32) {
+        if (error)
+            *error = platform::lastLoadLibraryError();
+        return std::nullopt;
+    }
+    Plugin plugin;
+    plugin.module = module;
+    plugin.xnew = reinterpret_cast<decltype(plugin.xnew)>(GetProcAddress(module, "XNEW"));
+    plugin.xdispose = reinterpret_cast<decltype(plugin.xdispose)>(GetProcAddress(module, "XDISPOSE"));
+    plugin.xmessage = reinterpret_cast<decltype(plugin.xmessage)>(GetProcAddress(module, "XMESSAGE"));
+    if (HRSRC text = FindResource(module, MAKEINTRESOURCE(1000), "TEXT")) {
+        HGLOBAL loaded = LoadResource(module, text);
+        const char* bytes = static_cast<const char*>(LockResource(loaded));
+        DWORD size = SizeofResource(module, text);
+        // A 16-bit zero, then the NUL-terminated menu text.
+        if (bytes && size > 2)
+            plugin.menuText.assign(bytes + 2, strnlen(bytes + 2, size - 2));
+        FreeResource(loaded);
+    }
+    if (!plugin.xnew || !plugin.xdispose || !plugin.xmessage) {
+        if (error)
+            *error = "not a plug-in: its entry points are missing";
+        FreeLibrary(module);
+        return std::nullopt;
+    }
+    return plugin;
+}
+
+void unloadPlugin(Plugin& plugin)
+{
+    for (HWND window : pluginWindows()) {
+        if (windows().owners[window] == &plugin)
+            closePluginWindow(window);
+    }
+    if (plugin.module)
+        FreeLibrary(plugin.module);
+    plugin = {};
+}
+
+BYTE newPluginWindow(const Plugin& plugin, LPCSTR path, WORD movieObject, HWND* window)
+{
+    windows().creatingPlugin = &plugin;
+    BYTE result = plugin.xnew(path, movieObject, 0, window);
+    windows().creatingPlugin = nullptr;
+    return result;
+}
+
+std::vector<HWND> pluginWindows()
+{
+    return windows().order;
+}
+
+void closePluginWindow(HWND window)
+{
+    auto it = windows().owners.find(window);
+    if (it == windows().owners.end() || !it->second->xmessage)
+        return;
+    HostMessage close { 2, 0 };
+    it->second->xmessage(window, &close);
+}
+
+} // namespace host

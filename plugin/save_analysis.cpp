@@ -1,0 +1,79 @@
+// Saving the report: the user picks a file in the save dialog and the text
+// control's contents go into it, with their terminating zero byte.
+
+#include "platform/common_dialogs.h"
+#include "platform/lstring.h"
+#include "platform/window.h"
+#include "plugin/instance.h"
+
+#include <cstring>
+
+namespace {
+
+inline constexpr std::int16_t kPluginStringList = 1000;
+inline constexpr std::int16_t kStrSaveTitle = 42;
+inline constexpr std::int16_t kStrSaveFilter = 43;
+inline constexpr std::int16_t kStrSaveExtension = 44;
+inline constexpr std::int16_t kStrSaveError = 45;
+inline constexpr std::uint32_t kTextBufferSize = 32767;
+
+} // namespace
+
+void FilterSeparatorsToNul(char* text)
+{
+    for (char* p = text; *p; ++p) {
+        if (*p == '#')
+            *p = '\0';
+    }
+}
+
+void SaveAnalysis(HWND window)
+{
+    char title[256];
+    char filter[256];
+    char extensionString[256];
+    char extension[10];
+    HostGetIndexedString(title, kPluginStringList, kStrSaveTitle);
+    HostGetIndexedString(filter, kPluginStringList, kStrSaveFilter);
+    HostGetIndexedString(extensionString, kPluginStringList, kStrSaveExtension);
+    // The extension has a buffer of its own, shorter than a fetched string.
+    lstrcpyn(extension, extensionString, sizeof extension);
+    FilterSeparatorsToNul(filter);
+
+    char path[260] = "";
+    HWND frame = HostGlobals()->frameWindow;
+    OPENFILENAME dialog {};
+    dialog.lStructSize = kOpenFileNameSize16;
+    dialog.hwndOwner = frame;
+    dialog.hInstance = static_cast<HINSTANCE>(GetWindowWord(frame, GWW_HINSTANCE));
+    dialog.lpstrFilter = filter;
+    dialog.nFilterIndex = 1;
+    dialog.lpstrFile = path;
+    dialog.nMaxFile = sizeof path;
+    dialog.lpstrTitle = title;
+    dialog.Flags = OFN_OVERWRITEPROMPT | OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;
+    dialog.lpstrDefExt = extension;
+    if (!GetSaveFileName(&dialog))
+        return;
+
+    HostDeleteFile(0, 0, path);
+    std::int16_t fileRef = 0;
+    std::int16_t result = HostCreateFile(0, 0, path, 0, 0);
+    if (result == 0)
+        result = HostOpenFile(0, 0, path, kHostPermissionWrite, &fileRef);
+    if (result != 0) {
+        HostAlert(0, 0, kPluginStringList, kStrSaveError, 0, 0, path);
+        return;
+    }
+
+    Ptr text = HostNewPtr(kTextBufferSize);
+    if (!text) {
+        HostCloseFile(fileRef);
+        return;
+    }
+    GetDlgItemText(window, kAnalysisTextId, text, kTextBufferSize);
+    auto count = static_cast<std::int32_t>(std::strlen(text) + 1);
+    HostWriteFile(fileRef, &count, text);
+    HostCloseFile(fileRef);
+    HostDisposePtr(text);
+}
