@@ -30,7 +30,7 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	$(BUILD)/bin/movie-read tests/data/sample.avi
+	$(BUILD)/bin/movie-analysis tests/data/sample.avi
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -144,7 +144,7 @@ inline std::string describe(const platform::RecordedMessage& m, HWND parent)
 // The messages sent or dispatched to the window and to its parent (in that
 // order of recording) against the table.
 inline ::testing::AssertionResult matchesSequence(const std::vector<platform::RecordedMessage>& recorded, HWND window,
-    HWND parent, std::initializer_list<Expected> expected)
+    HWND parent, const std::vector<Expected>& expected)
 {
     std::vector<platform::RecordedMessage> actual;
     for (const auto& m : recorded) {
