@@ -83,12 +83,18 @@ char* resizeBlock(char* address, std::uint32_t oldSize, std::uint32_t newSize)
     return grown;
 }
 
-Handle newHandle(std::uint32_t size)
+enum class Fill { Unspecified, Zero };
+
+Handle newHandle(std::uint32_t size, Fill fill)
 {
     auto& a = allocator();
     if (!a.admit(size))
         return nullptr;
-    char* address = allocateZeroed(size);
+    // A relocatable block's first content is unspecified unless it was asked for
+    // clear: a movie's index is read straight into its block, and zeroing
+    // megabytes first would cost as much as the read.
+    char* address = fill == Fill::Zero ? allocateZeroed(size)
+                                       : static_cast<char*>(std::malloc(size == 0 ? 1 : size));
     if (!address)
         return nullptr;
     auto record = std::make_unique<Allocator::MasterRecord>();
@@ -110,12 +116,12 @@ Allocator::MasterRecord* findHandle(Handle handle)
 
 Handle HostNewHandle(std::uint32_t size)
 {
-    return newHandle(size);
+    return newHandle(size, Fill::Unspecified);
 }
 
 Handle HostNewClearHandle(std::uint32_t size)
 {
-    return newHandle(size); // every block starts zero-filled
+    return newHandle(size, Fill::Zero);
 }
 
 void HostDisposeHandle(Handle handle)

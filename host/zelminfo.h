@@ -13,8 +13,8 @@
 using Ptr = char*;
 using Handle = char**;
 
-Handle HostNewHandle(std::uint32_t size);
-Handle HostNewClearHandle(std::uint32_t size);
+Handle HostNewHandle(std::uint32_t size); // content unspecified
+Handle HostNewClearHandle(std::uint32_t size); // zero-filled
 void HostDisposeHandle(Handle handle);
 std::uint32_t HostGetHandleSize(Handle handle);
 // Keeps the content up to the smaller size; new bytes are zero. Returns 0 on

@@ -174,12 +174,16 @@ Handle ReadChunkData(MovieRef movie, std::uint32_t offset, std::uint32_t length)
     HFILE file = HostOpenMovieFile(movie, 0);
     if (file < 0)
         return nullptr;
-    Handle data = HostNewHandle(length); // zero-filled
+    Handle data = HostNewHandle(length);
     if (data) {
         // Past the chunk's id and length to its data. The position wraps at 4 GB
         // as the 32-bit arithmetic did.
         _llseek(file, static_cast<LONG>(offset + 8u), FILE_BEGIN);
-        _hread(file, *data, static_cast<LONG>(length));
+        LONG got = _hread(file, *data, static_cast<LONG>(length));
+        // A short read is not reported; the bytes the file did not give are zero.
+        std::uint32_t kept = got > 0 ? static_cast<std::uint32_t>(got) : 0;
+        if (kept < length)
+            std::memset(*data + kept, 0, length - kept);
     }
     HostCloseMovieFile(movie);
     return data;

@@ -182,8 +182,13 @@ std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
     record->index = HostNewHandle(index.cksize);
     if (!record->index)
         return kReadMovieOutOfMemory;
-    if (ReadBytes(reader, *record->index, index.cksize) < index.cksize)
+    std::uint32_t got = ReadBytes(reader, *record->index, index.cksize);
+    if (got < index.cksize) {
+        // The index keeps what was read; what the file did not give reads as
+        // zero entries, which name no stream.
+        std::memset(*record->index + got, 0, index.cksize - got);
         return kReadMovieReadError;
+    }
     return kReadMovieOk;
 }
 
