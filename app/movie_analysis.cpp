@@ -14,10 +14,14 @@
 
 #include <CLI/CLI.hpp>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -37,6 +41,40 @@ constexpr const char* kVersion = "0.1";
 constexpr int kAnalysisTextId = 100;
 constexpr std::uint32_t kHostMessageCommand = 13;
 constexpr std::uint32_t kCommandSave = 541;
+// The longest path the plug-in keeps for a movie (its file spec holds 260
+// bytes with the terminator); a longer one would be cut and name another file.
+constexpr std::size_t kMaxMoviePath = sizeof(MovieFileSpec::path) - 1;
+
+constexpr const char* kHelp = R"(Usage: movie-analysis [OPTION]... [MOVIE]
+Print the analysis of the AVI movie MOVIE: its file size, data rate, tracks,
+frame counts, durations, formats and INFO items, read from its headers and its
+index without decoding any media. Without MOVIE, ask for one on a terminal.
+
+      --save FILE            also save the report to FILE, as the analysis
+                             window's save command does; a FILE without an
+                             extension gets ".txt"
+      --force                let --save replace an existing FILE
+      --decimal-separator C  write C between a number's units and decimals
+                             (default: the locale's decimal point)
+      --timecode TEXT        report TEXT as the movie's timecode instead of
+                             the one the file holds (at most 17 characters)
+      --user-timecode TEXT   report a user timecode (at most 17 characters)
+      --reel-name TEXT       report a reel name (at most 39 characters)
+      --user-reel-name TEXT  report a user reel name (at most 39 characters)
+      --plugin-dir DIR       load analysis.zlx from DIR (default: the folder
+                             of this program)
+  -h, --help                 display this help and exit
+      --version              output version information and exit
+
+The report goes to standard output in UTF-8 with LF line ends. The saved file
+holds the plug-in's own bytes: CR LF line ends and one closing zero byte.
+
+Exit status:
+  0  the report was made (and saved)
+  1  bad options, or the report could not be written or saved
+  2  no movie: missing, unreadable, not an AVI movie, or none chosen
+  3  the report was made from a damaged movie; a message says what is wrong
+)";
 
 struct Options {
     std::string movie;
@@ -49,20 +87,27 @@ struct Options {
 
 void complain(const std::string& subject, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s: %s\n", kProgram, subject.c_str(), message.c_str());
+    if (subject.empty())
+        std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    else
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, subject.c_str(), message.c_str());
 }
 
 // Answers the host's and the save dialog's questions from the command line.
+// Every answer that stops the work is told on standard error as it happens.
 class CommandLineResponder final : public host::Responder, public platform::FileDialogResponder {
 public:
     explicit CommandLineResponder(const Options& options)
         : options_(options)
+        , movie_(options.movie)
     {
     }
 
+    // The plug-in names a movie by its file name only; the user knows it by
+    // the path given.
     void alert(const std::string& message, const std::string& subject) override
     {
-        complain(subject.empty() ? options_.movie : subject, message);
+        complain(saving_ || subject.empty() ? subject : movie_, message);
         ++alerts_;
     }
 
@@ -71,14 +116,23 @@ public:
         if (!isatty(STDIN_FILENO))
             return std::nullopt;
         std::fprintf(stderr, "%s: ", prompt.c_str());
+        std::fflush(stderr);
         std::string line;
-        if (!std::getline(std::cin, line) || line.empty())
+        if (!std::getline(std::cin, line))
             return std::nullopt;
-        chosenMovie_ = line;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            return std::nullopt;
+        movie_ = line;
+        // The host's dialog would cut a longer path to another file's name.
+        if (line.size() > kMaxMoviePath)
+            return std::nullopt;
+        host::setMovieSettings(line, options_.settings);
         return line;
     }
 
-    void printText(const std::string&, const std::string&) override {}
+    void printText(const std::string&, const std::string&) override { }
 
     std::optional<std::string> chooseSaveName(const std::string&, const std::vector<platform::FileFilter>&,
                                               const std::string&) override
@@ -89,22 +143,37 @@ public:
         return options_.saveTo;
     }
 
-    bool confirmOverwrite(const std::string&) override
+    bool confirmOverwrite(const std::string& path) override
     {
-        overwriteRefused_ = !options_.force;
+        if (!options_.force)
+            refuseSave(path, "File exists; use --force to replace it");
         return options_.force;
     }
 
+    void nameRejected(const std::string& path, platform::FileNameProblem problem) override
+    {
+        refuseSave(path, problem == platform::FileNameProblem::FolderMissing ? "No such folder"
+                                                                              : "Not a valid file name");
+    }
+
+    void startSaving() { saving_ = true; }
     int alerts() const { return alerts_; }
-    bool overwriteRefused() const { return overwriteRefused_; }
-    const std::string& chosenMovie() const { return chosenMovie_; }
+    bool saveRefused() const { return saveRefused_; }
+    const std::string& movie() const { return movie_; }
 
 private:
+    void refuseSave(const std::string& path, const std::string& why)
+    {
+        complain(path, "cannot save: " + why);
+        saveRefused_ = true;
+    }
+
     const Options& options_;
+    std::string movie_; // the path as the user gave it, on the command line or when asked
     int alerts_ = 0;
+    bool saving_ = false;
     bool askedForName_ = false;
-    bool overwriteRefused_ = false;
-    std::string chosenMovie_;
+    bool saveRefused_ = false;
 };
 
 std::string defaultPluginDir()
@@ -123,23 +192,33 @@ char localeDecimalSeparator()
     return separator;
 }
 
-// Why the host would not take a movie, in words.
+// Why the host would not take a movie, in words: what the system says about
+// the file first, then what the host found in it.
 std::string whyNoMovie(const std::string& path)
 {
+    if (path.size() > kMaxMoviePath)
+        return "File name too long (at most " + std::to_string(kMaxMoviePath) + " bytes)";
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(status.st_mode))
+        return std::strerror(EISDIR);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    close(fd);
+
     MovieRef movie = HostOpenMovie(path.c_str(), 0, 0, kMovieFileTypeAvi);
     char info[22];
-    std::int16_t status = movie ? HostCheckMovie(movie, info, 1) : kMovieCheckBadReference;
+    std::int16_t check = movie ? HostCheckMovie(movie, info, 1) : kMovieCheckBadReference;
     HostCloseMovie(movie);
-    switch (status) {
-    case kMovieCheckNoSuchFile:
-        return "no such file";
+    switch (check) {
     case kMovieCheckNotAvi:
-        return "not an AVI movie";
-    case kMovieCheckOk:
-    case kMovieCheckWarning:
-        return "the movie could not be opened";
+        return "Not an AVI movie";
+    case kMovieCheckNoSuchFile:
+        return std::strerror(ENOENT);
     default:
-        return "cannot read the file";
+        return "Cannot read the movie";
     }
 }
 
@@ -158,6 +237,39 @@ std::string reportText(HWND window)
     std::string bytes(static_cast<std::size_t>(GetWindowTextLength(text)) + 1, '\0');
     bytes.resize(static_cast<std::size_t>(GetWindowText(text, bytes.data(), static_cast<int>(bytes.size()))));
     return bytes;
+}
+
+bool writeReport(const std::string& report)
+{
+    std::string text = toTerminalText(report);
+    std::size_t written = std::fwrite(text.data(), 1, text.size(), stdout);
+    if (written == text.size() && std::fflush(stdout) == 0)
+        return true;
+    complain("standard output", std::strerror(errno));
+    return false;
+}
+
+// The plug-in's save command, the save dialog answered with --save's FILE.
+bool saveReport(const host::Plugin& plugin, HWND window, CommandLineResponder& responder, const Options& options)
+{
+    responder.startSaving();
+    int alertsBefore = responder.alerts();
+    HostMessage save { kHostMessageCommand, kCommandSave };
+    plugin.xmessage(window, &save);
+    pumpMessages();
+    if (responder.saveRefused() || responder.alerts() > alertsBefore)
+        return false;
+    // The plug-in says nothing when the dialog itself fails.
+    switch (DWORD error = CommDlgExtendedError()) {
+    case 0:
+        return true;
+    case FNERR_BUFFERTOOSMALL:
+        complain(options.saveTo, "cannot save: File name too long (at most 259 bytes)");
+        return false;
+    default:
+        complain(options.saveTo, "cannot save: the save dialog failed with error " + std::to_string(error));
+        return false;
+    }
 }
 
 int run(Options& options)
@@ -185,35 +297,22 @@ int run(Options& options)
         BYTE result = host::newPluginWindow(*plugin, options.movie.empty() ? nullptr : options.movie.c_str(), 0,
                                             &window);
         pumpMessages();
-        std::string movie = options.movie.empty() ? responder.chosenMovie() : options.movie;
         if (result == 2) {
-            if (!movie.empty())
-                complain(movie, whyNoMovie(movie));
+            if (responder.movie().empty())
+                complain("", "No movie chosen");
+            else
+                complain(responder.movie(), whyNoMovie(responder.movie()));
             status = kExitNoMovie;
         } else if (result != 0) {
-            complain(movie, "the analysis window could not be made");
+            complain(responder.movie(), "the analysis window could not be made");
             status = kExitFailure;
         } else {
-            std::string text = toTerminalText(reportText(window));
-            std::fwrite(text.data(), 1, text.size(), stdout);
-            if (std::fflush(stdout) != 0) {
-                complain("standard output", "cannot write");
-                status = kExitFailure;
-            }
             if (responder.alerts() > 0)
                 status = kExitDamaged;
-            if (!options.saveTo.empty()) {
-                int alertsBefore = responder.alerts();
-                HostMessage save { kHostMessageCommand, kCommandSave };
-                plugin->xmessage(window, &save);
-                pumpMessages();
-                if (responder.overwriteRefused()) {
-                    complain(options.saveTo, "file exists; use --force to replace it");
-                    status = kExitFailure;
-                } else if (responder.alerts() > alertsBefore) {
-                    status = kExitFailure;
-                }
-            }
+            if (!writeReport(reportText(window)))
+                status = kExitFailure;
+            if (!options.saveTo.empty() && !saveReport(*plugin, window, responder, options))
+                status = kExitFailure;
             host::closePluginWindow(window);
             pumpMessages();
         }
@@ -225,36 +324,62 @@ int run(Options& options)
     return status;
 }
 
+// A CLI11 check that a text fits a field of the host's timecode record.
+CLI::Validator fitsField(std::size_t fieldSize)
+{
+    std::size_t most = fieldSize - 1;
+    return CLI::Validator(
+        [most](const std::string& value) {
+            return value.size() <= most ? std::string() : "at most " + std::to_string(most) + " characters";
+        },
+        "");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Options options;
     options.pluginDir = defaultPluginDir();
-    CLI::App app { "Analyse an AVI movie: its headers, tracks, frames and index, without reading the media data.",
-                   kProgram };
-    app.add_option("MOVIE", options.movie, "the AVI movie to analyse (asked for on a terminal when left out)");
-    app.add_option("--save", options.saveTo, "save the report to FILE as the plug-in's save command does")
-        ->type_name("FILE");
-    app.add_flag("--force", options.force, "let --save replace an existing FILE");
-    app.add_option("--decimal-separator", options.decimalSeparator, "decimal separator (default: the locale's)")
-        ->type_name("C")
-        ->check([](const std::string& value) { return value.size() == 1 ? "" : "must be one character"; });
-    app.add_option("--timecode", options.settings.timecode, "timecode to report instead of the file's");
-    app.add_option("--user-timecode", options.settings.userTimecode, "user timecode to report");
-    app.add_option("--reel-name", options.settings.reelName, "reel name to report");
-    app.add_option("--user-reel-name", options.settings.userReelName, "user reel name to report");
-    app.add_option("--plugin-dir", options.pluginDir, "folder holding analysis.zlx (default: beside this program)")
-        ->type_name("DIR");
+    bool help = false;
+    CLI::App app { "", kProgram };
+    app.set_help_flag();
+    app.add_flag("-h,--help", help);
+    app.add_option("MOVIE", options.movie);
+    CLI::Option* save = app.add_option("--save", options.saveTo);
+    app.add_flag("--force", options.force)->needs(save);
+    app.add_option("--decimal-separator", options.decimalSeparator)->check([](const std::string& value) {
+        return value.size() == 1 ? std::string() : std::string("must be a single character");
+    });
+    app.add_option("--timecode", options.settings.timecode)->check(fitsField(sizeof(HostTimecodeInfo::timecode)));
+    app.add_option("--user-timecode", options.settings.userTimecode)
+        ->check(fitsField(sizeof(HostTimecodeInfo::userTimecode)));
+    app.add_option("--reel-name", options.settings.reelName)->check(fitsField(sizeof(HostTimecodeInfo::reelName)));
+    app.add_option("--user-reel-name", options.settings.userReelName)
+        ->check(fitsField(sizeof(HostTimecodeInfo::userReelName)));
+    app.add_option("--plugin-dir", options.pluginDir);
     app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
     try {
         app.parse(argc, argv);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e) == 0 ? kExitDone : kExitFailure;
     } catch (const CLI::ParseError& e) {
-        int code = app.exit(e);
-        return code == 0 ? kExitDone : kExitFailure;
+        complain("", e.what());
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+        return kExitFailure;
+    }
+    if (help) {
+        std::fputs(kHelp, stdout);
+        return std::fflush(stdout) == 0 ? kExitDone : kExitFailure;
     }
     if (options.movie.empty() && !isatty(STDIN_FILENO)) {
-        std::fputs(app.help().c_str(), stderr);
+        complain("", "no MOVIE given, and standard input is not a terminal to ask on");
+        std::fprintf(stderr, "Usage: %s [OPTION]... [MOVIE]\nTry '%s --help' for more information.\n", kProgram,
+                     kProgram);
+        return kExitNoMovie;
+    }
+    if (options.movie.size() > kMaxMoviePath) {
+        complain(options.movie, whyNoMovie(options.movie));
         return kExitNoMovie;
     }
     return run(options);

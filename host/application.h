@@ -43,6 +43,9 @@ std::int16_t addMovieObject(MovieRef movie);
 void removeMovieObject(std::int16_t object);
 void selectMovieObject(std::int16_t object); // 0 selects nothing
 
+// The movies open now, lowest reference first.
+std::vector<MovieRef> openMovies();
+
 // The host's instance handle and its frame window, which plug-in windows are
 // children of. createFrameWindow registers the frame's class on first use.
 HINSTANCE hostInstance();
@@ -61,8 +64,11 @@ struct Plugin {
 // a plug-in, with the reason in `error`.
 std::optional<Plugin> loadPlugin(const std::string& path, std::string* error);
 void unloadPlugin(Plugin& plugin);
-// Calls the plug-in's XNEW as the user's menu choice does; windows it makes are
-// the plug-in's.
+// Calls the plug-in's XNEW as the user's menu choice does, with the plug-in's
+// module as the current resource module; windows it makes are the plug-in's. A
+// movie that the plug-in opens during the call is the call's: the host gives
+// back the reference it was opened with when XNEW returns, so the movie stays
+// open only if the plug-in retained it.
 BYTE newPluginWindow(const Plugin& plugin, LPCSTR path, WORD movieObject, HWND* window);
 // Plug-in windows open now, in the order they were made.
 std::vector<HWND> pluginWindows();

@@ -2,6 +2,7 @@
 // of the host's own, not descriptors.
 
 #include "host/internal.h"
+#include "host/testing.h"
 #include "host/zelminfo.h"
 
 #include <fcntl.h>
@@ -9,6 +10,7 @@
 
 #include <cerrno>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -32,6 +34,19 @@ struct OpenFiles {
 OpenFiles& files()
 {
     static OpenFiles instance;
+    return instance;
+}
+
+// Failures that tests ask for: the bytes a disk still takes, and a close that
+// fails.
+struct InjectedFileFailures {
+    std::optional<std::uint64_t> bytesLeft;
+    bool failNextClose = false;
+};
+
+InjectedFileFailures& injected()
+{
+    static InjectedFileFailures instance;
     return instance;
 }
 
@@ -103,13 +118,24 @@ std::int16_t HostWriteFile(std::int16_t fileRef, std::int32_t* count, const void
     std::size_t left = static_cast<std::size_t>(*count);
     std::int32_t written = 0;
     while (left > 0) {
-        ssize_t n = write(it->second, next, left);
+        std::size_t chunk = left;
+        if (auto& room = injected().bytesLeft) {
+            if (*room == 0) {
+                *count = written;
+                return kHostIoError;
+            }
+            if (*room < chunk)
+                chunk = static_cast<std::size_t>(*room);
+        }
+        ssize_t n = write(it->second, next, chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             *count = written;
             return kHostIoError;
         }
+        if (auto& room = injected().bytesLeft)
+            *room -= static_cast<std::uint64_t>(n);
         next += n;
         left -= static_cast<std::size_t>(n);
         written += static_cast<std::int32_t>(n);
@@ -126,6 +152,10 @@ std::int16_t HostCloseFile(std::int16_t fileRef)
         return kHostBadFileRef;
     int result = close(it->second);
     descriptors.erase(it);
+    if (injected().failNextClose) {
+        injected().failNextClose = false;
+        result = -1;
+    }
     // A failed close may be the first report of a failed write.
     return result == 0 ? 0 : kHostIoError;
 }
@@ -138,3 +168,17 @@ std::size_t openHostFileCount()
 }
 
 } // namespace host::detail
+
+namespace host::testing {
+
+void limitFileWrites(std::optional<std::uint64_t> bytes)
+{
+    injected().bytesLeft = bytes;
+}
+
+void failNextFileClose()
+{
+    injected().failNextClose = true;
+}
+
+} // namespace host::testing

@@ -2,6 +2,7 @@
 // tests and fuzzing, bytes in memory), the file type it was opened as, a retain
 // count and, while someone has its file open, one shared file handle.
 
+#include "host/application.h"
 #include "host/internal.h"
 #include "host/testing.h"
 #include "host/zelminfo.h"
@@ -14,7 +15,9 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -58,6 +61,13 @@ MovieTable& table()
 {
     static MovieTable instance;
     return instance;
+}
+
+// Paths whose movies the check passes with a warning (set by tests).
+std::set<std::string>& warnedPaths()
+{
+    static std::set<std::string> paths;
+    return paths;
 }
 
 enum class FileProblem { None, Missing, Unreadable };
@@ -178,6 +188,8 @@ std::int16_t HostCheckMovie(MovieRef movie, void* info, std::int16_t /*flags*/)
         mmioClose(reader, MMIO_FHOPEN);
     }
     HostCloseMovieFile(movie);
+    if (result == kMovieCheckOk && warnedPaths().contains(m->path))
+        result = kMovieCheckWarning;
     return result;
 }
 
@@ -216,4 +228,24 @@ MovieRef openMemoryMovie(const std::string& name, std::span<const std::uint8_t> 
     return table().add(std::move(movie));
 }
 
+void setMovieCheckWarning(const std::string& path, bool warn)
+{
+    if (warn)
+        warnedPaths().insert(path);
+    else
+        warnedPaths().erase(path);
+}
+
 } // namespace host::testing
+
+namespace host {
+
+std::vector<MovieRef> openMovies()
+{
+    std::vector<MovieRef> references;
+    for (const auto& entry : table().movies)
+        references.push_back(entry.first);
+    return references;
+}
+
+} // namespace host

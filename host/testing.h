@@ -6,6 +6,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -42,5 +44,22 @@ LiveCounts liveCounts();
 // A movie whose file is the given bytes instead of a file on disk; `name` is the
 // path the host reports for it. The bytes must outlive the movie.
 MovieRef openMemoryMovie(const std::string& name, std::span<const std::uint8_t> bytes);
+
+// What HostPreDispatch answers for plug-in windows while the hook is set: the
+// hook stands for the host's own handling of a message (nonzero when it has
+// handled it and stored the result). An empty hook puts the host back.
+using PreDispatchHook = std::function<std::int16_t(HWND, UINT, WPARAM, LPARAM, LRESULT*)>;
+void setPreDispatchHook(PreDispatchHook hook);
+
+// HostCheckMovie answers kMovieCheckWarning instead of kMovieCheckOk for the
+// movies of this path, as the host does for a usable movie it has doubts about.
+void setMovieCheckWarning(const std::string& path, bool warn);
+
+// From now on HostWriteFile writes `bytes` more bytes in all and then fails as
+// on a full disk, having written what fitted; nullopt lifts the limit.
+void limitFileWrites(std::optional<std::uint64_t> bytes);
+// The next HostCloseFile closes the file and reports an I/O error, as a close
+// does that is the first to hear of a failed write.
+void failNextFileClose();
 
 } // namespace host::testing

@@ -2,6 +2,7 @@
 // first, their sizes and button rows, the frame window, fonts and plug-ins.
 
 #include "host/application.h"
+#include "host/testing.h"
 #include "host/zelminfo.h"
 
 #include "platform/module.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,6 +30,7 @@ struct WindowTable {
     std::map<HWND, const host::Plugin*> owners;
     const host::Plugin* creatingPlugin = nullptr;
     HWND frame = 0;
+    host::testing::PreDispatchHook preDispatchHook;
 };
 
 WindowTable& windows()
@@ -81,8 +84,10 @@ void HostWindowClosed()
 {
 }
 
-std::int16_t HostPreDispatch(HWND, UINT, WPARAM, LPARAM, LRESULT*)
+std::int16_t HostPreDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    if (windows().preDispatchHook)
+        return windows().preDispatchHook(window, message, wParam, lParam, result);
     // The host lets plug-in windows handle all their messages themselves.
     return 0;
 }
@@ -245,9 +250,17 @@ void unloadPlugin(Plugin& plugin)
 
 BYTE newPluginWindow(const Plugin& plugin, LPCSTR path, WORD movieObject, HWND* window)
 {
+    std::vector<MovieRef> openBefore = openMovies();
     windows().creatingPlugin = &plugin;
+    // The plug-in reads its own strings (the open dialog's prompt, the window's
+    // title) before it makes its module current itself.
+    HostSetResourceModule(plugin.module);
     BYTE result = plugin.xnew(path, movieObject, 0, window);
     windows().creatingPlugin = nullptr;
+    for (MovieRef movie : openMovies()) {
+        if (!std::binary_search(openBefore.begin(), openBefore.end(), movie))
+            HostCloseMovie(movie);
+    }
     return result;
 }
 
@@ -266,3 +279,12 @@ void closePluginWindow(HWND window)
 }
 
 } // namespace host
+
+namespace host::testing {
+
+void setPreDispatchHook(PreDispatchHook hook)
+{
+    windows().preDispatchHook = std::move(hook);
+}
+
+} // namespace host::testing

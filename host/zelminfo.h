@@ -206,3 +206,37 @@ HANDLE HostGetFont(std::int16_t which);
 HINSTANCE HostGetDefaultInstance();
 // Prints the text of a text control under a title.
 void HostPrintText(HWND control, const char* title);
+
+// Drawing help for plug-ins. Nonzero when the device context draws on the
+// screen (as opposed to a printer).
+std::int16_t HostIsScreenDC(HANDLE dc);
+// `value` in plain decimal; `out` holds 12 characters.
+void HostFormatLong(std::int32_t value, char* out);
+// Draws `length` characters of `text` in `rect`, clipped to it. Alignment 1
+// centres the text horizontally, 2 puts it against the right edge, anything
+// else against the left; the text's top is the rectangle's.
+void HostDrawTextBox(HANDLE dc, const char* text, std::int32_t length, const RECT* rect, std::int16_t alignment);
+
+// A handle that a plug-in attaches to one of its windows; null when none is.
+void HostSetWindowData(HWND window, Handle data);
+Handle HostGetWindowData(HWND window);
+void HostRemoveWindowData(HWND window);
+
+// Plug-in dialogs. The dialog procedure tells the host when it opens (with the
+// number of its help context), when it is set up and when it closes.
+void HostDialogOpening(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, std::int16_t context);
+void HostDialogReady(HWND dialog);
+void HostDialogClosing(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The check of a check box or radio button of a dialog.
+std::int16_t HostGetControlValue(HWND dialog, std::int16_t id);
+void HostSetControlValue(HWND dialog, std::int16_t id, std::int16_t value);
+// A modal dialog is prepared with its procedure, the 32-bit creation parameter
+// its WM_INITDIALOG receives and the module that holds its template, then run
+// with the template's resource number; the token names the prepared dialog
+// until it is run, and a token is good for one run. HostRunDialog returns when
+// the dialog has ended, with what it gave EndDialog, or -1 when it could not be
+// made (or the token names nothing). The dialog's owner is the frame window.
+using HostDialogProc = BOOL (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+using HostDialogToken = std::int32_t;
+HostDialogToken HostPrepareDialog(HostDialogProc procedure, LPARAM param, HINSTANCE module);
+std::int16_t HostRunDialog(std::int16_t resource, HostDialogToken token);

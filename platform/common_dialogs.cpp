@@ -205,8 +205,9 @@ std::vector<FileFilter> parseFileFilters(LPCSTR filterList)
         p += strnlen(p, kMaxFilterString);
         if (*p)
             break;
+        bool lastPair = pattern.empty();
         filters.push_back({ std::move(description), std::move(pattern) });
-        if (pattern.empty())
+        if (lastPair)
             break;
         ++p;
     }

@@ -98,12 +98,11 @@ LRESULT onNcCreate(HWND window, LPARAM lParam)
     return TRUE;
 }
 
-LRESULT onCreate(HWND window, EditState& state, LPARAM lParam)
+LRESULT onCreate(EditState& state, LPARAM lParam)
 {
     const auto* create = platform::lParamTo<CREATESTRUCT>(lParam);
     if (create && create->lpszName && !IS_INTRESOURCE(create->lpszName))
         state.text = boundedText(create->lpszName);
-    (void)window;
     return 0;
 }
 
@@ -199,7 +198,7 @@ LRESULT handle(HWND window, EditState& state, UINT message, WPARAM wParam, LPARA
     bool multiline = (GetWindowLong(window, GWL_STYLE) & ES_MULTILINE) != 0;
     switch (message) {
     case WM_CREATE:
-        return onCreate(window, state, lParam);
+        return onCreate(state, lParam);
     case WM_SETTEXT:
         return onSetText(window, state, lParam);
     case WM_GETTEXT:

@@ -15,7 +15,10 @@ struct GlobalBlock {
 
 struct GlobalHeap {
     std::map<HGLOBAL, GlobalBlock> blocks;
-    HGLOBAL nextHandle = 0x100;
+    // Global handles keep to a range of their own, above the module instance
+    // handles, so that a module's handle is never also a live block's.
+    static constexpr HGLOBAL kFirstHandle = 0x4000;
+    HGLOBAL nextHandle = kFirstHandle;
     int allocationsBeforeFailure = -1;
 
     // Handles are 16-bit and reused once freed; 0 is never a handle.
@@ -24,8 +27,8 @@ struct GlobalHeap {
         for (int tries = 0; tries < 0x10000; ++tries) {
             HGLOBAL candidate = nextHandle;
             nextHandle = static_cast<HGLOBAL>(nextHandle + 2);
-            if (nextHandle < 0x100)
-                nextHandle = 0x100;
+            if (nextHandle < kFirstHandle)
+                nextHandle = kFirstHandle;
             if (!blocks.contains(candidate))
                 return candidate;
         }

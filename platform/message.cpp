@@ -138,10 +138,15 @@ LRESULT callProcedure(Window& window, UINT message, WPARAM wParam, LPARAM lParam
     recordMessage(handle, message, wParam, lParam, delivery);
     if (!proc)
         return 0;
-    frames().push_back(DeliveryFrame {});
-    LRESULT result = proc(handle, message, wParam, lParam);
-    frames().pop_back();
-    return result;
+    // The procedure runs in a frame of its own, so that the messages it sends
+    // are not taken for DefWindowProc's of the window that sent this one.
+    struct Frame {
+        Frame() { frames().push_back(DeliveryFrame {}); }
+        ~Frame() { frames().pop_back(); }
+        Frame(const Frame&) = delete;
+        Frame& operator=(const Frame&) = delete;
+    } frame;
+    return proc(handle, message, wParam, lParam);
 }
 
 bool postInput(const MSG& message)

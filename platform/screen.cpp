@@ -6,6 +6,12 @@ namespace platform {
 
 namespace {
 
+unsigned& generation()
+{
+    static unsigned count = 0;
+    return count;
+}
+
 std::shared_ptr<CairoBackend>& screen()
 {
     static std::shared_ptr<CairoBackend> current;
@@ -24,12 +30,18 @@ bool createScreen(int width, int height)
     if (replacement->bounds().empty())
         return false;
     screen() = std::move(replacement);
+    ++generation();
     return true;
 }
 
 DeviceRect screenBounds()
 {
     return screen()->bounds();
+}
+
+unsigned screenGeneration()
+{
+    return generation();
 }
 
 cairo_surface_t* screenSurface()

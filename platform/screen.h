@@ -22,6 +22,8 @@ inline constexpr int kMaxScreenSide = 32767;
 bool createScreen(int width, int height);
 
 DeviceRect screenBounds();
+// Counts the screens made, so that the window manager notices a new one.
+unsigned screenGeneration();
 cairo_surface_t* screenSurface();
 // What device contexts of the display draw through.
 std::shared_ptr<GdiBackend> screenBackend();

@@ -49,6 +49,9 @@ void makeDesktop(WindowSystem& ws)
     DeviceRect screen = screenBounds();
     desktop->rect = toRECT(screen);
     desktop->client = desktop->rect;
+    // The desktop paints itself when the system starts.
+    desktop->update = desktop->rect;
+    desktop->updateErase = true;
     ws.desktop = desktop->handle;
     if (desktopClass)
         ++desktopClass->windowCount;
@@ -140,8 +143,18 @@ MINMAXINFO creationMinMax(HWND handle)
 WindowSystem& windowSystem()
 {
     static WindowSystem ws;
-    if (ws.desktop == 0)
+    if (ws.desktop == 0) {
+        ws.screenGeneration = screenGeneration();
         makeDesktop(ws);
+    } else if (ws.screenGeneration != screenGeneration()) {
+        // A new screen: the desktop takes its size, and everything is painted on it.
+        ws.screenGeneration = screenGeneration();
+        if (auto it = ws.windows.find(ws.desktop); it != ws.windows.end()) {
+            it->second->rect = toRECT(screenBounds());
+            it->second->client = it->second->rect;
+        }
+        InvalidateRect(0, nullptr, TRUE);
+    }
     return ws;
 }
 
@@ -239,18 +252,21 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
     }
 
     DeviceRect screen = platform::screenBounds();
-    if (overlapped && x == CW_USEDEFAULT) {
+    // CW_USEDEFAULT is 0x8000 as a 16-bit int, however the caller wrote it.
+    bool defaultPlace = coord(x) == coord(CW_USEDEFAULT);
+    bool defaultSize = coord(width) == coord(CW_USEDEFAULT);
+    if (overlapped && defaultPlace) {
         int step = static_cast<int>((ws.windows.size() % 8)) * kCascadeStep;
         x = step;
         y = step;
-    } else if (x == CW_USEDEFAULT) {
+    } else if (defaultPlace) {
         x = 0;
         y = 0;
     }
-    if (overlapped && width == CW_USEDEFAULT) {
+    if (overlapped && defaultSize) {
         width = screen.right * 3 / 4;
         height = screen.bottom * 3 / 4;
-    } else if (width == CW_USEDEFAULT) {
+    } else if (defaultSize) {
         width = 0;
         height = 0;
     }

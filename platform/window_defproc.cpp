@@ -11,11 +11,19 @@ using namespace platform::detail;
 
 namespace {
 
+// A window's text is read no further than this, whatever the pointer leads to.
+constexpr std::size_t kMaxWindowText = 0xFFFF;
+
+std::string windowText(const char* text)
+{
+    return text ? std::string(text, strnlen(text, kMaxWindowText)) : std::string();
+}
+
 LRESULT onNcCreate(Window& w, LPARAM lParam)
 {
     const auto* create = platform::lParamTo<CREATESTRUCT>(lParam);
     if (create && create->lpszName && !IS_INTRESOURCE(create->lpszName))
-        w.text = create->lpszName;
+        w.text = windowText(create->lpszName);
     return TRUE;
 }
 
@@ -31,8 +39,7 @@ LRESULT onNcCalcSize(Window& w, LPARAM lParam)
 
 LRESULT onSetText(Window& w, LPARAM lParam)
 {
-    const char* text = platform::lParamTo<const char>(lParam);
-    w.text = text ? text : "";
+    w.text = windowText(platform::lParamTo<const char>(lParam));
     return TRUE;
 }
 

@@ -68,6 +68,7 @@ struct WindowSystem {
     HWND active = 0;
     HWND sysModal = 0;
     std::vector<MessageRecorder*> recorders;
+    unsigned screenGeneration = 0;
 };
 
 // The desktop window is made on first use.

@@ -2,9 +2,14 @@
 //
 // A window's update region is kept as the rectangle that bounds what was
 // invalidated. WM_PAINT is made for a visible window with a nonempty update
-// region whenever the queue has nothing else to give. Invalidating a window
-// without WS_CLIPCHILDREN invalidates its children under the rectangle too,
-// since its painting covers theirs.
+// region whenever the queue has nothing else to give, parents before their
+// children and lower windows before higher ones. A device context is clipped
+// to its client area and its parents' client areas only, so a window's
+// painting covers its children and the windows above it: invalidating a
+// window invalidates, under the rectangle, its children and the windows above
+// it too, which then paint after it.
+// FIXME: WS_CLIPCHILDREN and WS_CLIPSIBLINGS clip nothing; they want clip
+// regions, which come with the GDI's regions.
 #pragma once
 
 #include "platform/gdi_types.h"

@@ -72,8 +72,14 @@ void SaveAnalysis(HWND window)
         return;
     }
     GetDlgItemText(window, kAnalysisTextId, text, kTextBufferSize);
-    auto count = static_cast<std::int32_t>(std::strlen(text) + 1);
-    HostWriteFile(fileRef, &count, text);
-    HostCloseFile(fileRef);
+    auto length = static_cast<std::int32_t>(std::strlen(text) + 1);
+    std::int32_t count = length;
+    std::int16_t written = HostWriteFile(fileRef, &count, text);
+    std::int16_t closed = HostCloseFile(fileRef);
     HostDisposePtr(text);
+    // A full disk must not pass silently: the user would take the cut-off file
+    // for the whole report. The close is checked too, since it may be the
+    // first to hear that the data did not reach the disk.
+    if (written != 0 || count != length || closed != 0)
+        HostAlert(0, 0, kPluginStringList, kStrSaveError, 0, 0, path);
 }

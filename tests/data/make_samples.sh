@@ -25,3 +25,10 @@ $ff -f lavfi -i testsrc=size=64x48:rate=25:duration=3 \
 # Audio only: 16-bit stereo PCM at 22050 Hz, one second.
 $ff -f lavfi -i sine=frequency=330:sample_rate=22050:duration=1 \
     -c:a pcm_s16le -ac 2 $exact audio_only.avi
+
+# INFO items: a title in Windows-1252 (é and curly quotes, not UTF-8), an artist
+# in UTF-8, a comment and a timecode (ISMP); tiny palettized video, no audio.
+$ff -f lavfi -i testsrc=size=32x24:rate=10:duration=0.5 \
+    -c:v rawvideo -pix_fmt pal8 \
+    -metadata title="$(printf 'Caf\351 \223quoted\224')" -metadata artist='Zoë' \
+    -metadata comment='two words' -metadata timecode=01:02:03:04 $exact info_tags.avi

@@ -62,6 +62,9 @@ protected:
     void SetUp() override
     {
         platform::discardPendingMessages();
+        // What other tests left to repaint (the desktop, mostly) is painted now,
+        // so that it does not come up in this test's queue.
+        pump();
         platform::takeFaults();
         platform::takeBeeps();
         windowsBefore_ = platform::liveWindowCount();

@@ -1,0 +1,150 @@
+#include "graph/rate_series.h"
+
+#include "movie/index_stats.h"
+#include "movie/movie_record.h"
+#include "plugin/instance.h"
+#include "report/number_format.h"
+#include "report/report_sections.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr FOURCC kRecordListId = mmioFOURCC('r', 'e', 'c', ' ');
+// Offset of nAvgBytesPerSec in an audio stream's WAVEFORMAT.
+constexpr std::size_t kAvgBytesPerSecOffset = 8;
+
+// The figures of the stream pass.
+struct StreamCensus {
+    bool videoMarks[kMaxStreams] = {};
+    std::uint32_t audioTotal = 0; // 32-bit sum: wraps rather than overflows
+    double frameRate = 0.0;
+};
+
+StreamCensus TakeStreamCensus(const MovieRecord* movie)
+{
+    StreamCensus census;
+    bool seenVideo = false;
+    auto streams = static_cast<std::int32_t>(movie->mainHeader.dwStreams);
+    for (std::int32_t i = 0; i < streams && i < kMaxStreams; ++i) {
+        const AVIStreamHeader* header = movie->streamHeaders[i];
+        if (!header)
+            continue;
+        if (header->fccType == streamtypeAUDIO && header->dwLength != 0) {
+            census.audioTotal += FormatField<std::uint32_t>(movie, i, kAvgBytesPerSecOffset);
+        } else if (header->fccType == streamtypeVIDEO) {
+            // The first video stream's rate sets the window for all of them; a
+            // stream without a scale has no rate, so its values are all 0.
+            if (!seenVideo) {
+                seenVideo = true;
+                census.frameRate = header->dwScale == 0
+                    ? 0.0
+                    : static_cast<double>(header->dwRate) / static_cast<double>(header->dwScale);
+            }
+            census.videoMarks[i] = true;
+        }
+    }
+    return census;
+}
+
+} // namespace
+
+std::int16_t AddFrameBytes(Ptr* series, std::int32_t frameIndex, std::int32_t* window, double frameRate,
+                           std::int32_t byteCount, std::int32_t* maximum, std::int16_t keyframe)
+{
+    std::memmove(window + 1, window, (kRateWindowLength - 1) * sizeof *window);
+    window[0] = byteCount;
+
+    // Sums are 32-bit and wrap, as the values they stand for do.
+    std::uint32_t sum = 0;
+    int next = 0;
+    double remaining = frameRate;
+    if (frameRate > kRateWindowLength) {
+        // A second of more than 120 frames does not fit the window: the 119
+        // newest values and the rate's fraction of the 120th stand for it.
+        for (; next < kRateWindowLength - 1; ++next)
+            sum += static_cast<std::uint32_t>(window[next]);
+        remaining = frameRate - std::floor(frameRate);
+    } else {
+        // Subtracting 1.0 from a rate of at most 120 is exact, so this takes
+        // the rate's whole part and leaves its fraction, never leaving the window.
+        while (remaining >= 1.0 && next < kRateWindowLength) {
+            sum += static_cast<std::uint32_t>(window[next++]);
+            remaining -= 1.0;
+        }
+    }
+    if (remaining != 0.0 && next < kRateWindowLength)
+        sum += static_cast<std::uint32_t>(TruncateToLong(static_cast<double>(window[next]) * remaining));
+
+    if (frameIndex < 0 || frameIndex >= INT32_MAX / 4)
+        return kHostMemFull;
+    if (HostSetPtrSize(series, static_cast<std::uint32_t>(frameIndex + 1) * 4) != 0)
+        return kHostMemFull;
+    auto value = static_cast<std::int32_t>(sum);
+    if (value > *maximum)
+        *maximum = value;
+    if (keyframe)
+        value = static_cast<std::int32_t>(0u - sum);
+    std::memcpy(*series + static_cast<std::size_t>(frameIndex) * sizeof value, &value, sizeof value);
+    return 0;
+}
+
+void BuildRateSeries(Handle record)
+{
+    Handle instance = GraphOf(record)->instance;
+    const MovieRecord* movie = instance ? InstanceOf(instance)->movieRecord : nullptr;
+    StreamCensus census;
+    if (movie)
+        census = TakeStreamCensus(movie);
+
+    // The index is untrusted: its entries are taken as they stand, a trailing
+    // part of fewer than 16 bytes is no entry, and offsets that do not rise
+    // give negative distances, which are summed like any other.
+    std::int32_t entryCount = 0;
+    if (movie && movie->index)
+        entryCount = static_cast<std::int32_t>(HostGetHandleSize(movie->index)) / static_cast<std::int32_t>(sizeof(IndexEntry));
+
+    std::int32_t window[kRateWindowLength] = {};
+    std::int32_t maximum = 0;
+    std::int32_t frameIndex = 0;
+    bool havePrevious = false;
+    std::uint32_t previousOffset = 0;
+    bool deltaFrames = false;
+    Ptr series = HostNewPtr(1);
+    // Without a block the series stays empty; when the block cannot grow the
+    // series ends with the values it holds.
+    for (std::int32_t e = 0; series && e < entryCount; ++e) {
+        IndexEntry entry;
+        std::memcpy(&entry, *movie->index + static_cast<std::size_t>(e) * sizeof entry, sizeof entry);
+        if (entry.ckid == kRecordListId)
+            continue;
+        std::int16_t stream = ChunkStreamNumber(entry.ckid);
+        if (stream < 0 || stream >= kMaxStreams || !census.videoMarks[stream])
+            continue;
+        // The distance from the previous video chunk covers that chunk's header
+        // and data and whatever audio lies between the two.
+        std::uint32_t bytes = havePrevious ? entry.dwChunkOffset - previousOffset : entry.dwChunkLength;
+        havePrevious = true;
+        previousOffset = entry.dwChunkOffset;
+        std::int16_t keyframe = (entry.dwFlags & AVIIF_KEYFRAME) ? 1 : 0;
+        if (AddFrameBytes(&series, frameIndex, window, census.frameRate, static_cast<std::int32_t>(bytes), &maximum,
+                          keyframe)
+            != 0)
+            break;
+        ++frameIndex;
+        // An empty chunk is no delta frame.
+        if (entry.dwChunkLength != 0 && !keyframe)
+            deltaFrames = true;
+    }
+
+    GraphRecord* graph = GraphOf(record);
+    graph->scaleBasis = static_cast<std::int32_t>(static_cast<std::uint32_t>(maximum) + census.audioTotal);
+    graph->averageDataRate = movie ? movie->averageDataRate : 0.0;
+    graph->frameRate = census.frameRate;
+    graph->audioDataRate = static_cast<std::int32_t>(census.audioTotal);
+    graph->series = series;
+    graph->frameCount = frameIndex;
+    if (deltaFrames)
+        graph->hasDeltaFrames = 1;
+}

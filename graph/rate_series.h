@@ -1,0 +1,53 @@
+// The data-rate series of the graph: for every video chunk, the bytes that the
+// movie delivers in the one second of video ending with that chunk, and the
+// figures the graph's scale and legend need beside it.
+#pragma once
+
+#include "host/zelminfo.h"
+
+#include <cstdint>
+#include <cstring>
+
+// Byte counts of the most recent chunks that one value can cover; it bounds the
+// frame rates whose second fits in the window.
+inline constexpr int kRateWindowLength = 120;
+
+// What the graph dialog keeps in its window, in a relocatable host block.
+struct GraphRecord {
+    double averageDataRate; // bytes per second, from the MovieRecord
+    double frameRate; // of the first video stream
+    std::int32_t audioDataRate; // sum of nAvgBytesPerSec of the audio streams that have a length
+    // A fixed host block of frameCount signed 32-bit values in index order; a
+    // negative value is a keyframe's.
+    Ptr series;
+    std::int32_t frameCount;
+    std::int32_t scaleBasis; // largest value plus audioDataRate
+    std::int16_t hasDeltaFrames;
+    std::int16_t showKeyframes;
+    Handle instance; // the analysis window's InstanceRecord
+};
+
+inline GraphRecord* GraphOf(Handle record)
+{
+    return reinterpret_cast<GraphRecord*>(*record);
+}
+
+// Value i of a series block.
+inline std::int32_t SeriesAt(const char* series, std::int32_t i)
+{
+    std::int32_t value;
+    std::memcpy(&value, series + static_cast<std::size_t>(i) * sizeof value, sizeof value);
+    return value;
+}
+
+// Fills every field of the record but showKeyframes and instance, which must
+// already name an instance whose movie has been read and reported on.
+void BuildRateSeries(Handle record);
+
+// Appends the value of one video chunk at `frameIndex`: pushes `byteCount` into
+// the 120-value window (newest first), sums one second of it, raises *maximum,
+// negates the sum for a keyframe and grows *series to hold it. Returns 0, or
+// kHostMemFull when the block could not grow; nothing is stored then and
+// *maximum is left alone.
+std::int16_t AddFrameBytes(Ptr* series, std::int32_t frameIndex, std::int32_t* window, double frameRate,
+                           std::int32_t byteCount, std::int32_t* maximum, std::int16_t keyframe);

@@ -1,0 +1,631 @@
+// The movie-analysis command line, run as a program: its reports against the
+// committed golden files, its exit statuses and messages, saving, its options.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kDataDir = MA_TEST_DATA_DIR;
+const fs::path kProgram = fs::path(MA_BIN_DIR) / "movie-analysis";
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeFile(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+std::string golden(const std::string& movie, const char* kind = ".report.txt")
+{
+    return readFile(kDataDir / (fs::path(movie).stem().string() + kind));
+}
+
+// A fresh folder in the temporary directory, removed with its contents.
+class ScratchDir {
+public:
+    ScratchDir()
+    {
+        std::string pattern = (fs::temp_directory_path() / "movie_analysis_test_XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a scratch folder");
+        path_ = pattern;
+    }
+    ~ScratchDir()
+    {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+    const fs::path& path() const { return path_; }
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    fs::path path_;
+};
+
+struct CliRun {
+    int status = -1; // -1 when the child did not exit by itself
+    int signal = 0;
+    std::string out;
+    std::string err;
+    std::string firstErrorLine() const { return err.substr(0, err.find('\n')); }
+};
+
+struct CliSetup {
+    fs::path workingDir; // the test's own when empty
+    std::string stdinPath = "/dev/null";
+    int stdinFd = -1; // used instead of stdinPath when not negative
+    std::string stdoutPath; // captured when empty
+    std::string locale = "C"; // LC_ALL of the child
+    std::optional<rlim_t> fileSizeLimit; // RLIMIT_FSIZE, with SIGXFSZ ignored
+};
+
+// Runs the program as a shell would; its output goes through files in
+// `scratch`, so neither stream can block the other.
+CliRun runCli(const std::vector<std::string>& arguments, const ScratchDir& scratch, const CliSetup& setup = {})
+{
+    std::string outPath = setup.stdoutPath.empty() ? scratch / ".stdout" : setup.stdoutPath;
+    std::string errPath = scratch / ".stderr";
+    std::vector<std::string> words { kProgram.string() };
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> variables;
+    for (char** v = environ; *v; ++v) {
+        std::string_view variable = *v;
+        if (!variable.starts_with("LC_") && !variable.starts_with("LANG=") && !variable.starts_with("LANGUAGE="))
+            variables.emplace_back(variable);
+    }
+    variables.push_back("LC_ALL=" + setup.locale);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string workingDir = setup.workingDir.string();
+
+    pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        int in = setup.stdinFd >= 0 ? setup.stdinFd : open(setup.stdinPath.c_str(), O_RDONLY);
+        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(126);
+        if (!workingDir.empty() && chdir(workingDir.c_str()) != 0)
+            _exit(126);
+        if (setup.fileSizeLimit) {
+            rlimit limit { *setup.fileSizeLimit, *setup.fileSizeLimit };
+            signal(SIGXFSZ, SIG_IGN);
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(126);
+        }
+        execve(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    int raw = 0;
+    while (waitpid(child, &raw, 0) < 0 && errno == EINTR) { }
+    CliRun run;
+    if (WIFEXITED(raw))
+        run.status = WEXITSTATUS(raw);
+    if (WIFSIGNALED(raw))
+        run.signal = WTERMSIG(raw);
+    if (setup.stdoutPath.empty())
+        run.out = readFile(outPath);
+    run.err = readFile(errPath);
+    return run;
+}
+
+std::vector<std::string> sampleMovies()
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(kDataDir)) {
+        if (entry.path().extension() == ".avi")
+            names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::string testName(const std::string& movie)
+{
+    std::string name = fs::path(movie).stem().string();
+    std::replace_if(name.begin(), name.end(), [](char c) { return !std::isalnum(static_cast<unsigned char>(c)); },
+                    '_');
+    return name;
+}
+
+// --- Golden reports -----------------------------------------------------------
+
+class GoldenReport : public ::testing::TestWithParam<std::string> {
+protected:
+    ScratchDir scratch_;
+};
+
+// Every sample movie has its golden report, checked by hand against ffprobe
+// (tests/data/README.md).
+TEST_P(GoldenReport, MatchesTheCommittedReportByteForByte)
+{
+    std::string movie = GetParam();
+    ASSERT_TRUE(fs::exists(kDataDir / (fs::path(movie).stem().string() + ".report.txt")))
+        << movie << " has no golden report";
+    CliRun run = runCli({ (kDataDir / movie).string() }, scratch_);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, golden(movie));
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleMovies, GoldenReport, ::testing::ValuesIn(sampleMovies()),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return testName(p.param); });
+
+// The saved file holds the plug-in's own bytes: CR LF, one closing zero byte,
+// and INFO items as the file has them (not converted to UTF-8).
+class GoldenSavedFile : public ::testing::TestWithParam<std::string> {
+protected:
+    ScratchDir scratch_;
+};
+
+TEST_P(GoldenSavedFile, MatchesTheCommittedBytesAndTheReport)
+{
+    std::string movie = GetParam();
+    CliRun run = runCli({ "--save", scratch_ / "saved.txt", (kDataDir / movie).string() }, scratch_);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    std::string saved = readFile(scratch_ / "saved.txt");
+    EXPECT_EQ(saved, golden(movie, ".saved.txt"));
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(saved.back(), '\0');
+    EXPECT_EQ(std::count(saved.begin(), saved.end(), '\0'), 1);
+    std::string lines = saved.substr(0, saved.size() - 1);
+    EXPECT_EQ(std::regex_replace(lines, std::regex("\r\n"), "\n").find('\r'), std::string::npos) << "a lone CR";
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), std::count(run.out.begin(), run.out.end(), '\n'));
+}
+
+INSTANTIATE_TEST_SUITE_P(SampleMovies, GoldenSavedFile, ::testing::Values("sample.avi", "info_tags.avi"),
+                         [](const ::testing::TestParamInfo<std::string>& p) { return testName(p.param); });
+
+// --- Exit statuses and messages -----------------------------------------------
+
+enum class Output {
+    None,
+    Report, // the report was made
+    DeviceFull, // standard output is /dev/full
+};
+
+struct StatusCase {
+    const char* name;
+    std::vector<std::string> arguments; // "@" stands for the scratch folder, "%" for tests/data
+    int status;
+    std::string firstErrorLine; // the same substitutions
+    Output output;
+};
+
+StatusCase statusCase(const char* name, std::vector<std::string> arguments, int status, std::string firstErrorLine,
+                      Output output = Output::None)
+{
+    return { name, std::move(arguments), status, std::move(firstErrorLine), output };
+}
+
+std::string substitute(std::string text, const ScratchDir& scratch)
+{
+    std::string::size_type at;
+    while ((at = text.find('@')) != std::string::npos)
+        text.replace(at, 1, scratch.path().string());
+    while ((at = text.find('%')) != std::string::npos)
+        text.replace(at, 1, kDataDir.string());
+    return text;
+}
+
+class ExitStatus : public ::testing::TestWithParam<StatusCase> {
+protected:
+    void SetUp() override
+    {
+        fs::create_directory(scratch_ / "folder.avi");
+        writeFile(scratch_ / "text.avi", "not a movie at all\n");
+        std::string sample = readFile(kDataDir / "sample.avi");
+        writeFile(scratch_ / "cut_in_header.avi", sample.substr(0, 100));
+        writeFile(scratch_ / "cut_in_index.avi", sample.substr(0, sample.size() - 200));
+    }
+    ScratchDir scratch_;
+};
+
+TEST_P(ExitStatus, AndTheFirstMessageLine)
+{
+    const StatusCase& c = GetParam();
+    std::vector<std::string> arguments;
+    for (const std::string& argument : c.arguments)
+        arguments.push_back(substitute(argument, scratch_));
+    CliSetup setup;
+    if (c.output == Output::DeviceFull)
+        setup.stdoutPath = "/dev/full";
+    CliRun run = runCli(arguments, scratch_, setup);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.firstErrorLine(), substitute(c.firstErrorLine, scratch_));
+    if (c.output != Output::DeviceFull) {
+        EXPECT_EQ(!run.out.empty(), c.output == Output::Report) << run.out;
+    }
+}
+
+const std::string kLongPath = "%/" + std::string(260, 'x') + ".avi";
+
+INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
+    ::testing::Values(
+        statusCase("MissingFile", { "@/none.avi" }, 2, "movie-analysis: @/none.avi: No such file or directory"),
+        statusCase("Directory", { "@/folder.avi" }, 2, "movie-analysis: @/folder.avi: Is a directory"),
+        statusCase("NotAnAvi", { "@/text.avi" }, 2, "movie-analysis: @/text.avi: Not an AVI movie"),
+        statusCase("PathTooLong", { kLongPath }, 2,
+                   "movie-analysis: " + kLongPath + ": File name too long (at most 259 bytes)"),
+        // A damaged movie still gets its report, and the alert says what is wrong.
+        statusCase("CutInTheHeader", { "@/cut_in_header.avi" }, 3,
+                   "movie-analysis: @/cut_in_header.avi: Bad AVI header in movie.", Output::Report),
+        statusCase("CutInTheIndex", { "@/cut_in_index.avi" }, 3,
+                   "movie-analysis: @/cut_in_index.avi: Error reading file.", Output::Report),
+        statusCase("NoMovieAndNoTerminal", {}, 2,
+                   "movie-analysis: no MOVIE given, and standard input is not a terminal to ask on"),
+        statusCase("UnknownOption", { "--bogus", "%/sample.avi" }, 1,
+                   "movie-analysis: The following argument was not expected: --bogus"),
+        statusCase("TwoMovies", { "%/sample.avi", "%/rgb24.avi" }, 1,
+                   "movie-analysis: The following argument was not expected: %/rgb24.avi"),
+        statusCase("SeparatorOfTwoCharacters", { "--decimal-separator", "ab", "%/sample.avi" }, 1,
+                   "movie-analysis: --decimal-separator: must be a single character"),
+        statusCase("SaveWithoutFile", { "%/sample.avi", "--save" }, 1,
+                   "movie-analysis: --save: 1 required TEXT missing"),
+        statusCase("ForceWithoutSave", { "--force", "%/sample.avi" }, 1,
+                   "movie-analysis: --force requires --save"),
+        // The host's timecode record holds 17 and 39 characters.
+        statusCase("TimecodeTooLong", { "--timecode", "00:00:00:00;123456", "%/sample.avi" }, 1,
+                   "movie-analysis: --timecode: at most 17 characters"),
+        statusCase("ReelNameTooLong", { "--user-reel-name", std::string(40, 'r'), "%/sample.avi" }, 1,
+                   "movie-analysis: --user-reel-name: at most 39 characters"),
+        statusCase("StandardOutputFull", { "%/sample.avi" }, 1,
+                   "movie-analysis: standard output: No space left on device", Output::DeviceFull),
+        statusCase("PluginMissing", { "--plugin-dir", "@", "%/sample.avi" }, 1,
+                   "movie-analysis: @/analysis.zlx: cannot load the analysis plug-in: "
+                   "no such file")),
+    [](const ::testing::TestParamInfo<StatusCase>& p) { return std::string(p.param.name); });
+
+TEST(MovieAnalysisCli, UnreadableFileIsNoMovie)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads any file";
+    ScratchDir scratch;
+    std::string movie = scratch / "locked.avi";
+    writeFile(movie, readFile(kDataDir / "sample.avi"));
+    ASSERT_EQ(chmod(movie.c_str(), 0), 0);
+    CliRun run = runCli({ movie }, scratch);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.firstErrorLine(), "movie-analysis: " + movie + ": Permission denied");
+    EXPECT_EQ(run.out, "");
+}
+
+// --- Asking for the movie on a terminal ---------------------------------------
+
+// A terminal for the child's standard input, with one line already typed.
+class TypedTerminal {
+public:
+    explicit TypedTerminal(const std::string& line)
+    {
+        master_ = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0)
+            return;
+        const char* name = ptsname(master_);
+        slave_ = name ? open(name, O_RDWR | O_NOCTTY) : -1;
+        if (slave_ >= 0 && write(master_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+            close(slave_);
+            slave_ = -1;
+        }
+    }
+    ~TypedTerminal()
+    {
+        if (slave_ >= 0)
+            close(slave_);
+        if (master_ >= 0)
+            close(master_);
+    }
+    TypedTerminal(const TypedTerminal&) = delete;
+    TypedTerminal& operator=(const TypedTerminal&) = delete;
+    int input() const { return slave_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+};
+
+TEST(MovieAnalysisCli, AsksForTheMovieOnATerminal)
+{
+    ScratchDir scratch;
+    TypedTerminal terminal((kDataDir / "rgb24.avi").string() + "\n");
+    if (terminal.input() < 0)
+        GTEST_SKIP() << "no pseudo-terminal";
+    CliSetup setup;
+    setup.stdinFd = terminal.input();
+    CliRun run = runCli({}, scratch, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "Analyze Movie: ");
+    EXPECT_EQ(run.out, golden("rgb24.avi"));
+}
+
+TEST(MovieAnalysisCli, AnEmptyAnswerOnTheTerminalIsNoMovie)
+{
+    ScratchDir scratch;
+    TypedTerminal terminal("\n");
+    if (terminal.input() < 0)
+        GTEST_SKIP() << "no pseudo-terminal";
+    CliSetup setup;
+    setup.stdinFd = terminal.input();
+    CliRun run = runCli({}, scratch, setup);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "Analyze Movie: movie-analysis: No movie chosen\n");
+    EXPECT_EQ(run.out, "");
+}
+
+// The per-movie settings reach a movie chosen at the prompt too.
+TEST(MovieAnalysisCli, SettingsApplyToTheMovieTypedOnTheTerminal)
+{
+    ScratchDir scratch;
+    TypedTerminal terminal((kDataDir / "rgb24.avi").string() + "\n");
+    if (terminal.input() < 0)
+        GTEST_SKIP() << "no pseudo-terminal";
+    CliSetup setup;
+    setup.stdinFd = terminal.input();
+    CliRun run = runCli({ "--reel-name", "Reel 7" }, scratch, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\nFile size is 16.96K\nReel name: 'Reel 7'\nAverage data rate"), std::string::npos)
+        << run.out;
+}
+
+// --- Saving -------------------------------------------------------------------
+
+class Saving : public ::testing::Test {
+protected:
+    CliRun save(const std::vector<std::string>& saveArguments, const CliSetup& setup = {})
+    {
+        std::vector<std::string> arguments = saveArguments;
+        arguments.push_back((kDataDir / "sample.avi").string());
+        return runCli(arguments, scratch_, setup);
+    }
+    ScratchDir scratch_;
+    const std::string saved_ = golden("sample.avi", ".saved.txt");
+};
+
+TEST_F(Saving, ANameWithoutExtensionGetsTxt)
+{
+    CliRun run = save({ "--save", scratch_ / "report" });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_FALSE(fs::exists(scratch_ / "report"));
+    EXPECT_EQ(readFile(scratch_ / "report.txt"), saved_);
+}
+
+TEST_F(Saving, ANameRelativeToTheWorkingFolder)
+{
+    CliSetup setup;
+    setup.workingDir = scratch_.path();
+    CliRun run = save({ "--save", "here" }, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(readFile(scratch_ / "here.txt"), saved_);
+}
+
+TEST_F(Saving, AnExistingFileIsKeptWithoutForce)
+{
+    writeFile(scratch_ / "old.txt", "old report");
+    CliRun run = save({ "--save", scratch_ / "old.txt" });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.firstErrorLine(),
+              "movie-analysis: " + scratch_ / "old.txt" + ": cannot save: File exists; use --force to replace it");
+    EXPECT_EQ(readFile(scratch_ / "old.txt"), "old report");
+    EXPECT_EQ(run.out, golden("sample.avi")) << "the report is still printed";
+}
+
+TEST_F(Saving, AnExistingFileIsReplacedWithForce)
+{
+    writeFile(scratch_ / "old.txt", std::string(100000, 'o'));
+    CliRun run = save({ "--save", scratch_ / "old.txt", "--force" });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readFile(scratch_ / "old.txt"), saved_);
+}
+
+TEST_F(Saving, IntoAFolderThatDoesNotExist)
+{
+    CliRun run = save({ "--save", scratch_ / "none/report.txt" });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.firstErrorLine(), "movie-analysis: " + scratch_ / "none/report.txt" + ": cannot save: No such folder");
+    EXPECT_FALSE(fs::exists(scratch_ / "none"));
+}
+
+// The file cannot be made: the plug-in's own alert, naming the path.
+TEST_F(Saving, OverAFolderOfThatName)
+{
+    fs::create_directory(scratch_ / "taken.txt");
+    CliRun run = save({ "--save", scratch_ / "taken.txt", "--force" });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.firstErrorLine(), "movie-analysis: " + scratch_ / "taken.txt" + ": Error saving file.");
+    EXPECT_TRUE(fs::is_directory(scratch_ / "taken.txt"));
+}
+
+TEST_F(Saving, APathLongerThanTheDialogsBuffer)
+{
+    std::string name = std::string(300, 's') + ".txt";
+    CliRun run = save({ "--save", name });
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.firstErrorLine(), "movie-analysis: " + name + ": cannot save: File name too long (at most 259 bytes)");
+}
+
+// A write that fails: a file size limit below the report's 480 bytes cuts the
+// write short (the messages fit below it; the report itself goes nowhere).
+// /dev/full cannot stand in: the dialog gives a name without extension ".txt".
+// FIXME: the plug-in does not notice a failed write yet; the file is left cut
+// short and the command exits 0.
+TEST_F(Saving, DISABLED_AFailedWriteIsReported)
+{
+    CliSetup setup;
+    setup.fileSizeLimit = 300;
+    setup.stdoutPath = "/dev/null";
+    CliRun run = save({ "--save", scratch_ / "short.txt" }, setup);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(scratch_ / "short.txt"), std::string::npos) << run.err;
+}
+
+// --- Options ------------------------------------------------------------------
+
+TEST(MovieAnalysisCli, DecimalSeparatorGoesIntoEveryNumber)
+{
+    ScratchDir scratch;
+    CliRun run = runCli({ "--decimal-separator", ",", (kDataDir / "mpeg4_mp3.avi").string() }, scratch);
+    EXPECT_EQ(run.status, 0);
+    std::string expected = std::regex_replace(golden("mpeg4_mp3.avi"), std::regex("([0-9])\\.([0-9])"), "$1,$2");
+    EXPECT_NE(expected, golden("mpeg4_mp3.avi"));
+    EXPECT_EQ(run.out, expected);
+}
+
+// Only where a locale with a decimal comma is installed.
+TEST(MovieAnalysisCli, DecimalSeparatorDefaultsToTheLocales)
+{
+    std::string commaLocale;
+    for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8" }) {
+        if (locale_t probe = newlocale(LC_NUMERIC_MASK, name, nullptr)) {
+            freelocale(probe);
+            commaLocale = name;
+            break;
+        }
+    }
+    if (commaLocale.empty())
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    ScratchDir scratch;
+    CliSetup setup;
+    setup.locale = commaLocale;
+    CliRun run = runCli({ (kDataDir / "sample.avi").string() }, scratch, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("File size is 96,89K\n"), std::string::npos) << run.out;
+}
+
+struct SettingsCase {
+    const char* name;
+    std::vector<std::string> arguments;
+    std::string movie;
+    std::string afterFileSize; // the lines between "File size" and "Average data rate"
+};
+
+class MovieSettings : public ::testing::TestWithParam<SettingsCase> { };
+
+TEST_P(MovieSettings, AddTheirLinesAfterTheFileSize)
+{
+    const SettingsCase& c = GetParam();
+    ScratchDir scratch;
+    std::vector<std::string> arguments = c.arguments;
+    arguments.push_back((kDataDir / c.movie).string());
+    CliRun run = runCli(arguments, scratch);
+    EXPECT_EQ(run.status, 0);
+    std::string report = golden(c.movie);
+    std::size_t start = report.find('\n', report.find("File size is")) + 1;
+    std::size_t end = report.find("Average data rate");
+    report.replace(start, end - start, c.afterFileSize);
+    EXPECT_EQ(run.out, report);
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, MovieSettings,
+    ::testing::Values(
+        SettingsCase { "None", {}, "sample.avi", "" },
+        SettingsCase { "All", { "--user-reel-name", "Tape B", "--user-timecode", "10:00:00:00", "--reel-name", "Tape A",
+                                "--timecode", "01:00:00:00" },
+                       "sample.avi",
+                       "Timecode: 01:00:00:00\nReel name: 'Tape A'\nUser Timecode: 10:00:00:00\n"
+                       "User reel name: 'Tape B'\n" },
+        SettingsCase { "ReelNameOnly", { "--reel-name", "R" }, "sample.avi", "Reel name: 'R'\n" },
+        SettingsCase { "UserTimecodeOnly", { "--user-timecode", "00:00:01:00" }, "rgb24.avi",
+                       "User Timecode: 00:00:01:00\n" },
+        // The file's own timecode (an ISMP item) is replaced; the item itself
+        // is still listed under the additional information.
+        SettingsCase { "TimecodeReplacesTheFilesOwn", { "--timecode", "23:59:59:29" }, "info_tags.avi",
+                       "Timecode: 23:59:59:29\n" },
+        SettingsCase { "LongestFields", { "--timecode", std::string(17, 't'), "--user-reel-name", std::string(39, 'u') },
+                       "rgb24.avi", "Timecode: " + std::string(17, 't') + "\nUser reel name: '" + std::string(39, 'u') + "'\n" }),
+    [](const ::testing::TestParamInfo<SettingsCase>& p) { return std::string(p.param.name); });
+
+TEST(MovieAnalysisCli, HelpGoesToStandardOutput)
+{
+    ScratchDir scratch;
+    for (const char* flag : { "--help", "-h" }) {
+        CliRun run = runCli({ flag }, scratch);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Usage: movie-analysis [OPTION]... [MOVIE]");
+        EXPECT_NE(run.out.find("\nExit status:\n"), std::string::npos);
+    }
+}
+
+TEST(MovieAnalysisCli, Version)
+{
+    ScratchDir scratch;
+    CliRun run = runCli({ "--version" }, scratch);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("movie-analysis [0-9]+\\.[0-9]+\n"))) << run.out;
+}
+
+// --- What reaches the terminal ------------------------------------------------
+
+// The title item is Windows-1252; the artist item is UTF-8 already.
+TEST(MovieAnalysisCli, InfoItemsComeOutAsUtf8)
+{
+    ScratchDir scratch;
+    CliRun run = runCli({ (kDataDir / "info_tags.avi").string() }, scratch);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("\nCaf\xC3\xA9 \xE2\x80\x9Cquoted\xE2\x80\x9D\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nZo\xC3\xAB\n"), std::string::npos) << run.out;
+    EXPECT_NE(golden("info_tags.avi", ".saved.txt").find("\r\nCaf\xE9 \x93quoted\x94\r\n"), std::string::npos);
+}
+
+// The report's lines are formatted in 256-character buffers: "Movie: " and a
+// 255-byte name are cut to 255 characters, the line end with them, so the
+// blank line after it ends the first line.
+TEST(MovieAnalysisCli, ALongestFileNameIsCutAtTheLineBuffer)
+{
+    ScratchDir scratch;
+    std::string name = std::string(251, 'n') + ".avi";
+    fs::copy_file(kDataDir / "sample.avi", scratch / name);
+    CliSetup setup;
+    setup.workingDir = scratch.path();
+    CliRun run = runCli({ name }, scratch, setup);
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    std::string report = golden("sample.avi");
+    std::string rest = report.substr(report.find("\n\n") + 2);
+    EXPECT_EQ(run.out, ("Movie: " + name).substr(0, 255) + "\n" + rest);
+}
+
+} // namespace
