@@ -104,10 +104,10 @@ public:
     }
 
     // The plug-in names a movie by its file name only; the user knows it by
-    // the path given.
+    // the path given. A save alert names the file saved to.
     void alert(const std::string& message, const std::string& subject) override
     {
-        complain(saving_ || subject.empty() ? subject : movie_, message);
+        complain(saving_ ? subject : movie_, message);
         ++alerts_;
     }
 

@@ -54,6 +54,12 @@ sed -e "s|$work/||g" -e "s|$build/bin/||g" "$work/times.md"
 echo
 # The CSV has command,mean,...,parameter_movie; times are in seconds.
 awk -F, -v work="$work/" '
+    function versus(name) {
+        ratio = mean[movie, name] / ours
+        if (ratio >= 1)
+            return sprintf("%.1fx faster than %s (%.1f ms)", ratio, name, mean[movie, name] * 1000)
+        return sprintf("%.1fx SLOWER than %s (%.1f ms)", 1 / ratio, name, mean[movie, name] * 1000)
+    }
     NR == 1 { for (i = 1; i <= NF; i++) if ($i == "mean") meanColumn = i; next }
     {
         movie = $NF; sub(work, "", movie)
@@ -65,8 +71,7 @@ awk -F, -v work="$work/" '
         for (m = 1; m <= movies; m++) {
             movie = order[m]
             ours = mean[movie, "movie-analysis"]
-            printf "%s: movie-analysis %.1f ms; %.1fx faster than mediainfo (%.1f ms), %.1fx faster than ffprobe (%.1f ms)\n",
-                movie, ours * 1000, mean[movie, "mediainfo"] / ours, mean[movie, "mediainfo"] * 1000,
-                mean[movie, "ffprobe"] / ours, mean[movie, "ffprobe"] * 1000
+            printf "%s: movie-analysis %.1f ms; %s, %s\n", movie, ours * 1000, versus("mediainfo"),
+                versus("ffprobe")
         }
     }' "$work/times.csv"

@@ -6,7 +6,7 @@
 // Half the entries are video frames (160x120 at 25 fps, a keyframe every 25,
 // 40 to 103 bytes each), half are audio chunks (8-bit mono PCM at 1000 Hz, 40
 // bytes each, one per frame), so the movie is long but small: 10^6 entries make
-// 5 h 33 min in about 66 MB. Every chunk the index names is really in `movi`,
+// 5 h 33 min in 76 MB. Every chunk the index names is really in `movi`,
 // so other readers see an ordinary movie. The chunks are written one by one;
 // memory stays small whatever ENTRIES is.
 

@@ -239,8 +239,10 @@ std::optional<Plugin> loadPlugin(const std::string& path, std::string* error)
 
 void unloadPlugin(Plugin& plugin)
 {
+    auto& owners = windows().owners;
     for (HWND window : pluginWindows()) {
-        if (windows().owners[window] == &plugin)
+        auto it = owners.find(window);
+        if (it != owners.end() && it->second == &plugin)
             closePluginWindow(window);
     }
     if (plugin.module)
@@ -272,7 +274,7 @@ std::vector<HWND> pluginWindows()
 void closePluginWindow(HWND window)
 {
     auto it = windows().owners.find(window);
-    if (it == windows().owners.end() || !it->second->xmessage)
+    if (it == windows().owners.end() || !it->second || !it->second->xmessage)
         return;
     HostMessage close { 2, 0 };
     it->second->xmessage(window, &close);

@@ -175,8 +175,16 @@ std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
 
     MMCKINFO index {};
     index.ckid = kChunkIndex;
-    if (mmioDescend(reader, &index, &form, MMIO_FINDCHUNK) != MMSYSERR_NOERROR)
+    if (mmioDescend(reader, &index, &form, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) {
+        // A file cut short inside its media data has lost its index with it.
+        // That is a damaged movie, not one written without an index, and its
+        // report must not pass for a good one.
+        LONG end = mmioSeek(reader, 0, SEEK_END);
+        std::uint64_t movieEnd = std::uint64_t { movieList.dwDataOffset } + movieList.cksize;
+        if (end >= 0 && movieEnd > static_cast<std::uint32_t>(end))
+            return kReadMovieReadError;
         return kReadMovieOk; // a movie without an index
+    }
     // The index is as long as the chunk says; the host refuses blocks beyond its
     // limit, so a hostile length ends here as out of memory.
     record->index = HostNewHandle(index.cksize);

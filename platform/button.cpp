@@ -3,7 +3,9 @@
 #include "platform/gdi.h"
 #include "platform/window.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <vector>
 
 namespace {
@@ -33,6 +35,11 @@ void notifyParent(HWND window, WORD code)
     SendMessage(parent, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(window)), MAKELONG(window, code));
 }
 
+bool isRadio(DWORD type)
+{
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
 HBRUSH controlBrush(HWND window, HDC dc)
 {
     auto brush = static_cast<HBRUSH>(
@@ -40,9 +47,62 @@ HBRUSH controlBrush(HWND window, HDC dc)
     return brush != 0 ? brush : platform::sysColorBrush(COLOR_WINDOW);
 }
 
-// Painting, one function per kind of button as the style names it.
-// FIXME: the button's text (with its font), the focus rectangle and the 3-D
-// edges come with the text output of the GDI.
+// Painting, one function per kind of button as the style names it, in a
+// plain flat look: no 3-D edges, lines one pixel wide.
+
+std::string buttonText(HWND window)
+{
+    char text[256];
+    int length = GetWindowText(window, text, sizeof text);
+    return std::string(text, static_cast<std::size_t>(std::max(0, length)));
+}
+
+// Selects the button's font and its text colour (grey when disabled) for the
+// life of the object.
+class ButtonTextLook {
+public:
+    ButtonTextLook(HWND window, HDC dc)
+        : saver_(dc)
+    {
+        if (HFONT font = GetWindowWord(window, kFontOffset))
+            SelectObject(dc, font);
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(IsWindowEnabled(window) ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+    }
+
+private:
+    platform::DcStateSaver saver_;
+};
+
+// The dotted rectangle of the button with the focus, around its text.
+void focusRect(HDC dc, const RECT& r)
+{
+    if (IsRectEmpty(&r))
+        return;
+    HPEN pen = CreatePen(PS_DOT, 1, GetSysColor(COLOR_BTNTEXT));
+    HPEN previous = SelectObject(dc, pen);
+    int bkMode = SetBkMode(dc, TRANSPARENT);
+    MoveTo(dc, r.left, r.top);
+    LineTo(dc, r.right - 1, r.top);
+    LineTo(dc, r.right - 1, r.bottom - 1);
+    LineTo(dc, r.left, r.bottom - 1);
+    LineTo(dc, r.left, r.top);
+    SetBkMode(dc, bkMode);
+    SelectObject(dc, previous);
+    DeleteObject(pen);
+}
+
+// The text's own rectangle when drawn centred in `area`.
+RECT textBox(HDC dc, const std::string& text, const RECT& area, UINT format)
+{
+    RECT measured = area;
+    DrawText(dc, text.data(), static_cast<int>(text.size()), &measured, format | DT_CALCRECT);
+    int width = measured.right - measured.left;
+    int height = measured.bottom - measured.top;
+    int left = (format & DT_CENTER) ? area.left + (area.right - area.left - width) / 2 : area.left;
+    int top = (format & DT_VCENTER) ? area.top + (area.bottom - area.top - height) / 2 : area.top;
+    return platform::makeRect(left, top, left + width, top + height);
+}
 
 void paintPushButton(HWND window, HDC dc, WORD buttonState)
 {
@@ -56,6 +116,21 @@ void paintPushButton(HWND window, HDC dc, WORD buttonState)
         InflateRect(&r, -1, -1);
         FrameRect(dc, &r, frame);
     }
+    InflateRect(&r, -2, -2);
+    std::string text = buttonText(window);
+    ButtonTextLook look(window, dc);
+    RECT area = r;
+    if (buttonState & BST_PUSHED)
+        OffsetRect(&area, 1, 1);
+    constexpr UINT kFormat = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    DrawText(dc, text.data(), static_cast<int>(text.size()), &area, kFormat);
+    if ((buttonState & BST_FOCUS) && !text.empty()) {
+        RECT around = textBox(dc, text, area, kFormat);
+        InflateRect(&around, 2, 1);
+        RECT inside {};
+        IntersectRect(&inside, &around, &r);
+        focusRect(dc, inside);
+    }
 }
 
 void paintCheckBox(HWND window, HDC dc, WORD buttonState)
@@ -64,12 +139,20 @@ void paintCheckBox(HWND window, HDC dc, WORD buttonState)
     GetClientRect(window, &r);
     FillRect(dc, &r, controlBrush(window, dc));
     constexpr int kBoxSize = 12;
+    constexpr int kGap = 4;
+    bool textLeft = (GetWindowLong(window, GWL_STYLE) & BS_LEFTTEXT) != 0;
     int top = (r.bottom - kBoxSize) / 2;
-    RECT box = platform::makeRect(0, top, kBoxSize, top + kBoxSize);
+    int boxLeft = textLeft ? r.right - kBoxSize : 0;
+    RECT box = platform::makeRect(boxLeft, top, boxLeft + kBoxSize, top + kBoxSize);
     FillRect(dc, &box, platform::sysColorBrush(COLOR_WINDOW));
     FrameRect(dc, &box, platform::sysColorBrush(COLOR_WINDOWFRAME));
     WPARAM check = buttonState & 3;
-    if (check == BST_CHECKED) {
+    bool radio = isRadio(buttonType(window));
+    if (check == BST_CHECKED && radio) {
+        RECT dot = box;
+        InflateRect(&dot, -3, -3);
+        FillRect(dc, &dot, platform::sysColorBrush(COLOR_BTNTEXT));
+    } else if (check == BST_CHECKED) {
         MoveTo(dc, box.left + 2, box.top + 2);
         LineTo(dc, box.right - 2, box.bottom - 2);
         MoveTo(dc, box.right - 3, box.top + 2);
@@ -78,13 +161,41 @@ void paintCheckBox(HWND window, HDC dc, WORD buttonState)
         InflateRect(&box, -2, -2);
         FillRect(dc, &box, platform::sysColorBrush(COLOR_BTNSHADOW));
     }
+    std::string text = buttonText(window);
+    ButtonTextLook look(window, dc);
+    RECT area = textLeft ? platform::makeRect(0, 0, boxLeft - kGap, r.bottom)
+                         : platform::makeRect(kBoxSize + kGap, 0, r.right, r.bottom);
+    constexpr UINT kFormat = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+    DrawText(dc, text.data(), static_cast<int>(text.size()), &area, kFormat);
+    if ((buttonState & BST_FOCUS) && !text.empty()) {
+        RECT around = textBox(dc, text, area, kFormat);
+        InflateRect(&around, 1, 1);
+        RECT inside {};
+        IntersectRect(&inside, &around, &r);
+        focusRect(dc, inside);
+    }
 }
 
 void paintGroupBox(HWND window, HDC dc, WORD)
 {
     RECT r {};
     GetClientRect(window, &r);
-    FrameRect(dc, &r, platform::sysColorBrush(COLOR_WINDOWFRAME));
+    std::string text = buttonText(window);
+    ButtonTextLook look(window, dc);
+    TEXTMETRIC tm {};
+    GetTextMetrics(dc, &tm);
+    // The frame runs through the middle of the text's line; the text sits on
+    // it at the left, on the parent's background.
+    RECT frame = r;
+    frame.top = platform::coord(tm.tmHeight / 2);
+    FrameRect(dc, &frame, platform::sysColorBrush(COLOR_WINDOWFRAME));
+    if (text.empty())
+        return;
+    RECT area = platform::makeRect(8, 0, r.right - 8, tm.tmHeight);
+    RECT box = textBox(dc, text, area, DT_LEFT | DT_SINGLELINE);
+    InflateRect(&box, 2, 0);
+    FillRect(dc, &box, controlBrush(window, dc));
+    DrawText(dc, text.data(), static_cast<int>(text.size()), &area, DT_LEFT | DT_SINGLELINE);
 }
 
 void paintNothing(HWND, HDC, WORD)
@@ -122,11 +233,6 @@ constexpr std::array<LRESULT, 12> kDialogCodes = {
     DLGC_BUTTON | DLGC_UNDEFPUSHBUTTON, // 0x0A
     DLGC_BUTTON, // BS_OWNERDRAW
 };
-
-bool isRadio(DWORD type)
-{
-    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
-}
 
 void setCheck(HWND window, WPARAM check)
 {

@@ -66,7 +66,7 @@ template <typename Names, typename ResolveAll>
 void* openLibrary(const Names& names, std::string& openedName, ResolveAll resolveAll)
 {
     for (const char* name : names) {
-        void* library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        void* library = dlopen(name, RTLD_LAZY | RTLD_LOCAL);
         if (!library)
             continue;
         if (resolveAll(library)) {

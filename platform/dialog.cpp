@@ -4,6 +4,7 @@
 #include "platform/dialog_internal.h"
 #include "platform/dialog_template.h"
 #include "platform/edit.h"
+#include "platform/font.h"
 #include "platform/global_memory.h"
 #include "platform/resource.h"
 #include "platform/screen.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <utility>
@@ -21,8 +23,20 @@ using platform::detail::FrameFlag;
 
 namespace {
 
-constexpr platform::DialogBaseUnits kSystemFontUnits { 8, 16 };
-constexpr platform::DialogBaseUnits kSansSerif8Units { 6, 13 };
+// The base units of a font: the average character width and the height of
+// its cell, as its metrics give them.
+platform::DialogBaseUnits unitsOf(const LOGFONT& font)
+{
+    const platform::FontMetrics& m = platform::realizeFont(font, 1.0)->metrics();
+    return { std::max(1, m.aveCharWidth), std::max(1, m.height) };
+}
+
+platform::DialogBaseUnits systemFontUnits()
+{
+    LOGFONT font {};
+    GetObject(GetStockObject(SYSTEM_FONT), sizeof font, &font);
+    return unitsOf(font);
+}
 // The 256 bytes each edit control of a dialog gets as its data segment, as the
 // dialog manager gave them, unless the dialog has DS_LOCALEDIT.
 constexpr DWORD kEditSegmentSize = 256;
@@ -152,7 +166,7 @@ HWND createDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPR
         return 0;
     DialogInfo info;
     info.procedure = procedure;
-    info.baseUnits = kSystemFontUnits;
+    info.baseUnits = systemFontUnits();
     if (t.hasFont) {
         int pixels = MulDiv(t.pointSize, platform::kScreenPixelsPerInch, 72);
         info.font = CreateFont(-pixels, 0, 0, 0, FW_DONTCARE, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
@@ -507,14 +521,15 @@ void MapDialogRect(HWND dialog, RECT* rect)
     if (!rect)
         return;
     DialogInfo* info = platform::detail::findDialog(dialog);
-    platform::DialogBaseUnits units = info ? info->baseUnits : kSystemFontUnits;
+    platform::DialogBaseUnits units = info ? info->baseUnits : systemFontUnits();
     *rect = platform::makeRect(MulDiv(rect->left, units.x, 4), MulDiv(rect->top, units.y, 8),
         MulDiv(rect->right, units.x, 4), MulDiv(rect->bottom, units.y, 8));
 }
 
 DWORD GetDialogBaseUnits()
 {
-    return static_cast<DWORD>(MAKELONG(static_cast<WORD>(kSystemFontUnits.x), static_cast<WORD>(kSystemFontUnits.y)));
+    platform::DialogBaseUnits units = systemFontUnits();
+    return static_cast<DWORD>(MAKELONG(static_cast<WORD>(units.x), static_cast<WORD>(units.y)));
 }
 
 namespace platform {
@@ -522,15 +537,14 @@ namespace platform {
 DialogBaseUnits dialogBaseUnits(const char* faceName, int pointSize)
 {
     if (!faceName || pointSize <= 0)
-        return kSystemFontUnits;
-    if (sameFace(faceName, "MS Sans Serif") && pointSize == 8)
-        return kSansSerif8Units;
-    // FIXME: the metrics of the font itself, once the GDI has fonts; until then
-    // the height is scaled from the 8-point cell of 11 pixels and 2 of leading.
-    int pixels = MulDiv(pointSize, kScreenPixelsPerInch, 72);
-    int height = std::max(1, MulDiv(pixels, kSansSerif8Units.y, 11));
-    int width = std::max(1, MulDiv(height, kSansSerif8Units.x, kSansSerif8Units.y));
-    return { width, height };
+        return systemFontUnits();
+    // The font the dialog is given: every face is realised as the host's
+    // normal font, so "MS Sans Serif" 8 point is DejaVu Sans of 11 pixels.
+    LOGFONT font {};
+    font.lfHeight = coord(-MulDiv(pointSize, kScreenPixelsPerInch, 72));
+    font.lfWeight = FW_NORMAL;
+    std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", faceName);
+    return unitsOf(font);
 }
 
 HWND createDialogIndirect(

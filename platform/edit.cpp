@@ -3,6 +3,7 @@
 #include "platform/gdi.h"
 #include "platform/gdi_faults.h"
 #include "platform/global_memory.h"
+#include "platform/screen_frame.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -19,6 +20,7 @@ struct EditState {
     std::size_t selectionEnd = 0; // where the caret is
     HFONT font = 0;
     std::size_t typingLimit = platform::kMaxEditText;
+    std::size_t firstVisibleLine = 0;
     bool modified = false;
     // The global block the control was given as its data segment, 0 when its
     // instance was a module.
@@ -111,6 +113,7 @@ LRESULT onSetText(HWND window, EditState& state, LPARAM lParam)
     state.text = boundedText(platform::lParamTo<const char>(lParam));
     state.selectionStart = 0;
     state.selectionEnd = 0;
+    state.firstVisibleLine = 0;
     state.modified = false;
     InvalidateRect(window, nullptr, TRUE);
     return TRUE;
@@ -173,13 +176,171 @@ LRESULT onGetLine(const EditState& state, WPARAM line, LPARAM lParam)
     return static_cast<LRESULT>(length);
 }
 
-LRESULT onPaint(HWND window)
+// Where the text lies inside the client area.
+constexpr int kMarginLeft = 2;
+constexpr int kMarginTop = 1;
+
+// WM_VSCROLL codes.
+constexpr WPARAM kLineUp = 0;
+constexpr WPARAM kLineDown = 1;
+constexpr WPARAM kPageUp = 2;
+constexpr WPARAM kPageDown = 3;
+constexpr WPARAM kThumbPosition = 4;
+constexpr WPARAM kThumbTrack = 5;
+constexpr WPARAM kTop = 6;
+constexpr WPARAM kBottom = 7;
+
+bool isMultiline(HWND window)
 {
-    // FIXME: the text, the selection and the scroll bar come with the text
-    // output of the GDI; the control clears itself for now.
+    return (GetWindowLong(window, GWL_STYLE) & ES_MULTILINE) != 0;
+}
+
+int lineHeight(HWND window, const EditState& state)
+{
+    HDC dc = GetDC(window);
+    if (!dc)
+        return 1;
+    SelectObject(dc, state.font ? state.font : GetStockObject(SYSTEM_FONT));
+    TEXTMETRIC tm {};
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(window, dc);
+    return std::max<int>(1, tm.tmHeight);
+}
+
+// Whole lines that fit the client area, at least one.
+std::size_t visibleLines(HWND window, const EditState& state)
+{
+    RECT r {};
+    GetClientRect(window, &r);
+    return static_cast<std::size_t>(std::max(1, (r.bottom - kMarginTop) / lineHeight(window, state)));
+}
+
+void updateScrollBar(HWND window, const EditState& state)
+{
+    if (!(GetWindowLong(window, GWL_STYLE) & WS_VSCROLL))
+        return;
+    std::size_t lines = lineStarts(state.text).size();
+    std::size_t shown = visibleLines(window, state);
+    platform::ScrollBarState bar;
+    bar.maximum = static_cast<int>(lines > shown ? lines - shown : 0);
+    bar.position = static_cast<int>(std::min<std::size_t>(state.firstVisibleLine, static_cast<std::size_t>(bar.maximum)));
+    bar.page = static_cast<int>(shown);
+    if (bar != platform::scrollBarState(window, platform::ScrollBar::Vertical)) {
+        platform::setScrollBarState(window, platform::ScrollBar::Vertical, bar);
+        platform::paintScrollBar(window, platform::ScrollBar::Vertical);
+    }
+}
+
+// One line's text at y, the selected part in the highlight colours.
+void paintLine(HDC dc, const std::string& text, std::size_t start, std::size_t length, int y, const RECT& clip,
+    std::size_t selectionLow, std::size_t selectionHigh)
+{
+    std::size_t end = start + length;
+    std::size_t low = std::clamp(selectionLow, start, end);
+    std::size_t high = std::clamp(selectionHigh, start, end);
+    int x = kMarginLeft;
+    struct Part {
+        std::size_t from, to;
+        bool selected;
+    };
+    const Part parts[] = { { start, low, false }, { low, high, true }, { high, end, false } };
+    for (const Part& part : parts) {
+        if (part.to <= part.from)
+            continue;
+        COLORREF previousText = 0;
+        COLORREF previousBack = 0;
+        if (part.selected) {
+            previousText = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            previousBack = SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+        }
+        const char* bytes = text.data() + part.from;
+        int count = static_cast<int>(part.to - part.from);
+        ExtTextOut(dc, x, y, ETO_CLIPPED, &clip, bytes, static_cast<UINT>(count), nullptr);
+        x += LOWORD(GetTextExtent(dc, bytes, count));
+        if (part.selected) {
+            SetTextColor(dc, previousText);
+            SetBkColor(dc, previousBack);
+        }
+    }
+}
+
+LRESULT onPaint(HWND window, EditState& state)
+{
     PAINTSTRUCT paint;
-    BeginPaint(window, &paint);
+    HDC dc = BeginPaint(window, &paint);
+    if (dc) {
+        platform::DcStateSaver saver(dc);
+        SelectObject(dc, state.font ? state.font : GetStockObject(SYSTEM_FONT));
+        // The parent's answer sets the text's colours; the erasing painted the
+        // background with its brush.
+        SendMessage(GetParent(window), WM_CTLCOLOR, dc, MAKELONG(window, CTLCOLOR_EDIT));
+        if (!IsWindowEnabled(window))
+            SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+        RECT client {};
+        GetClientRect(window, &client);
+        TEXTMETRIC tm {};
+        GetTextMetrics(dc, &tm);
+        int height = std::max<int>(1, tm.tmHeight);
+        // The selection shows while the control has the focus.
+        bool showSelection = GetFocus() == window || (GetWindowLong(window, GWL_STYLE) & ES_NOHIDESEL);
+        std::size_t low = showSelection ? std::min(state.selectionStart, state.selectionEnd) : 0;
+        std::size_t high = showSelection ? std::max(state.selectionStart, state.selectionEnd) : 0;
+        if (isMultiline(window)) {
+            auto starts = lineStarts(state.text);
+            for (std::size_t line = state.firstVisibleLine; line < starts.size(); ++line) {
+                int y = kMarginTop + static_cast<int>(line - state.firstVisibleLine) * height;
+                if (y >= client.bottom)
+                    break;
+                paintLine(dc, state.text, starts[line], lineLength(state.text, starts[line]), y, client, low, high);
+            }
+        } else {
+            paintLine(dc, state.text, 0, state.text.size(), (client.bottom - height) / 2, client, low, high);
+        }
+    }
     EndPaint(window, &paint);
+    updateScrollBar(window, state);
+    return 0;
+}
+
+LRESULT onVerticalScroll(HWND window, EditState& state, WPARAM code, LPARAM lParam)
+{
+    if (!isMultiline(window))
+        return 0;
+    std::size_t lines = lineStarts(state.text).size();
+    std::size_t shown = visibleLines(window, state);
+    std::size_t last = lines > shown ? lines - shown : 0;
+    std::size_t first = state.firstVisibleLine;
+    switch (code) {
+    case kLineUp:
+        first = first > 0 ? first - 1 : 0;
+        break;
+    case kLineDown:
+        first = first + 1;
+        break;
+    case kPageUp:
+        first = first > shown ? first - shown : 0;
+        break;
+    case kPageDown:
+        first = first + shown;
+        break;
+    case kThumbPosition:
+    case kThumbTrack:
+        first = LOWORD(static_cast<DWORD>(lParam));
+        break;
+    case kTop:
+        first = 0;
+        break;
+    case kBottom:
+        first = last;
+        break;
+    default:
+        return 0;
+    }
+    first = std::min(first, last);
+    if (first != state.firstVisibleLine) {
+        state.firstVisibleLine = first;
+        InvalidateRect(window, nullptr, TRUE);
+    }
     return 0;
 }
 
@@ -215,7 +376,9 @@ LRESULT handle(HWND window, EditState& state, UINT message, WPARAM wParam, LPARA
     case WM_GETDLGCODE:
         return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (multiline ? DLGC_WANTALLKEYS : 0);
     case WM_PAINT:
-        return onPaint(window);
+        return onPaint(window, state);
+    case WM_VSCROLL:
+        return onVerticalScroll(window, state, wParam, lParam);
     case WM_ERASEBKGND:
         return onEraseBackground(window, wParam);
     case WM_LBUTTONDOWN:
@@ -261,7 +424,7 @@ LRESULT handle(HWND window, EditState& state, UINT message, WPARAM wParam, LPARA
         state.typingLimit = wParam == 0 ? platform::kMaxEditText : std::min<std::size_t>(wParam, platform::kMaxEditText);
         return 0;
     case EM_GETFIRSTVISIBLELINE:
-        return 0;
+        return static_cast<LRESULT>(state.firstVisibleLine);
     case EM_SETREADONLY: {
         LONG style = GetWindowLong(window, GWL_STYLE);
         SetWindowLong(window, GWL_STYLE,

@@ -10,6 +10,7 @@
 using namespace platform::detail;
 using platform::DevicePoint;
 using platform::DeviceRect;
+using platform::DeviceDescription;
 
 namespace platform::detail {
 
@@ -38,6 +39,70 @@ DevicePoint toDevice(const DcState& state, int x, int y)
     };
     return { map(x, state.windowOrg.x, state.windowExt.cx, state.viewportExt.cx, state.viewportOrg.x),
         map(y, state.windowOrg.y, state.windowExt.cy, state.viewportExt.cy, state.viewportOrg.y) };
+}
+
+DevicePoint onBackend(const DeviceContext& dc, int x, int y)
+{
+    DevicePoint p = toDevice(dc.state, x, y);
+    return { p.x + dc.origin.x, p.y + dc.origin.y };
+}
+
+DeviceRect onBackend(const DeviceContext& dc, const RECT& rect)
+{
+    DevicePoint a = onBackend(dc, rect.left, rect.top);
+    DevicePoint b = onBackend(dc, rect.right, rect.bottom);
+    return { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y) };
+}
+
+double pixelsPerUnitX(const DcState& state)
+{
+    return state.windowExt.cx == 0 ? 1.0 : std::abs(static_cast<double>(state.viewportExt.cx) / state.windowExt.cx);
+}
+
+double pixelsPerUnitY(const DcState& state)
+{
+    return state.windowExt.cy == 0 ? 1.0 : std::abs(static_cast<double>(state.viewportExt.cy) / state.windowExt.cy);
+}
+
+int lengthToLogicalX(const DcState& state, int pixels)
+{
+    return std::abs(MulDiv(pixels, state.windowExt.cx, state.viewportExt.cx));
+}
+
+int lengthToLogicalY(const DcState& state, int pixels)
+{
+    return std::abs(MulDiv(pixels, state.windowExt.cy, state.viewportExt.cy));
+}
+
+DeviceDescription deviceOf(const DeviceContext& dc)
+{
+    if (dc.kind != DcKind::Display)
+        return dc.device;
+    DeviceDescription screen;
+    DeviceRect bounds = platform::screenBounds();
+    screen.width = bounds.right;
+    screen.height = bounds.bottom;
+    return screen;
+}
+
+HDC addContext(DcKind kind, std::shared_ptr<GdiBackend> backend, const DeviceDescription& device)
+{
+    auto& heap = gdiHeap();
+    if (!backend)
+        return 0;
+    HDC handle = heap.freeHandle();
+    if (handle == 0)
+        return 0;
+    DeviceContext dc;
+    dc.kind = kind;
+    dc.device = device;
+    dc.backend = std::move(backend);
+    dc.visible = dc.backend->bounds();
+    dc.state.pen = GetStockObject(BLACK_PEN);
+    dc.state.brush = GetStockObject(WHITE_BRUSH);
+    dc.state.font = GetStockObject(SYSTEM_FONT);
+    heap.contexts.emplace(handle, std::move(dc));
+    return handle;
 }
 
 DeviceRect drawableArea(const DeviceContext& dc)
@@ -106,11 +171,14 @@ BOOL RestoreDC(HDC handle, int level)
     return TRUE;
 }
 
-BOOL DeleteDC(HDC)
+BOOL DeleteDC(HDC handle)
 {
-    // FIXME: memory and printer device contexts, the only ones DeleteDC is for,
-    // come with the printing work.
-    return FALSE;
+    const DeviceContext* dc = findDc(handle);
+    if (!dc || dc->kind == DcKind::Display)
+        return FALSE;
+    // A surface is finished (an SVG file written) when its last context goes.
+    gdiHeap().contexts.erase(handle);
+    return TRUE;
 }
 
 HGDIOBJ SelectObject(HDC handle, HGDIOBJ object)
@@ -130,9 +198,14 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ object)
     case GdiObjectKind::Font:
         slot = &dc->state.font;
         break;
+    case GdiObjectKind::Region:
+        // Selecting a region is selecting it as the clip; the answer is its kind.
+        return static_cast<HGDIOBJ>(SelectClipRgn(handle, object));
     }
     HGDIOBJ previous = *slot;
     *slot = object;
+    if (selected->kind == GdiObjectKind::Pen)
+        dc->state.penPhase = 0;
     return previous;
 }
 
@@ -202,26 +275,26 @@ int GetMapMode(HDC dc) { return readState(dc, &DcState::mapMode, 0); }
 
 int GetDeviceCaps(HDC handle, int index)
 {
-    if (!findDc(handle))
+    const DeviceContext* context = findDc(handle);
+    if (!context)
         return 0;
-    // FIXME: printer device contexts answer for their printer.
-    DeviceRect screen = platform::screenBounds();
-    constexpr int ppi = platform::kScreenPixelsPerInch;
+    platform::DeviceDescription device = deviceOf(*context);
+    bool display = device.technology == DT_RASDISPLAY;
     switch (index) {
     case DRIVERVERSION:
         return 0x030A;
     case TECHNOLOGY:
-        return DT_RASDISPLAY;
+        return device.technology;
     case HORZSIZE:
-        return MulDiv(screen.right, 254, ppi * 10);
+        return MulDiv(device.width, 254, device.pixelsPerInchX * 10);
     case VERTSIZE:
-        return MulDiv(screen.bottom, 254, ppi * 10);
+        return MulDiv(device.height, 254, device.pixelsPerInchY * 10);
     case HORZRES:
-        return screen.right;
+        return device.width;
     case VERTRES:
-        return screen.bottom;
+        return device.height;
     case BITSPIXEL:
-        return 24;
+        return device.bitsPerPixel;
     case PLANES:
         return 1;
     case NUMBRUSHES:
@@ -232,20 +305,21 @@ int GetDeviceCaps(HDC handle, int index)
         return 0;
     case ASPECTX:
     case ASPECTY:
-        return 36;
+        return display ? 36 : device.pixelsPerInchX;
     case ASPECTXY:
-        return 51;
+        return display ? 51 : MulDiv(device.pixelsPerInchX, 1414, 1000);
     case LOGPIXELSX:
+        return device.pixelsPerInchX;
     case LOGPIXELSY:
-        return ppi;
+        return device.pixelsPerInchY;
     case SIZEPALETTE:
         return 0;
     case NUMRESERVED:
-        return 20;
+        return display ? 20 : 0;
     case COLORRES:
         return 24;
     case RASTERCAPS:
-        return RC_BITBLT;
+        return RC_BITBLT | (device.banding ? RC_BANDING : 0);
     default:
         return 0;
     }
@@ -284,6 +358,22 @@ int IntersectClipRect(HDC handle, int left, int top, int right, int bottom)
     return drawableArea(*dc).empty() ? NULLREGION : SIMPLEREGION;
 }
 
+int SelectClipRgn(HDC handle, HRGN region)
+{
+    DeviceContext* dc = findDc(handle);
+    if (!dc)
+        return ERROR;
+    if (region == 0) {
+        dc->state.clip.reset();
+        return drawableArea(*dc).empty() ? NULLREGION : SIMPLEREGION;
+    }
+    const GdiObject* object = findObject(region);
+    if (!object || object->kind != GdiObjectKind::Region)
+        return ERROR;
+    dc->state.clip = platform::toDeviceRect(object->region);
+    return drawableArea(*dc).empty() ? NULLREGION : SIMPLEREGION;
+}
+
 DWORD GetCurrentPosition(HDC handle)
 {
     const DeviceContext* dc = findDc(handle);
@@ -294,21 +384,20 @@ DWORD GetCurrentPosition(HDC handle)
 
 namespace platform {
 
+bool isScreenDC(HDC handle)
+{
+    const DeviceContext* dc = findDc(handle);
+    return dc && (dc->kind == DcKind::Display || dc->standsForScreen);
+}
+
 HDC createDisplayDc(DevicePoint origin, const DeviceRect& visible, WORD owner)
 {
-    auto& heap = gdiHeap();
-    HDC handle = heap.freeHandle();
-    if (handle == 0)
-        return 0;
-    DeviceContext dc;
-    dc.backend = screenBackend();
-    dc.origin = origin;
-    dc.visible = visible.intersect(dc.backend->bounds());
-    dc.owner = owner;
-    dc.state.pen = GetStockObject(BLACK_PEN);
-    dc.state.brush = GetStockObject(WHITE_BRUSH);
-    dc.state.font = GetStockObject(SYSTEM_FONT);
-    heap.contexts.emplace(handle, std::move(dc));
+    HDC handle = addContext(DcKind::Display, screenBackend(), DeviceDescription {});
+    if (DeviceContext* dc = findDc(handle)) {
+        dc->origin = origin;
+        dc->visible = visible.intersect(dc->backend->bounds());
+        dc->owner = owner;
+    }
     return handle;
 }
 

@@ -69,8 +69,12 @@ inline constexpr int SIZEPALETTE = 104;
 inline constexpr int NUMRESERVED = 106;
 inline constexpr int COLORRES = 108;
 inline constexpr int RASTERCAPS = 38;
+inline constexpr int DT_PLOTTER = 0;
 inline constexpr int DT_RASDISPLAY = 1;
+inline constexpr int DT_RASPRINTER = 2;
+inline constexpr int DT_METAFILE = 5;
 inline constexpr int RC_BITBLT = 0x0001;
+inline constexpr int RC_BANDING = 0x0002;
 
 // number * numerator / denominator, rounded half away from zero, with a 32-bit
 // product; -32768 when the denominator is 0 or the result does not fit 16 bits.
@@ -108,6 +112,10 @@ int GetDeviceCaps(HDC dc, int index);
 // The bounding box of what may be drawn, in logical coordinates.
 int GetClipBox(HDC dc, RECT* rect);
 int IntersectClipRect(HDC dc, int left, int top, int right, int bottom);
+// The region's rectangle (device coordinates) becomes the clip; region 0
+// takes the program's clip away. The context keeps a copy: the region may be
+// deleted at once.
+int SelectClipRgn(HDC dc, HRGN region);
 // The current position, x in the low word.
 DWORD GetCurrentPosition(HDC dc);
 
@@ -115,6 +123,24 @@ namespace platform {
 
 // The display's pixels per logical inch, as GetDeviceCaps gives LOGPIXELSX/Y.
 inline constexpr int kScreenPixelsPerInch = 96;
+
+// What a device context draws on, as GetDeviceCaps tells it.
+struct DeviceDescription {
+    int technology = DT_RASDISPLAY;
+    int width = 0; // HORZRES, pixels
+    int height = 0; // VERTRES
+    int pixelsPerInchX = kScreenPixelsPerInch; // LOGPIXELSX
+    int pixelsPerInchY = kScreenPixelsPerInch;
+    int bitsPerPixel = 24;
+    // Printers deliver their page in bands (RC_BANDING).
+    bool banding = false;
+};
+
+// The context draws on the display: a window's or the screen's, or a
+// recording context made to stand for one. Bitmaps, SVG files, printed pages
+// and other recording contexts are not the screen, although a bitmap answers
+// TECHNOLOGY with DT_RASDISPLAY as the real memory contexts did.
+bool isScreenDC(HDC dc);
 
 // A device context drawing on the display. `origin` is where its device point
 // (0, 0) lies on the screen and `visible` the part of the screen it may touch;

@@ -5,26 +5,65 @@
 #include "platform/gdi_objects.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace platform::detail;
 using platform::DevicePoint;
 using platform::DeviceRect;
 
-namespace {
+namespace platform {
 
-DevicePoint onBackend(const DeviceContext& dc, int x, int y)
+std::span<const int> penPattern(int style)
 {
-    DevicePoint p = toDevice(dc.state, x, y);
-    return { p.x + dc.origin.x, p.y + dc.origin.y };
+    static constexpr int kDash[] = { 18, 6 };
+    static constexpr int kDot[] = { 3, 3 };
+    static constexpr int kDashDot[] = { 9, 6, 3, 6 };
+    static constexpr int kDashDotDot[] = { 9, 3, 3, 3, 3, 3 };
+    switch (style) {
+    case PS_DASH:
+        return kDash;
+    case PS_DOT:
+        return kDot;
+    case PS_DASHDOT:
+        return kDashDot;
+    case PS_DASHDOTDOT:
+        return kDashDotDot;
+    default:
+        return {};
+    }
 }
 
-// A logical rectangle in backend pixels; the corners are put in order, since a
-// mapping may turn an axis round.
-DeviceRect onBackend(const DeviceContext& dc, const RECT& rect)
+int advancePhase(int style, int width, int phase, int pixels)
 {
-    DevicePoint a = onBackend(dc, rect.left, rect.top);
-    DevicePoint b = onBackend(dc, rect.right, rect.bottom);
-    return { std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y) };
+    int total = 0;
+    for (int run : penPattern(style))
+        total += run * std::max(1, width);
+    if (total == 0)
+        return 0;
+    return static_cast<int>((static_cast<long long>(phase) + pixels) % total);
+}
+
+} // namespace platform
+
+namespace {
+
+// The pen as the device draws it. A width of 0 is one pixel whatever the
+// mapping; any other width is scaled like an x distance. A styled pen wider
+// than one logical unit draws solid, as the real system's did.
+platform::PenLook penLook(const DeviceContext& dc, const LOGPEN& pen)
+{
+    platform::PenLook look;
+    look.logicalWidth = pen.lopnWidth.x;
+    int style = static_cast<int>(pen.lopnStyle);
+    if (style == PS_INSIDEFRAME || pen.lopnWidth.x > 1)
+        style = PS_SOLID;
+    look.style = style;
+    look.color = pen.lopnColor;
+    int width = pen.lopnWidth.x <= 0 ? 1 : static_cast<int>(std::lround(pen.lopnWidth.x * pixelsPerUnitX(dc.state)));
+    look.width = std::clamp(width, 1, 4096);
+    if (style != PS_SOLID && dc.state.bkMode == OPAQUE)
+        look.gapColor = dc.state.bkColor;
+    return look;
 }
 
 } // namespace
@@ -36,6 +75,7 @@ DWORD MoveTo(HDC handle, int x, int y)
         return 0;
     POINT previous = dc->state.position;
     dc->state.position = POINT { platform::coord(x), platform::coord(y) };
+    dc->state.penPhase = 0;
     return static_cast<DWORD>(MAKELONG(static_cast<WORD>(previous.x), static_cast<WORD>(previous.y)));
 }
 
@@ -47,6 +87,7 @@ BOOL MoveToEx(HDC handle, int x, int y, POINT* previous)
     if (previous)
         *previous = dc->state.position;
     dc->state.position = POINT { platform::coord(x), platform::coord(y) };
+    dc->state.penPhase = 0;
     return TRUE;
 }
 
@@ -60,9 +101,17 @@ BOOL LineTo(HDC handle, int x, int y)
     const GdiObject* pen = findObject(dc->state.pen);
     if (!pen || pen->kind != GdiObjectKind::Pen || pen->pen.lopnStyle == PS_NULL)
         return TRUE;
-    // FIXME: wide and styled pens are drawn as one-pixel solid lines.
-    dc->backend->drawLine(onBackend(*dc, from.x, from.y), onBackend(*dc, dc->state.position.x, dc->state.position.y),
-        pen->pen.lopnColor, drawableArea(*dc));
+    platform::LineOp op;
+    op.from = onBackend(*dc, from.x, from.y);
+    op.to = onBackend(*dc, dc->state.position.x, dc->state.position.y);
+    op.pen = penLook(*dc, pen->pen);
+    op.phase = dc->state.penPhase;
+    op.logicalFrom = from;
+    op.logicalTo = dc->state.position;
+    // FIXME: R2_NOT and R2_XORPEN draw as R2_COPYPEN.
+    dc->backend->line(op, drawableArea(*dc));
+    dc->state.penPhase
+        = platform::advancePhase(op.pen.style, op.pen.width, op.phase, platform::linePixelCount(op.from, op.to));
     return TRUE;
 }
 
@@ -76,7 +125,7 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brush)
         return findObject(brush) ? 1 : 0;
     if (rect->right <= rect->left || rect->bottom <= rect->top)
         return 1;
-    dc->backend->fillRect(onBackend(*dc, *rect), color, drawableArea(*dc));
+    dc->backend->fill(platform::FillOp { onBackend(*dc, *rect), color, *rect }, drawableArea(*dc));
     return 1;
 }
 
@@ -90,16 +139,15 @@ int FrameRect(HDC handle, const RECT* rect, HBRUSH brush)
         return findObject(brush) ? 1 : 0;
     if (rect->right <= rect->left || rect->bottom <= rect->top)
         return 1;
-    const RECT& r = *rect;
-    RECT sides[4] = {
-        platform::makeRect(r.left, r.top, r.right, r.top + 1),
-        platform::makeRect(r.left, r.bottom - 1, r.right, r.bottom),
-        platform::makeRect(r.left, r.top, r.left + 1, r.bottom),
-        platform::makeRect(r.right - 1, r.top, r.right, r.bottom),
-    };
-    DeviceRect clip = drawableArea(*dc);
-    for (const RECT& side : sides)
-        dc->backend->fillRect(onBackend(*dc, side), color, clip);
+    // The border is one logical unit wide: on a device with several pixels to
+    // the unit it is as many pixels wide, at least one.
+    platform::FrameOp op;
+    op.rect = onBackend(*dc, *rect);
+    op.sideWidth = std::max(1, static_cast<int>(std::lround(pixelsPerUnitX(dc->state))));
+    op.sideHeight = std::max(1, static_cast<int>(std::lround(pixelsPerUnitY(dc->state))));
+    op.color = color;
+    op.logical = *rect;
+    dc->backend->frame(op, drawableArea(*dc));
     return 1;
 }
 
@@ -112,7 +160,7 @@ COLORREF SetPixel(HDC handle, int x, int y, COLORREF color)
     DeviceRect clip = drawableArea(*dc);
     if (!clip.contains(p))
         return CLR_INVALID;
-    dc->backend->setPixel(p, color, clip);
+    dc->backend->pixel(platform::PixelOp { p, color, POINT { platform::coord(x), platform::coord(y) } }, clip);
     return color;
 }
 

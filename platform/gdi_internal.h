@@ -2,6 +2,7 @@
 #pragma once
 
 #include "platform/gdi_backend.h"
+#include "platform/gdi_dc.h"
 #include "platform/gdi_objects.h"
 
 #include <map>
@@ -11,7 +12,7 @@
 
 namespace platform::detail {
 
-enum class GdiObjectKind { Pen, Brush, Font };
+enum class GdiObjectKind { Pen, Brush, Font, Region };
 
 struct GdiObject {
     GdiObjectKind kind = GdiObjectKind::Pen;
@@ -20,6 +21,7 @@ struct GdiObject {
     LOGFONT font {};
     // Stock objects and the system colour brushes: never deleted.
     bool permanent = false;
+    RECT region {}; // a rectangle region, in device coordinates
 };
 
 // Everything SaveDC saves.
@@ -40,11 +42,25 @@ struct DcState {
     SIZE windowExt { 1, 1 };
     SIZE viewportExt { 1, 1 };
     POINT position {};
+    // Where the selected pen's pattern stands: consecutive LineTo calls go on
+    // with it, MoveTo and selecting a pen start it again.
+    int penPhase = 0;
     // The program's own clip rectangle, in the context's device coordinates.
     std::optional<DeviceRect> clip;
 };
 
+enum class DcKind {
+    Display, // GetDC, BeginPaint: the screen
+    Bitmap, // an off-screen bitmap of its own
+    Recording, // records what it is asked to draw
+    Surface, // a cairo surface given to it: an SVG file, a printed page
+};
+
 struct DeviceContext {
+    DcKind kind = DcKind::Display;
+    DeviceDescription device;
+    // A recording context standing in for a display one (isScreenDC).
+    bool standsForScreen = false;
     std::shared_ptr<GdiBackend> backend;
     // Where device point (0, 0) lies on the backend, and what of the backend the
     // context may touch at all.
@@ -76,6 +92,21 @@ DeviceContext* findDc(HDC handle);
 
 // Logical to device coordinates of the context (not yet moved by its origin).
 DevicePoint toDevice(const DcState& state, int x, int y);
+// The same, moved by the context's origin: where it lands on the backend.
+DevicePoint onBackend(const DeviceContext& dc, int x, int y);
+// A logical rectangle on the backend, its corners put in order.
+DeviceRect onBackend(const DeviceContext& dc, const RECT& rect);
+// Device pixels per logical unit along each axis (their magnitude).
+double pixelsPerUnitX(const DcState& state);
+double pixelsPerUnitY(const DcState& state);
+// Device to logical, for measures: a length along x or y.
+int lengthToLogicalX(const DcState& state, int pixels);
+int lengthToLogicalY(const DcState& state, int pixels);
+// What the device is, as GetDeviceCaps answers for it.
+DeviceDescription deviceOf(const DeviceContext& dc);
+// Makes a context of that kind on the backend, with the stock objects
+// selected; 0 when no handle is free.
+HDC addContext(DcKind kind, std::shared_ptr<GdiBackend> backend, const DeviceDescription& device);
 // What a drawing call may touch, on the backend.
 DeviceRect drawableArea(const DeviceContext& dc);
 

@@ -3,6 +3,7 @@
 #include "platform/gdi_colors.h"
 #include "platform/gdi_faults.h"
 #include "platform/gdi_internal.h"
+#include "platform/gdi_rect.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -183,6 +184,36 @@ HFONT CreateFontIndirect(const LOGFONT* font)
     return gdiHeap().add(object);
 }
 
+HRGN CreateRectRgn(int left, int top, int right, int bottom)
+{
+    GdiObject object { GdiObjectKind::Region, {}, {}, {}, false };
+    object.region = platform::makeRect(std::min(left, right), std::min(top, bottom), std::max(left, right),
+        std::max(top, bottom));
+    return gdiHeap().add(object);
+}
+
+HRGN CreateRectRgnIndirect(const RECT* rect)
+{
+    return rect ? CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom) : 0;
+}
+
+void SetRectRgn(HRGN handle, int left, int top, int right, int bottom)
+{
+    GdiObject* object = findObject(handle);
+    if (object && object->kind == GdiObjectKind::Region)
+        object->region = platform::makeRect(std::min(left, right), std::min(top, bottom), std::max(left, right),
+            std::max(top, bottom));
+}
+
+int GetRgnBox(HRGN handle, RECT* rect)
+{
+    const GdiObject* object = findObject(handle);
+    if (!object || object->kind != GdiObjectKind::Region || !rect)
+        return ERROR;
+    *rect = object->region;
+    return IsRectEmpty(rect) ? NULLREGION : SIMPLEREGION;
+}
+
 int GetObject(HGDIOBJ handle, int size, void* buffer)
 {
     const GdiObject* object = findObject(handle);
@@ -203,6 +234,8 @@ int GetObject(HGDIOBJ handle, int size, void* buffer)
         source = &object->font;
         length = sizeof object->font;
         break;
+    case GdiObjectKind::Region:
+        return 0;
     }
     length = std::min(length, static_cast<std::size_t>(size));
     std::memcpy(buffer, source, length);

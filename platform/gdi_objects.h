@@ -98,6 +98,13 @@ HFONT CreateFont(int height, int width, int escapement, int orientation, int wei
     BYTE strikeOut, BYTE charSet, BYTE outputPrecision, BYTE clipPrecision, BYTE quality, BYTE pitchAndFamily,
     LPCSTR faceName);
 HFONT CreateFontIndirect(const LOGFONT* font);
+// Rectangle regions, in device coordinates; the clip of a device context is
+// the only use they have here.
+HRGN CreateRectRgn(int left, int top, int right, int bottom);
+HRGN CreateRectRgnIndirect(const RECT* rect);
+void SetRectRgn(HRGN region, int left, int top, int right, int bottom);
+// NULLREGION, SIMPLEREGION, or ERROR for a handle that is no region.
+int GetRgnBox(HRGN region, RECT* rect);
 // Copies the object's LOGPEN, LOGBRUSH or LOGFONT, at most `size` bytes, and
 // returns the number of bytes copied; 0 for a handle that is not an object.
 int GetObject(HGDIOBJ object, int size, void* buffer);

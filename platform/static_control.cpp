@@ -16,16 +16,52 @@ DWORD staticType(HWND window)
 }
 
 // Painting, one function per kind as the style names it.
-// FIXME: text, with its font and alignment, and icons come with the text
-// output of the GDI; text statics only clear their background for now.
+// FIXME: SS_ICON draws no icon.
+
+// How each text style lays its text out: SS_LEFT, SS_CENTER and SS_RIGHT
+// break it between words, SS_SIMPLE and SS_LEFTNOWORDWRAP keep it on lines.
+UINT textFormat(DWORD style)
+{
+    UINT format = 0;
+    switch (style & SS_TYPEMASK) {
+    case SS_CENTER:
+        format = DT_CENTER | DT_WORDBREAK;
+        break;
+    case SS_RIGHT:
+        format = DT_RIGHT | DT_WORDBREAK;
+        break;
+    case SS_SIMPLE:
+        format = DT_LEFT | DT_SINGLELINE;
+        break;
+    case SS_LEFTNOWORDWRAP:
+        format = DT_LEFT;
+        break;
+    default:
+        format = DT_LEFT | DT_WORDBREAK;
+        break;
+    }
+    if (style & SS_NOPREFIX)
+        format |= DT_NOPREFIX;
+    return format;
+}
 
 void paintText(HWND window, HDC dc)
 {
     RECT r {};
     GetClientRect(window, &r);
+    platform::DcStateSaver saver(dc);
+    if (HFONT font = GetWindowWord(window, kFontOffset))
+        SelectObject(dc, font);
+    // The parent's answer sets the colours of the text and its background.
     auto brush = static_cast<HBRUSH>(
         SendMessage(GetParent(window), WM_CTLCOLOR, dc, MAKELONG(window, CTLCOLOR_STATIC)));
     FillRect(dc, &r, brush != 0 ? brush : platform::sysColorBrush(COLOR_WINDOW));
+    if (!IsWindowEnabled(window))
+        SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+    char text[1024];
+    int length = GetWindowText(window, text, sizeof text);
+    if (length > 0)
+        DrawText(dc, text, length, &r, textFormat(static_cast<DWORD>(GetWindowLong(window, GWL_STYLE))));
 }
 
 template <int kColor>

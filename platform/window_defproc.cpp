@@ -2,6 +2,7 @@
 
 #include "platform/class_internal.h"
 #include "platform/gdi.h"
+#include "platform/screen_frame.h"
 #include "platform/window_internal.h"
 
 #include <algorithm>
@@ -40,6 +41,9 @@ LRESULT onNcCalcSize(Window& w, LPARAM lParam)
 LRESULT onSetText(Window& w, LPARAM lParam)
 {
     w.text = windowText(platform::lParamTo<const char>(lParam));
+    // The caption shows the new title at once.
+    if ((w.style & WS_CAPTION) == WS_CAPTION)
+        platform::paintWindowFrame(w.handle);
     return TRUE;
 }
 
@@ -198,7 +202,13 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
             SetFocus(window);
         return 0;
     case WM_NCACTIVATE:
+        // The caption takes the active or the inactive colours.
+        if ((w->style & WS_CAPTION) == WS_CAPTION)
+            platform::paintWindowFrame(window);
         return TRUE;
+    case WM_NCPAINT:
+        platform::paintWindowFrame(window);
+        return 0;
     case WM_CTLCOLOR:
         return onCtlColor(wParam, lParam);
     case WM_QUERYOPEN:

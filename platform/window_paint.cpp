@@ -4,10 +4,12 @@
 #include "platform/gdi_faults.h"
 #include "platform/gdi_rect.h"
 #include "platform/screen.h"
+#include "platform/screen_frame.h"
 #include "platform/window_internal.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 using namespace platform::detail;
 using platform::coord;
@@ -24,15 +26,69 @@ RECT clientArea(const Window& w)
     return platform::makeRect(0, 0, w.client.right - w.client.left, w.client.bottom - w.client.top);
 }
 
+// Windows whose frame (non-client area) was uncovered and waits to be drawn.
+std::set<HWND>& uncoveredFrames()
+{
+    static std::set<HWND> windows;
+    return windows;
+}
+
+bool hasFrame(const Window& w)
+{
+    return !EqualRect(&w.rect, &w.client) && !(w.style & WS_MINIMIZE);
+}
+
+// The rectangle, in the window's client coordinates, touches its frame.
+void noteUncovered(const Window& w, const RECT& rect)
+{
+    if (!hasFrame(w))
+        return;
+    RECT whole = w.rect;
+    OffsetRect(&whole, -w.client.left, -w.client.top);
+    RECT overlap {};
+    if (IntersectRect(&overlap, &rect, &whole))
+        uncoveredFrames().insert(w.handle);
+}
+
+void drawFrameIfUncovered(HWND handle)
+{
+    if (uncoveredFrames().erase(handle) > 0)
+        platform::paintWindowFrame(handle);
+}
+
+// Draws the uncovered frames of windows that will not be painted soon: a
+// window waiting for WM_PAINT draws its frame then, and everything inside it
+// is drawn over by it, so it and its children are left for later.
+void drawWaitingFrames(HWND handle)
+{
+    Window* w = findWindow(handle);
+    if (!w || !IsWindowVisible(handle) || !IsRectEmpty(&w->update))
+        return;
+    drawFrameIfUncovered(handle);
+    if (!(w = findWindow(handle)))
+        return;
+    std::vector<HWND> children = w->children;
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        drawWaitingFrames(*it);
+}
+
+void drawAllWaitingFrames()
+{
+    if (!uncoveredFrames().empty())
+        drawWaitingFrames(desktopWindow());
+}
+
 // Adds the rectangle (client coordinates) to the update region of the window
 // and of its children under it: since device contexts are clipped only to the
 // client area and its parents', a parent's painting covers its children, which
 // must then paint again after it.
-void invalidateTree(HWND handle, const RECT& rect, bool erase)
+void invalidateTree(HWND handle, const RECT& rect, bool erase, bool frameToo = true)
 {
     Window* w = findWindow(handle);
     if (!w || !IsWindowVisible(handle))
         return;
+    if (frameToo)
+        noteUncovered(*w, rect);
     RECT area = clientArea(*w);
     RECT r {};
     if (!IntersectRect(&r, &rect, &area))
@@ -173,20 +229,31 @@ HWND findNeedingPaint(HWND handle, HWND filter)
     return 0;
 }
 
+// A program's InvalidateRect leaves the window's own frame alone; the
+// children and the windows above that it paints over lose theirs.
+void invalidateWindow(HWND handle, const RECT* rect, bool erase, bool ownFrame)
+{
+    Window* w = findWindow(handle);
+    if (!w || !IsWindowVisible(handle))
+        return;
+    if (ownFrame && hasFrame(*w))
+        uncoveredFrames().insert(handle);
+    RECT r = rect ? *rect : clientArea(*w);
+    invalidateTree(handle, r, erase, false);
+    POINT origin = clientOriginOnScreen(*w);
+    OffsetRect(&r, origin.x, origin.y);
+    invalidateAbove(handle, r, erase);
+}
+
 } // namespace
 
 namespace platform::detail {
 
 void invalidateClient(HWND handle, const RECT* rect, bool erase)
 {
-    Window* w = findWindow(handle);
-    if (!w || !IsWindowVisible(handle))
-        return;
-    RECT r = rect ? *rect : clientArea(*w);
-    invalidateTree(handle, r, erase);
-    POINT origin = clientOriginOnScreen(*w);
-    OffsetRect(&r, origin.x, origin.y);
-    invalidateAbove(handle, r, erase);
+    // The window manager's own invalidations (showing, moving, activating)
+    // uncover the frame too.
+    invalidateWindow(handle, rect, erase, true);
 }
 
 void exposeParent(const Window& w, const RECT& rectInParent)
@@ -204,6 +271,7 @@ HWND windowNeedingPaint(HWND filter)
 
 void afterPaintDispatch(HWND handle)
 {
+    drawAllWaitingFrames();
     Window* w = findWindow(handle);
     if (!w)
         return;
@@ -231,6 +299,7 @@ void releaseWindowDcs(Window& w)
     for (const WindowDc& record : w.dcs)
         platform::releaseDisplayDc(record.dc);
     w.dcs.clear();
+    uncoveredFrames().erase(w.handle);
 }
 
 void refreshWindowDcs(HWND handle)
@@ -253,7 +322,7 @@ void InvalidateRect(HWND window, const RECT* rect, BOOL erase)
         invalidateTree(desktopWindow(), toRECT(platform::screenBounds()), erase != FALSE);
         return;
     }
-    invalidateClient(window, rect, erase != FALSE);
+    invalidateWindow(window, rect, erase != FALSE, false);
 }
 
 void ValidateRect(HWND window, const RECT* rect)
@@ -274,7 +343,18 @@ void ValidateRect(HWND window, const RECT* rect)
 void UpdateWindow(HWND window)
 {
     updateTree(window);
+    drawAllWaitingFrames();
 }
+
+namespace platform {
+
+void paintAll()
+{
+    updateTree(desktopWindow());
+    drawAllWaitingFrames();
+}
+
+} // namespace platform
 
 BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase)
 {
@@ -303,6 +383,10 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
     bool erase = w->updateErase;
     w->update = RECT {};
     w->updateErase = false;
+    // The real BeginPaint sent WM_NCPAINT here when the frame needed drawing.
+    drawFrameIfUncovered(window);
+    if (!(w = findWindow(window)))
+        return 0;
     WindowDc record;
     record.forPaint = true;
     record.paintRect = update;

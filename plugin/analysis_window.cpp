@@ -1,5 +1,6 @@
 // The analysis window: its procedure, its layout and printing its text.
 
+#include "graph/graph_dialog.h"
 #include "platform/window.h"
 #include "plugin/instance.h"
 #include "plugin/module.h"
@@ -37,8 +38,12 @@ extern "C" LRESULT ALYZWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM 
         HostActivateWindow(window);
         return 0;
     case WM_COMMAND:
-        // FIXME: the "Data Rate..." button (wParam 50) is to open the data-rate
-        // graph dialog, which is not built yet.
+        // The notification code is not looked at: any command 50 opens the
+        // graph, which is modal, so this returns when it has closed.
+        if (wParam == kDataRateButtonId) {
+            if (Handle record = HostGetWindowRecord(window))
+                OpenGraphDialog(reinterpret_cast<WindowRecord*>(*record)->pluginData);
+        }
         break;
     case WM_PALETTECHANGED:
         InvalidateRect(window, nullptr, TRUE);

@@ -83,6 +83,7 @@ extern "C" BYTE XNEW(LPCSTR path, WORD movieObject, DWORD, HWND* outWindow)
         movie = ExamineMovieObject(static_cast<std::int16_t>(movieObject));
         if (movie == 0) {
             // No movie and no file to open: the same answer as a failed check.
+            MessageBeep(0);
             return 2;
         }
         HostGetMovieFileSpec(movie, &spec);

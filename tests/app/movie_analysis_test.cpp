@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -19,7 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <regex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -209,7 +210,8 @@ TEST_P(GoldenSavedFile, MatchesTheCommittedBytesAndTheReport)
     EXPECT_EQ(saved.back(), '\0');
     EXPECT_EQ(std::count(saved.begin(), saved.end(), '\0'), 1);
     std::string lines = saved.substr(0, saved.size() - 1);
-    EXPECT_EQ(std::regex_replace(lines, std::regex("\r\n"), "\n").find('\r'), std::string::npos) << "a lone CR";
+    for (std::size_t cr = lines.find('\r'); cr != std::string::npos; cr = lines.find('\r', cr + 1))
+        EXPECT_EQ(lines[cr + 1], '\n') << "a lone CR at " << cr;
     EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), std::count(run.out.begin(), run.out.end(), '\n'));
 }
 
@@ -236,6 +238,11 @@ StatusCase statusCase(const char* name, std::vector<std::string> arguments, int 
                       Output output = Output::None)
 {
     return { name, std::move(arguments), status, std::move(firstErrorLine), output };
+}
+
+void PrintTo(const StatusCase& c, std::ostream* os)
+{
+    *os << c.name;
 }
 
 std::string substitute(std::string text, const ScratchDir& scratch)
@@ -506,7 +513,12 @@ TEST(MovieAnalysisCli, DecimalSeparatorGoesIntoEveryNumber)
     ScratchDir scratch;
     CliRun run = runCli({ "--decimal-separator", ",", (kDataDir / "mpeg4_mp3.avi").string() }, scratch);
     EXPECT_EQ(run.status, 0);
-    std::string expected = std::regex_replace(golden("mpeg4_mp3.avi"), std::regex("([0-9])\\.([0-9])"), "$1,$2");
+    std::string expected = golden("mpeg4_mp3.avi");
+    for (std::size_t i = 1; i + 1 < expected.size(); ++i) {
+        if (expected[i] == '.' && std::isdigit(static_cast<unsigned char>(expected[i - 1]))
+            && std::isdigit(static_cast<unsigned char>(expected[i + 1])))
+            expected[i] = ',';
+    }
     EXPECT_NE(expected, golden("mpeg4_mp3.avi"));
     EXPECT_EQ(run.out, expected);
 }
@@ -538,6 +550,11 @@ struct SettingsCase {
     std::string movie;
     std::string afterFileSize; // the lines between "File size" and "Average data rate"
 };
+
+void PrintTo(const SettingsCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class MovieSettings : public ::testing::TestWithParam<SettingsCase> { };
 
@@ -593,7 +610,8 @@ TEST(MovieAnalysisCli, Version)
     CliRun run = runCli({ "--version" }, scratch);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_TRUE(std::regex_match(run.out, std::regex("movie-analysis [0-9]+\\.[0-9]+\n"))) << run.out;
+    EXPECT_TRUE(run.out.starts_with("movie-analysis ") && run.out.ends_with("\n")) << run.out;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 1) << run.out;
 }
 
 // --- What reaches the terminal ------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace {
@@ -11,6 +12,11 @@ struct TerminalCase {
     std::string report; // bytes as the text control holds them
     std::string shown; // UTF-8
 };
+
+void PrintTo(const TerminalCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class ToTerminalText : public ::testing::TestWithParam<TerminalCase> { };
 

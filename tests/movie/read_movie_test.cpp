@@ -450,6 +450,23 @@ TEST_F(ReadMovieTest, NoIndexIsNoFailure)
     EXPECT_EQ(record()->index, nullptr);
 }
 
+// A file cut inside its media data has lost its index with the rest: a read
+// error, where a complete file without an index is a good movie.
+TEST_F(ReadMovieTest, FileCutInsideTheMediaDataIsAReadError)
+{
+    Chunk tree = baseTree();
+    const Bytes whole = avi::serialize(tree);
+    const std::size_t movieData = *avi::offsetOf(tree, "movi") + 12;
+    EXPECT_EQ(read(avi::truncated(whole, movieData + 10)), kReadMovieReadError);
+    EXPECT_EQ(record()->index, nullptr);
+    EXPECT_NE(record()->riffSize, 0u);
+
+    record_ = std::make_unique<ReleasedRecord>();
+    avi::MoviePlan plan = avi::normalMovie(2);
+    plan.withIndex = false;
+    EXPECT_EQ(read(avi::movieBytes(plan)), kReadMovieOk) << "the whole movie list is there";
+}
+
 TEST_F(ReadMovieTest, RiffSizeIsTheLengthFieldWhateverTheFile)
 {
     Chunk tree = baseTree();

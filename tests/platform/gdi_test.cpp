@@ -115,8 +115,8 @@ TEST_F(GdiTest, APaintDcDrawsOnlyInsideTheClientAreaAndTheUpdateRegion)
     pump();
     // the client area begins inside the border: screen (131, 111)
     EXPECT_EQ(pixel(131, 111), kBlack);
-    EXPECT_EQ(pixel(130, 111), kWhite) << "the border is not the client area";
-    EXPECT_EQ(pixel(131, 110), kWhite);
+    EXPECT_EQ(pixel(130, 111), GetSysColor(COLOR_WINDOWFRAME)) << "the border is the frame's, not the client area's";
+    EXPECT_EQ(pixel(131, 110), GetSysColor(COLOR_WINDOWFRAME));
     EXPECT_EQ(pixel(159, 128), kBlack);
     EXPECT_EQ(pixel(160, 120), GetSysColor(COLOR_BACKGROUND)) << "nor is what lies outside the parent";
 

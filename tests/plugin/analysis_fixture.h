@@ -7,7 +7,6 @@
 
 #include "host/application.h"
 #include "host/testing.h"
-#include "platform/common_dialogs.h"
 #include "platform/gdi_faults.h"
 #include "platform/global_memory.h"
 #include "platform/message.h"

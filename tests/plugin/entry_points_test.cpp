@@ -2,6 +2,7 @@
 
 #include "host/application.h"
 #include "host/testing.h"
+#include "platform/cursor.h"
 #include "platform/global_memory.h"
 #include "platform/window.h"
 #include "platform/window_testing.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -78,6 +80,7 @@ TEST_F(EntryPointsTest, APathGetsAnAnalysisWindowOfTheFrame)
     EXPECT_EQ(windowText(button), "Data Rate...");
     EXPECT_TRUE(IsWindowEnabled(button));
 
+    EXPECT_EQ(GetCursor(), LoadCursor(0, IDC_WAIT)) << "left busy";
     EXPECT_TRUE(responder_.alerts.empty());
     EXPECT_TRUE(responder_.prompts.empty()) << "a path needs no open dialog";
     EXPECT_EQ(platform::takeBeeps(), std::vector<UINT> {});
@@ -220,7 +223,7 @@ TEST_F(EntryPointsTest, APathThatFailsTheCheckBeepsAndMakesNothing)
     }
 }
 
-TEST_F(EntryPointsTest, APathTooLongForTheSpecIsRefusedWithoutOpeningIt)
+TEST_F(EntryPointsTest, APathLongerThan259CharactersIsRefusedWithoutOpeningIt)
 {
     std::string path = "/" + std::string(259, 'm');
     Census start = census();
@@ -422,6 +425,47 @@ TEST_F(EntryPointsTest, XmessageIgnoresWhatItDoesNotHandle)
     EXPECT_TRUE(responder_.alerts.empty());
 }
 
+// ---- Failures on the way to an instance --------------------------------------
+
+TEST_F(EntryPointsTest, AWindowThatCannotBeMadeGivesTheMovieBack)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> arrange;
+    };
+    const Case cases[] = {
+        { "no frame window to be a child of", [] { HostGlobals()->frameWindow = 0; } },
+        { "creation refused",
+          [] {
+              host::testing::setPreDispatchHook([](HWND, UINT message, WPARAM, LPARAM, LRESULT* result) {
+                  if (message != WM_CREATE)
+                      return std::int16_t { 0 };
+                  *result = -1;
+                  return std::int16_t { 1 };
+              });
+          } },
+    };
+    avi::MemoryMovie movie(fileBytes(dataFile("sample.avi")), "object.avi");
+    std::int16_t object = host::addMovieObject(movie.ref());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (WORD given : { WORD { 0 }, static_cast<WORD>(object) }) {
+            SCOPED_TRACE(given ? "a movie object" : "a path");
+            Census start = census();
+            c.arrange();
+            HWND window = kUntouched;
+            EXPECT_EQ(analyse(given ? nullptr : dataFile("sample.avi").c_str(), given, &window), 1);
+            HostGlobals()->frameWindow = frame_;
+            host::testing::setPreDispatchHook(nullptr);
+            EXPECT_EQ(window, kUntouched);
+            EXPECT_EQ(census(), start);
+            EXPECT_TRUE(host::notifications().empty());
+        }
+    }
+    EXPECT_EQ(HostGetMovieFileType(movie.ref()), kMovieFileTypeAvi) << "the object keeps its movie";
+    host::removeMovieObject(object);
+}
+
 // ---- Failing allocations -----------------------------------------------------
 
 // The host's allocations in XNEW come in this order: the WindowRecord
@@ -449,17 +493,32 @@ TEST_F(EntryPointsTest, AnInstanceThatCannotBeCompletedLeavesNothing)
     }
 }
 
+// Whether a failure asked for with failAllocationAfter(n) is still to come,
+// that is whether the run before made no more than n allocations.
+bool allocationFailurePending(int n)
+{
+    std::vector<Ptr> probes;
+    bool pending = false;
+    for (int i = 0; i <= n && !pending; ++i) {
+        Ptr probe = HostNewPtr(1);
+        if (probe)
+            probes.push_back(probe);
+        else
+            pending = true;
+    }
+    for (Ptr probe : probes)
+        HostDisposePtr(probe);
+    host::testing::clearAllocationFailures();
+    return pending;
+}
+
 // Every allocation of XNEW failing in turn: either no instance and nothing
 // left, or an instance (with an alert when the reader ran out of memory) that
 // gives everything back when it ends.
 TEST_F(EntryPointsTest, EveryFailingAllocationIsSurvived)
 {
-    HWND clean = analyse(dataFile("sample.avi"));
-    ASSERT_NE(clean, 0);
-    std::string report = reportOf(clean);
-    XDISPOSE(clean);
-
     bool finished = false;
+    int failures = 0;
     for (int n = 0; n < 500 && !finished; ++n) {
         SCOPED_TRACE(testing::Message() << "allocation " << n << " fails");
         Census start = census();
@@ -467,21 +526,24 @@ TEST_F(EntryPointsTest, EveryFailingAllocationIsSurvived)
         host::testing::failAllocationAfter(n);
         HWND window = kUntouched;
         BYTE result = analyse(dataFile("sample.avi").c_str(), 0, &window);
-        host::testing::clearAllocationFailures();
+        finished = allocationFailurePending(n);
         ASSERT_TRUE(result == 0 || result == 1) << int { result };
         if (result == 0) {
             ASSERT_NE(window, kUntouched);
-            finished = responder_.alerts.empty() && reportOf(window) == report;
             if (!responder_.alerts.empty()) {
                 EXPECT_EQ(responder_.alerts, (std::vector<Alert> { { "Out of memory.", "sample.avi" } }));
             }
             XDISPOSE(window);
         } else {
+            EXPECT_FALSE(finished) << "nothing failed, yet no instance";
             EXPECT_EQ(window, kUntouched);
         }
         EXPECT_EQ(census(), start);
+        if (!finished)
+            ++failures;
     }
     EXPECT_TRUE(finished);
+    EXPECT_GT(failures, 3) << "the reader's and the composer's allocations were reached";
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+// The look of windows on the screen: the non-client area (frame, caption with
+// its title, scroll bars) drawn flat through the GDI, and the painting of
+// everything that waits for it, for front ends that show or write the screen.
+//
+// A window's frame is drawn when the window manager finds it uncovered: when
+// the window is shown, moved or activated, when what lies under it is painted
+// again, when its title changes. The real system asked the window with
+// WM_NCPAINT; here the frame is drawn without the message (DefWindowProc still
+// draws it on WM_NCPAINT), so the message sequences stay those of the client
+// area. FIXME: a window procedure that draws its own frame on WM_NCPAINT does
+// not get the chance.
+#pragma once
+
+#include "platform/types.h"
+
+namespace platform {
+
+// Frame: one black line for a thin border; black lines outside and inside the
+// border colour for a thick or a dialog frame. Caption: the active caption
+// colour with its title in white, centred, in the bold face of the host's
+// font, or the inactive colours; a system-menu box at the left and the
+// minimise and maximise boxes at the right where the style has them.
+void paintWindowFrame(HWND window);
+
+enum class ScrollBar { Vertical, Horizontal };
+// What a scroll bar shows: the thumb at `position` within minimum..maximum,
+// `page` of the range in view (0: a square thumb). A window that owns its
+// scroll bars (the edit control) sets it; the frame is drawn with it.
+struct ScrollBarState {
+    int minimum = 0;
+    int maximum = 0;
+    int position = 0;
+    int page = 0;
+    bool operator==(const ScrollBarState&) const = default;
+};
+void setScrollBarState(HWND window, ScrollBar bar, const ScrollBarState& state);
+ScrollBarState scrollBarState(HWND window, ScrollBar bar);
+// Draws the window's scroll bar now.
+void paintScrollBar(HWND window, ScrollBar bar);
+
+// Sends WM_PAINT to every visible window waiting for it, parents first, and
+// draws every frame uncovered; then the screen shows every window as it is.
+void paintAll();
+
+} // namespace platform
