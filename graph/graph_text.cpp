@@ -1,30 +1,45 @@
 #include "graph/graph_text.h"
 
 #include "host/zelminfo.h"
+#include "platform/gdi.h"
 #include "report/report_sections.h"
 
+#include <cstring>
+
 namespace graph {
+
+namespace {
+
+// Every text of the graph is a string of the list, a number or both, far
+// below the 32,767 characters a count can say.
+int LengthOf(const char* text)
+{
+    return static_cast<int>(strnlen(text, 32767));
+}
+
+} // namespace
 
 void GetGraphString(std::int16_t index, char (&buffer)[256])
 {
     HostGetIndexedString(buffer, kPluginStringList, index);
 }
 
-// FIXME: the GDI has no text output yet (GetTextExtent, GetTextExtentPoint,
-// ExtTextOut with ETO_CLIPPED). Until it has, every text measures 0 x 0 and
-// nothing is drawn; the rest of the graph is placed from those measures.
-SIZE TextExtent(HDC, const char*)
+SIZE TextExtent(HDC dc, const char* text)
 {
-    return SIZE { 0, 0 };
+    DWORD extent = GetTextExtent(dc, text, LengthOf(text));
+    return SIZE { static_cast<std::int16_t>(LOWORD(extent)), static_cast<std::int16_t>(HIWORD(extent)) };
 }
 
-SIZE TextExtentPoint(HDC, const char*)
+SIZE TextExtentPoint(HDC dc, const char* text)
 {
-    return SIZE { 0, 0 };
+    SIZE size {};
+    GetTextExtentPoint(dc, text, LengthOf(text), &size);
+    return size;
 }
 
-void DrawClippedText(HDC, const RECT*, const char*)
+void DrawClippedText(HDC dc, const RECT* rect, const char* text)
 {
+    ExtTextOut(dc, rect->left, rect->top, ETO_CLIPPED, rect, text, static_cast<UINT>(LengthOf(text)), nullptr);
 }
 
 } // namespace graph

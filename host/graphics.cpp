@@ -7,11 +7,16 @@
 
 #include <charconv>
 
+namespace {
+
+constexpr std::int16_t kAlignCentre = 1;
+constexpr std::int16_t kAlignRight = 2;
+
+} // namespace
+
 std::int16_t HostIsScreenDC(HANDLE dc)
 {
-    // The device's technology is all the GDI tells about what a context draws
-    // on; a bitmap made for the screen answers as the screen would.
-    return GetDeviceCaps(dc, TECHNOLOGY) == DT_RASDISPLAY ? 1 : 0;
+    return platform::isScreenDC(dc) ? 1 : 0;
 }
 
 void HostFormatLong(std::int32_t value, char* out)
@@ -21,8 +26,17 @@ void HostFormatLong(std::int32_t value, char* out)
     *end = '\0';
 }
 
-void HostDrawTextBox(HANDLE, const char*, std::int32_t, const RECT*, std::int16_t)
+void HostDrawTextBox(HANDLE dc, const char* text, std::int32_t length, const RECT* rect, std::int16_t alignment)
 {
-    // FIXME: the GDI has no text output yet (GetTextExtentPoint, ExtTextOut
-    // with ETO_CLIPPED), so the box stays empty.
+    if (!text || !rect || length <= 0)
+        return;
+    int count = length > 32767 ? 32767 : static_cast<int>(length);
+    SIZE size {};
+    GetTextExtentPoint(dc, text, count, &size);
+    int x = rect->left;
+    if (alignment == kAlignCentre)
+        x = rect->left + (rect->right - rect->left - size.cx) / 2;
+    else if (alignment == kAlignRight)
+        x = rect->right - size.cx;
+    ExtTextOut(dc, x, rect->top, ETO_CLIPPED, rect, text, static_cast<UINT>(count), nullptr);
 }

@@ -289,7 +289,9 @@ LRESULT onPaint(HWND window, EditState& state)
             auto starts = lineStarts(state.text);
             for (std::size_t line = state.firstVisibleLine; line < starts.size(); ++line) {
                 int y = kMarginTop + static_cast<int>(line - state.firstVisibleLine) * height;
-                if (y >= client.bottom)
+                // Only whole lines show, as the control's formatting rectangle
+                // holds a whole number of them.
+                if (y + height > client.bottom && line > state.firstVisibleLine)
                     break;
                 paintLine(dc, state.text, starts[line], lineLength(state.text, starts[line]), y, client, low, high);
             }

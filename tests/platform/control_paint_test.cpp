@@ -134,7 +134,7 @@ TEST_F(ControlPaintTest, AWindowTreeOnTheScreen)
     EXPECT_GT(count(platform::makeRect(origin.x, origin.y, origin.x + client.right, origin.y + client.bottom), kBlack),
         100);
     int barX = origin.x + client.right + 8;
-    EXPECT_EQ(platform::screenPixel(barX, origin.y + 20), GetSysColor(COLOR_BTNFACE)) << "the thumb";
+    EXPECT_EQ(platform::screenPixel(barX, origin.y + 30), GetSysColor(COLOR_BTNFACE)) << "the thumb";
     EXPECT_EQ(platform::screenPixel(barX, origin.y + 60), GetSysColor(COLOR_SCROLLBAR)) << "the track";
 }
 
