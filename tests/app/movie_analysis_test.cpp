@@ -494,9 +494,8 @@ TEST_F(Saving, APathLongerThanTheDialogsBuffer)
 // A write that fails: a file size limit below the report's 480 bytes cuts the
 // write short (the messages fit below it; the report itself goes nowhere).
 // /dev/full cannot stand in: the dialog gives a name without extension ".txt".
-// FIXME: the plug-in does not notice a failed write yet; the file is left cut
-// short and the command exits 0.
-TEST_F(Saving, DISABLED_AFailedWriteIsReported)
+// A write cut short by a full disk must not pass for a saved report.
+TEST_F(Saving, AFailedWriteIsReported)
 {
     CliSetup setup;
     setup.fileSizeLimit = 300;

@@ -92,7 +92,7 @@ TEST_F(PenTest, ThePatternRunsOnAlongAPolylineAndStartsAgainAtMoveTo)
     LineTo(dc, 4, 8);
     MoveTo(dc, 4, 8);
     LineTo(dc, 10, 8);
-    EXPECT_EQ(row(8, 11), "1111111www.") << "a MoveTo between the two lines";
+    EXPECT_EQ(row(8, 11), "111w111www.") << "a MoveTo between the two lines";
     // Around a corner the count goes on too: the vertical part starts where
     // the horizontal one left off.
     MoveTo(dc, 30, 0);
@@ -101,7 +101,7 @@ TEST_F(PenTest, ThePatternRunsOnAlongAPolylineAndStartsAgainAtMoveTo)
     std::string column;
     for (int y = 0; y < 7; ++y)
         column += GetPixel(dc, 34, y) == kBlack ? '1' : GetPixel(dc, 34, y) == kWhite ? 'w' : '.';
-    EXPECT_EQ(row(0, 35).substr(30), "111w.");
+    EXPECT_EQ(row(0, 35).substr(30), "111ww") << "the corner is the vertical line's first pixel";
     EXPECT_EQ(column, "ww111w.");
 }
 
@@ -123,8 +123,9 @@ TEST_F(PenTest, AWidePenIsSolidAndAsWideAsAsked)
     use(PS_DOT, 3);
     MoveTo(dc, 5, 10);
     LineTo(dc, 15, 10);
+    // Each pixel of the line becomes a square of the pen's width around it.
     for (int y : { 9, 10, 11 })
-        EXPECT_EQ(row(y, 20), "....11111111111.....") << y;
+        EXPECT_EQ(row(y, 20), "....111111111111....") << y;
     EXPECT_EQ(row(8, 20), std::string(20, '.'));
     EXPECT_EQ(row(12, 20), std::string(20, '.'));
 }
