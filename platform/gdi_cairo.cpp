@@ -2,6 +2,7 @@
 
 #include "platform/font.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -131,7 +132,15 @@ void CairoBackend::frame(const FrameOp& op, const DeviceRect& clip)
 void CairoBackend::line(const LineOp& op, const DeviceRect& clip)
 {
     DeviceRect area = clip.intersect(bounds());
-    if (area.empty())
+    int reach = op.pen.width;
+    DeviceRect box { std::min(op.from.x, op.to.x) - reach, std::min(op.from.y, op.to.y) - reach,
+        std::max(op.from.x, op.to.x) + reach + 1, std::max(op.from.y, op.to.y) + reach + 1 };
+    if (area.empty() || box.intersect(area).empty())
+        return;
+    // FIXME: a line this long (only a mapping with huge extents makes one) is
+    // not drawn at all, rather than walked pixel by pixel for ever.
+    constexpr int kMaxLinePixels = 1 << 22;
+    if (linePixelCount(op.from, op.to) > kMaxLinePixels)
         return;
     // Lines are set as the pixels the drivers' rule gives; cairo's own strokes
     // would place them differently.

@@ -50,6 +50,8 @@ struct RecordedCall {
     UINT options = 0;
     UINT align = 0;
     int bkMode = 0;
+    // A text's background colour; for a styled line the colour its gaps get,
+    // CLR_INVALID when they are left alone (the transparent mode).
     COLORREF bkColor = 0;
     std::string fontFace;
     int fontHeight = 0;

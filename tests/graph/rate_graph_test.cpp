@@ -1,35 +1,103 @@
-// The renderer's geometry, checked as pixels of the screen's surface: the
-// frame, the rows of the grid, CD-rate and average lines, the columns of the
-// time ticks, the series' points and keyframe marks. Coordinates follow from
-// the sample text's extent (W, H) as the renderer measures it.
+// The renderer's geometry, as the calls a recording device context receives:
+// every line with its ends, style and colour, the frame, and every text with
+// its place, clipping rectangle and background. Coordinates follow from the
+// sample text's extent (W, H) in the host's normal font.
 
 #include "graph/rate_graph.h"
 
-#include "graph/graph_text.h"
 #include "host/testing.h"
 #include "platform/gdi.h"
 #include "platform/gdi_faults.h"
-#include "platform/screen.h"
+#include "platform/recording.h"
 #include "tests/graph/graph_fixture.h"
+#include "tests/support/memory_movie.h"
 #include "tests/support/plugin_module.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <set>
+#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
 
-using graph_test::TestInstance;
+using platform::RecordedCall;
+using platform::RecordedKind;
 
-constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kGrid = RGB(192, 192, 192);
 constexpr COLORREF kBlue = RGB(0, 0, 255);
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kKeyframe = RGB(0, 191, 191);
+// The background colour the context has before drawing: the screen's texts
+// show the system window colour instead, a printer's keep this one.
+constexpr COLORREF kCallerBackground = RGB(1, 2, 3);
+
+std::string Rgb(COLORREF c)
+{
+    return "rgb(" + std::to_string(GetRValue(c)) + "," + std::to_string(GetGValue(c)) + ","
+        + std::to_string(GetBValue(c)) + ")";
+}
+
+std::string Rect(int left, int top, int right, int bottom)
+{
+    return "(" + std::to_string(left) + "," + std::to_string(top) + ")-(" + std::to_string(right) + ","
+        + std::to_string(bottom) + ")";
+}
+
+std::string Style(int style)
+{
+    switch (style) {
+    case PS_SOLID:
+        return "solid";
+    case PS_DOT:
+        return "dot";
+    case PS_DASHDOT:
+        return "dashdot";
+    default:
+        return "style " + std::to_string(style);
+    }
+}
+
+std::string LineCall(int x1, int y1, int x2, int y2, int style, COLORREF color)
+{
+    return "line " + Rect(x1, y1, x2, y2) + " " + Style(style) + " " + Rgb(color);
+}
+
+// A text drawn clipped at its rectangle's top-left, or at `x` within it.
+std::string TextCall(int x, const std::string& text, int left, int top, int right, int bottom, COLORREF background,
+                     int weight = FW_NORMAL)
+{
+    return "text (" + std::to_string(x) + "," + std::to_string(top) + ") \"" + text + "\" " + Rect(left, top, right, bottom)
+        + " clipped on " + Rgb(background) + " weight " + std::to_string(weight);
+}
+
+std::string Describe(const RecordedCall& c)
+{
+    switch (c.kind) {
+    case RecordedKind::Line:
+        return LineCall(c.from.x, c.from.y, c.to.x, c.to.y, c.penStyle, c.color);
+    case RecordedKind::Frame:
+        return "frame " + Rect(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom) + " " + Rgb(c.color);
+    case RecordedKind::Text: {
+        std::string s = "text (" + std::to_string(c.from.x) + "," + std::to_string(c.from.y) + ") \"" + c.text + "\" ";
+        s += c.hasRect ? Rect(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom) : "no rect";
+        s += (c.options & ETO_CLIPPED) ? " clipped" : " unclipped";
+        return s + " on " + Rgb(c.bkColor) + " weight " + std::to_string(c.fontWeight);
+    }
+    default:
+        return "other";
+    }
+}
+
+std::vector<std::string> Describe(const std::vector<RecordedCall>& calls)
+{
+    std::vector<std::string> out;
+    for (const RecordedCall& c : calls)
+        out.push_back(Describe(c));
+    return out;
+}
 
 // What a GraphRecord holds for one drawing.
 struct GraphSpec {
@@ -44,8 +112,8 @@ struct GraphSpec {
 // A GraphRecord and its instance made straight from a spec.
 class SpecGraph {
 public:
-    explicit SpecGraph(const GraphSpec& spec)
-        : instance_({}, {})
+    SpecGraph(const GraphSpec& spec, MovieRef movie)
+        : instance_({}, {}, 0, movie)
     {
         instance_.movie()->duration = spec.duration;
         instance_.movie()->averageDataRate = spec.averageDataRate;
@@ -72,7 +140,7 @@ public:
     Handle record() const { return record_; }
 
 private:
-    TestInstance instance_;
+    graph_test::TestInstance instance_;
     Handle record_ = nullptr;
 };
 
@@ -81,13 +149,18 @@ protected:
     void SetUp() override
     {
         PluginModuleTest::SetUp();
-        HostGetFont(0);
-        HostGetFont(1);
-        dc_ = platform::createDisplayDc({ 0, 0 }, platform::screenBounds(), 0);
-        ASSERT_NE(dc_, 0);
-        HGDIOBJ font = SelectObject(dc_, HostGetFont(0));
-        SIZE sample = graph::TextExtent(dc_, "1000K");
-        SelectObject(dc_, font);
+        movie_ = std::make_unique<avi::MemoryMovie>(avi::Bytes {}, "movies/clip one.avi");
+        screen_ = platform::createRecordingDC(800, 600);
+        platform::DeviceDescription printer;
+        printer.technology = DT_RASPRINTER;
+        printer.width = 2400;
+        printer.height = 3300;
+        printer.pixelsPerInchX = 300;
+        printer.pixelsPerInchY = 300;
+        printer_ = platform::createRecordingDC(printer);
+        ASSERT_NE(screen_, 0);
+        ASSERT_NE(printer_, 0);
+        SIZE sample = extent(screen_, "1000K", 0);
         w_ = sample.cx;
         h_ = sample.cy;
         platform::takeFaults();
@@ -97,177 +170,285 @@ protected:
     {
         EXPECT_EQ(platform::liveGdiObjectCount(), objectsBefore_) << "a pen was not deleted";
         EXPECT_TRUE(platform::takeFaults().empty());
-        platform::releaseDisplayDc(dc_);
+        DeleteDC(screen_);
+        DeleteDC(printer_);
+        movie_.reset();
         PluginModuleTest::TearDown();
     }
 
-    // The given rectangle whose plot is `width` x `height`, and that plot.
-    RECT givenFor(int width, int height) const
+    // A text's extent in one of the host's fonts.
+    static SIZE extent(HDC dc, const std::string& text, std::int16_t font)
     {
-        return platform::makeRect(20, 20, 20 + width + 5 * w_ + 25, 20 + height + 4 * h_ + 10);
+        HGDIOBJ previous = SelectObject(dc, HostGetFont(font));
+        SIZE size {};
+        GetTextExtentPoint(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        SelectObject(dc, previous);
+        return size;
     }
-    RECT plotOf(const RECT& given) const
+    int width(const std::string& text) const { return extent(screen_, text, 0).cx; }
+
+    // The given rectangle whose plot is `plotWidth` x `plotHeight`.
+    void layOut(int plotWidth, int plotHeight)
     {
-        return platform::makeRect(given.left + 2 * w_ + 15, given.top + h_ + 5, given.right - 3 * w_ - 10,
-            given.bottom - 3 * h_ - 5);
+        given_ = platform::makeRect(20, 20, 20 + plotWidth + 5 * w_ + 25, 20 + plotHeight + 4 * h_ + 10);
+        left_ = given_.left + 2 * w_ + 15;
+        top_ = given_.top + h_ + 5;
+        right_ = given_.right - 3 * w_ - 10;
+        bottom_ = given_.bottom - 3 * h_ - 5;
     }
 
-    // Clears the screen and draws the spec's graph with a plot of that size.
-    void draw(const GraphSpec& spec, int width = 400, int height = 300)
+    std::vector<RecordedCall> draw(const GraphSpec& spec, HDC dc, int plotWidth = 400, int plotHeight = 300)
     {
-        RECT screen = platform::toRECT(platform::screenBounds());
-        FillRect(dc_, &screen, GetStockObject(WHITE_BRUSH));
-        given_ = givenFor(width, height);
-        plot_ = plotOf(given_);
-        ASSERT_TRUE(platform::screenBounds().contains({ given_.right, given_.bottom }));
-        SpecGraph graph(spec);
-        DrawRateGraph(dc_, graph.record(), &given_);
+        layOut(plotWidth, plotHeight);
+        SpecGraph graph(spec, movie_->ref());
+        platform::clearRecordedCalls(dc);
+        SetBkColor(dc, kCallerBackground);
+        DrawRateGraph(dc, graph.record(), &given_);
+        return platform::recordedCalls(dc);
+    }
+    std::vector<RecordedCall> draw(const GraphSpec& spec, int plotWidth = 400, int plotHeight = 300)
+    {
+        return draw(spec, screen_, plotWidth, plotHeight);
     }
 
-    // Heights above the plot's bottom of the rows inside the plot that hold
-    // the colour (short of the right edge, which a narrow legend's sample
-    // lines may cross).
-    std::set<int> rowsHolding(COLORREF color) const
+    // The lines drawn in one colour and style.
+    static std::vector<std::string> linesOf(const std::vector<RecordedCall>& calls, int style, COLORREF color)
     {
-        std::set<int> rows;
-        for (int y = plot_.top; y <= plot_.bottom; ++y) {
-            for (int x = plot_.left + 1; x < plot_.right - 40; ++x) {
-                if (GetPixel(dc_, x, y) == color) {
-                    rows.insert(plot_.bottom - y);
-                    break;
-                }
-            }
+        std::vector<std::string> out;
+        for (const RecordedCall& c : calls) {
+            if (c.kind == RecordedKind::Line && c.penStyle == style && c.color == color)
+                out.push_back(Describe(c));
         }
-        return rows;
+        return out;
     }
-    // Offsets from the plot's left of the pixels of row y, from `from` to the
-    // plot's right edge, that have the colour.
-    std::vector<int> columnsHolding(COLORREF color, int y, int from) const
+    static std::vector<std::string> textsOf(const std::vector<RecordedCall>& calls)
     {
-        std::vector<int> columns;
-        for (int x = from; x < plot_.right; ++x) {
-            if (GetPixel(dc_, x, y) == color)
-                columns.push_back(x - plot_.left);
+        std::vector<std::string> out;
+        for (const RecordedCall& c : calls) {
+            if (c.kind == RecordedKind::Text)
+                out.push_back(c.text);
         }
-        return columns;
+        return out;
     }
-    // Black pixels strictly inside the frame.
-    int blackInside(int fromColumn = 1) const
+    // The time ticks: lines of the entry pen from the plot's bottom down.
+    std::vector<int> tickColumns(const std::vector<RecordedCall>& calls) const
     {
-        int count = 0;
-        for (int y = plot_.top + 1; y < plot_.bottom - 1; ++y) {
-            for (int x = plot_.left + fromColumn; x < plot_.right - 1; ++x)
-                count += GetPixel(dc_, x, y) == kBlack;
+        std::vector<int> out;
+        for (const RecordedCall& c : calls) {
+            if (c.kind == RecordedKind::Line && c.color == kBlack && c.from.y == bottom_ && c.to.y == bottom_ + 4
+                && c.from.x == c.to.x)
+                out.push_back(c.from.x - left_);
         }
-        return count;
+        return out;
     }
-    // Tick places: the columns that are black two rows below the plot.
-    std::vector<int> tickColumns() const { return columnsHolding(kBlack, plot_.bottom + 2, plot_.left); }
+    // The series: lines of the entry pen inside the plot.
+    std::vector<RecordedCall> seriesLines(const std::vector<RecordedCall>& calls) const
+    {
+        std::vector<RecordedCall> out;
+        for (const RecordedCall& c : calls) {
+            if (c.kind == RecordedKind::Line && c.color == kBlack && c.from.y < bottom_)
+                out.push_back(c);
+        }
+        return out;
+    }
 
-    HDC dc_ = 0;
+    std::unique_ptr<avi::MemoryMovie> movie_;
+    HDC screen_ = 0;
+    HDC printer_ = 0;
     int w_ = 0;
     int h_ = 0;
     std::size_t objectsBefore_ = 0;
     RECT given_ {};
-    RECT plot_ {};
+    int left_ = 0;
+    int top_ = 0;
+    int right_ = 0;
+    int bottom_ = 0;
 };
 
-TEST_F(RateGraphTest, FramesThePlot)
+// Everything of one graph on the screen, in order: a 400 x 300 plot with a
+// scale basis of 300,000 (scale top 400,000, grid step 80,000), a 6-second
+// movie averaging 150,000 bytes per second, and three values.
+TEST_F(RateGraphTest, DrawsEveryPartInOrder)
 {
-    draw({});
-    for (int x = plot_.left; x < plot_.right; ++x) {
-        EXPECT_EQ(GetPixel(dc_, x, plot_.top), kBlack) << x;
-        EXPECT_EQ(GetPixel(dc_, x, plot_.bottom - 1), kBlack) << x;
+    const COLORREF window = GetSysColor(COLOR_WINDOW);
+    auto calls = draw({ { 100000, -200000, 150000 }, 300000, 150000.0, 6.0, 1, 1 });
+
+    std::vector<std::string> expected;
+    expected.push_back("frame " + Rect(left_, top_, right_, bottom_) + " " + Rgb(kBlack));
+    // The grid, while its labels start inside the plot.
+    const char* labels[] = { "78K", "156K", "234K", "312K", "390K" };
+    for (int k = 0; k < 5; ++k) {
+        int y = bottom_ - 60 * (k + 1);
+        if (y < top_ + h_ - h_ / 2)
+            break;
+        expected.push_back(LineCall(left_ + 1, y, right_ - 1, y, PS_DOT, kGrid));
+        expected.push_back(TextCall(left_ - w_ - 5, labels[k], left_ - w_ - 5, y - h_ / 2, left_ - 5, y + h_ / 2, window));
     }
-    // The legend's sample lines start 15 units right of the legend's left
-    // edge and end 15 units left of its right one; a legend narrower than 30
-    // units (a narrow font) turns them round across the plot's right edge.
-    const int belowLegend = plot_.top + 6 * (h_ + 2) + 1;
-    for (int y = plot_.top; y < plot_.bottom; ++y) {
-        EXPECT_EQ(GetPixel(dc_, plot_.left, y), kBlack) << y;
-        if (y > belowLegend) {
-            EXPECT_EQ(GetPixel(dc_, plot_.right - 1, y), kBlack) << y;
-        }
+    // 153,600 and 307,200 bytes per second; then the average.
+    expected.push_back(LineCall(left_ + 1, bottom_ - 115, right_ - 1, bottom_ - 115, PS_DOT, kBlue));
+    expected.push_back(LineCall(left_ + 1, bottom_ - 230, right_ - 1, bottom_ - 230, PS_DOT, kBlue));
+    expected.push_back(LineCall(left_ + 1, bottom_ - 112, right_ - 1, bottom_ - 112, PS_DASHDOT, kRed));
+    // Ticks every 1.2 seconds, 80 units apart, their labels centred in boxes
+    // a ninth wider than the text.
+    const char* ticks[] = { "1.20", "2.40", "3.60", "4.80" };
+    for (int k = 0; k < 4; ++k) {
+        int x = left_ + 80 * (k + 1);
+        if (80 * (k + 1) + w_ >= 400)
+            break;
+        int half = width(ticks[k]) * 100 / 90 / 2;
+        expected.push_back(LineCall(x, bottom_, x, bottom_ + 4, PS_SOLID, kBlack));
+        expected.push_back(TextCall(x - half, ticks[k], x - half, bottom_ + 5, x + half, bottom_ + 5 + h_, window));
     }
-    EXPECT_EQ(GetPixel(dc_, plot_.left - 1, plot_.top), kWhite);
-    EXPECT_EQ(GetPixel(dc_, plot_.right, plot_.top), kWhite);
+    expected.push_back(LineCall(right_ - 1, bottom_, right_ - 1, bottom_ + 4, PS_SOLID, kBlack));
+    expected.push_back(TextCall(right_ - width("6"), "6", right_ - width("6"), bottom_ + 5, right_, bottom_ + 5 + h_,
+                                window));
+    // "Data" over "Rate", then "Seconds".
+    int dataTop = top_ + (300 - 2 * h_) / 2;
+    int dataRight = given_.left + 8 + width("Data");
+    expected.push_back(TextCall(given_.left + 5, "Data", given_.left + 5, dataTop, dataRight, dataTop + h_, window));
+    expected.push_back(
+        TextCall(given_.left + 5, "Rate", given_.left + 5, dataTop + h_, dataRight, dataTop + 2 * h_, window));
+    int seconds = left_ + (400 - width("Seconds")) / 2;
+    expected.push_back(TextCall(seconds, "Seconds", seconds, bottom_ + 5 + h_, seconds + width("Seconds"),
+                                bottom_ + 5 + 2 * h_, window));
+    // The legend, each text centred in a box H + 2 high.
+    const int h = h_ + 2;
+    int boxLeft = right_ + 10;
+    int boxRight = given_.right - 10;
+    auto legend = [&](const std::string& text, int top) {
+        int x = boxLeft + (boxRight - boxLeft - width(text)) / 2;
+        return TextCall(x, text, boxLeft, top, boxRight, top + h, window);
+    };
+    int y = top_;
+    expected.push_back(legend("Average Rate", y));
+    y += h;
+    expected.push_back(legend("146.48K", y));
+    y += h / 2;
+    expected.push_back(LineCall(boxLeft + 15, y + h, boxRight - 15, y + h, PS_DASHDOT, kRed));
+    y += 3 * h;
+    expected.push_back(legend("CD-Rate", y));
+    y += h;
+    expected.push_back(legend("150K, 300K/Sec", y));
+    y += h / 2;
+    expected.push_back(LineCall(boxLeft + 15, y + h, boxRight - 15, y + h, PS_DOT, kBlue));
+    // Three values 133 columns apart (the 16.16 step of 400 / 3), each joined
+    // back to the one before; the keyframe gets its mark.
+    expected.push_back(LineCall(left_ + 133, bottom_ - 151, left_, bottom_ - 76, PS_SOLID, kBlack));
+    expected.push_back(LineCall(left_ + 133, bottom_ - 154, left_ + 133, bottom_ - 148, PS_SOLID, kKeyframe));
+    expected.push_back(LineCall(left_ + 266, bottom_ - 113, left_ + 133, bottom_ - 151, PS_SOLID, kBlack));
+
+    EXPECT_EQ(Describe(calls), expected);
 }
 
-// A 300-unit plot: scale tops of 400,000 and 2,666,666.67 bytes per second.
-TEST_F(RateGraphTest, GridCdAndAverageLines)
+// On a printer the title comes first, in the alternate font, centred over
+// the plot three lines above it, with the movie's path as it stands; the
+// texts keep the context's own background colour.
+TEST_F(RateGraphTest, TitleOnlyOnAPrinter)
+{
+    auto screenCalls = draw({ {}, 300000, 0.0, 6.0 });
+    for (const std::string& text : textsOf(screenCalls))
+        EXPECT_EQ(text.find("Data Rate Graph"), std::string::npos);
+
+    auto calls = draw({ {}, 300000, 0.0, 6.0 }, printer_);
+    ASSERT_FALSE(calls.empty());
+    const std::string title = "Data Rate Graph for movies/clip one.avi";
+    SIZE size = extent(printer_, title, 1);
+    int x = (left_ + right_) / 2 - size.cx / 2;
+    int y = top_ - 3 * size.cy;
+    EXPECT_EQ(Describe(calls[0]), TextCall(x, title, x, y, x + size.cx, y + size.cy, kCallerBackground, FW_BOLD));
+    EXPECT_EQ(Describe(calls[1]), "frame " + Rect(left_, top_, right_, bottom_) + " " + Rgb(kBlack));
+    for (const RecordedCall& c : calls) {
+        if (c.kind == RecordedKind::Text) {
+            EXPECT_EQ(c.bkColor, kCallerBackground) << c.text;
+        }
+    }
+}
+
+TEST_F(RateGraphTest, CdRateLinesOnlyWhereTheyFit)
 {
     struct {
         std::int32_t scaleBasis;
-        std::set<int> grid; // every fifth of the top
-        std::set<int> cdRates;
-        int average; // 150,000 bytes per second
+        int lines; // of the plot, the legend's sample not counted
+        std::vector<std::string> legend;
+        int average; // 150,000 bytes per second, units above the bottom
     } cases[] = {
-        { 300000, { 60, 120, 180, 240, 300 }, { 115, 230 }, 112 },
-        { 2000000, { 59, 119, 179, 239, 299 }, {}, 16 },
-        // A CD line on the top edge is left out like one within the bottom sixth.
-        { 115000, { 59, 119, 179, 239, 299 }, {}, 293 },
+        { 300000, 2, { "Average Rate", "146.48K", "CD-Rate", "150K, 300K/Sec" }, 112 },
+        // Both lines within the bottom sixth.
+        { 2000000, 0, { "Average Rate", "146.48K" }, 16 },
+        // The single speed's line exactly on the top edge, the double speed's above it.
+        { 115000, 0, { "Average Rate", "146.48K" }, 293 },
+        // Only the single speed's.
+        { 200000, 1, { "Average Rate", "146.48K", "CD-Rate", "150K/Sec" }, 168 },
+        // Only the double speed's.
+        { 700000, 1, { "Average Rate", "146.48K", "CD-Rate", "300K/Sec" }, 48 },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.scaleBasis);
-        draw({ {}, c.scaleBasis, 150000.0, 10.0 });
-        // The grid stops at the last line whose label starts inside the plot.
-        std::set<int> grid;
-        for (int offset : c.grid) {
-            if (offset <= 300 - (h_ - h_ / 2))
-                grid.insert(offset);
+        auto calls = draw({ {}, c.scaleBasis, 150000.0, 0.0 });
+        auto blue = linesOf(calls, PS_DOT, kBlue);
+        EXPECT_EQ(static_cast<int>(blue.size()), c.lines + (c.lines > 0 ? 1 : 0));
+        std::vector<std::string> legend;
+        for (const std::string& text : textsOf(calls)) {
+            if (text == "Average Rate" || text == "146.48K" || text == "CD-Rate" || text.find("/Sec") != std::string::npos)
+                legend.push_back(text);
         }
-        EXPECT_EQ(rowsHolding(kGrid), grid);
-        EXPECT_EQ(rowsHolding(kBlue), c.cdRates);
-        EXPECT_EQ(rowsHolding(kRed), std::set<int> { c.average });
-        // The legend's sample lines: red always, blue only with a CD line.
-        bool blueSample = false;
-        for (int y = plot_.top; y < given_.bottom && !blueSample; ++y)
-            blueSample = GetPixel(dc_, plot_.right + 10 + 15, y) == kBlue;
-        EXPECT_EQ(blueSample, !c.cdRates.empty());
+        EXPECT_EQ(legend, c.legend);
+        auto red = linesOf(calls, PS_DASHDOT, kRed);
+        ASSERT_FALSE(red.empty());
+        EXPECT_EQ(red[0], LineCall(left_ + 1, bottom_ - c.average, right_ - 1, bottom_ - c.average, PS_DASHDOT, kRed));
     }
 }
 
-TEST_F(RateGraphTest, TickIntervals)
+TEST_F(RateGraphTest, TickIntervalsAndEndLabel)
 {
     struct {
         double duration;
-        std::vector<int> ticks; // offsets from the plot's left, the end tick left out
+        std::vector<int> ticks; // units from the plot's left, the end tick left out
+        std::vector<std::string> labels;
+        std::string end;
     } cases[] = {
-        { 6.0, { 80, 160, 240, 320 } }, // every 1.2 s
-        { 30.0, { 80, 160, 240, 320 } }, // every 6
-        { 120.0, { 66, 133, 200, 266, 333 } }, // every 20
-        { 510.0, { 78, 156, 235, 313, 392 } }, // every 100
-        { 560.0, { 78, 157, 235, 314, 392 } }, // every 110
-        { 1.5, { 80, 160, 240, 320 } }, // every 0.3
-        { 10.9, { 73, 146, 220, 293, 366 } }, // every 2
-        { 0.0, {} },
-        { -3.0, {} },
+        { 6.0, { 80, 160, 240, 320 }, { "1.20", "2.40", "3.60", "4.80" }, "6" },
+        { 30.0, { 80, 160, 240, 320 }, { "6", "12", "18", "24" }, "30" },
+        { 120.0, { 66, 133, 200, 266, 333 }, { "20", "40", "60", "80", "100" }, "120" },
+        { 510.0, { 78, 156, 235, 313, 392 }, { "100", "200", "300", "400", "500" }, "510" },
+        { 560.0, { 78, 157, 235, 314, 392 }, { "110", "220", "330", "440", "550" }, "560" },
+        { 1.5, { 80, 160, 240, 320 }, { "0.30", "0.60", "0.90", "1.20" }, "1.50" },
+        { 10.9, { 73, 146, 220, 293, 366 }, { "2", "4", "6", "8", "10" }, "10" },
+        { 0.0, {}, {}, "0" },
+        { -3.0, {}, {}, "-3" },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.duration);
-        draw({ {}, 300000, 0.0, c.duration });
-        // A tick whose label would reach the plot's right edge is not drawn.
-        std::vector<int> expected;
-        for (int s : c.ticks) {
-            if (s + w_ < 400)
-                expected.push_back(s);
+        auto calls = draw({ {}, 0, 0.0, c.duration });
+        // A tick whose label would reach the plot's right edge is left out.
+        std::vector<int> ticks;
+        std::vector<std::string> labels;
+        for (std::size_t k = 0; k < c.ticks.size(); ++k) {
+            if (c.ticks[k] + w_ < 400) {
+                ticks.push_back(c.ticks[k]);
+                labels.push_back(c.labels[k]);
+            }
         }
-        expected.push_back(399); // the end tick, always there
-        EXPECT_EQ(tickColumns(), expected);
+        ticks.push_back(399);
+        labels.push_back(c.end);
+        EXPECT_EQ(tickColumns(calls), ticks);
+        std::vector<std::string> below;
+        for (const RecordedCall& call : calls) {
+            if (call.kind == RecordedKind::Text && call.from.y == bottom_ + 5)
+                below.push_back(call.text);
+        }
+        EXPECT_EQ(below, labels);
     }
 }
 
-// 1600 values in 400 columns: four values a column, and each column's point
-// is their mean. Every group's magnitudes average 100,000; some groups end in
-// a keyframe, some begin with one.
-TEST_F(RateGraphTest, MeansOfColumnsAndKeyframeMarks)
+// 1600 values in 400 columns: four a column, and each column's point is the
+// mean of their magnitudes, 100,000 everywhere; its mark follows the last.
+TEST_F(RateGraphTest, ColumnsShowMeansAndMarkTheirLastKeyframe)
 {
     std::vector<std::int32_t> values;
-    std::set<int> endInKeyframe;
     for (int column = 0; column < 400; ++column) {
         if (column % 50 == 7) {
             values.insert(values.end(), { 0, 0, 0, -400000 });
-            endInKeyframe.insert(column);
         } else if (column % 50 == 20) {
             values.insert(values.end(), { -100000, 100000, 100000, 100000 });
         } else {
@@ -277,60 +458,52 @@ TEST_F(RateGraphTest, MeansOfColumnsAndKeyframeMarks)
     struct {
         std::int16_t hasDeltaFrames;
         std::int16_t showKeyframes;
-        bool marks;
+        bool marked;
     } cases[] = { { 1, 1, true }, { 1, 0, false }, { 0, 1, false } };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.hasDeltaFrames << c.showKeyframes);
-        // Scale top 300,000 over 300 units: 1000 bytes per second a unit.
-        draw({ values, 225000, 0.0, 0.0, c.hasDeltaFrames, c.showKeyframes });
-        const int y = plot_.bottom - 100 - 1;
-        std::set<int> black;
-        for (int row = plot_.top + 1; row < plot_.bottom - 1; ++row) {
-            for (int x = plot_.left + 1; x < plot_.right - 1; ++x) {
-                if (GetPixel(dc_, x, row) == kBlack)
-                    black.insert(row);
-            }
+        // Scale top 300,000 over 300 units: 1,000 bytes per second a unit.
+        auto calls = draw({ values, 225000, 0.0, 0.0, c.hasDeltaFrames, c.showKeyframes });
+        const int y = bottom_ - 100 - 1;
+        auto lines = seriesLines(calls);
+        ASSERT_EQ(lines.size(), 399u) << "one point a column";
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            int x = left_ + static_cast<int>(k) + 1;
+            ASSERT_EQ(Describe(lines[k]), LineCall(x, y, x - 1, y, PS_SOLID, kBlack));
         }
-        EXPECT_EQ(black, std::set<int> { y }) << "the points are not the columns' means";
-        std::set<int> marked;
-        for (int x = plot_.left; x < plot_.right; ++x) {
-            if (GetPixel(dc_, x, y - 3) == kKeyframe) {
-                marked.insert(x - plot_.left);
-                for (int row = y - 3; row < y + 3; ++row)
-                    EXPECT_EQ(GetPixel(dc_, x, row), kKeyframe) << row;
-            }
+        std::vector<std::string> expected;
+        if (c.marked) {
+            for (int column = 7; column < 400; column += 50)
+                expected.push_back(LineCall(left_ + column, y - 3, left_ + column, y + 3, PS_SOLID, kKeyframe));
         }
-        EXPECT_EQ(marked, c.marks ? endInKeyframe : std::set<int> {});
+        EXPECT_EQ(linesOf(calls, PS_SOLID, kKeyframe), expected);
     }
 }
 
-// Four values over 400 columns: a point every 100 columns, joined by lines.
+// Fewer values than columns: every value its own point, the step apart.
 TEST_F(RateGraphTest, FewerValuesThanColumns)
 {
-    draw({ { 50000, 100000, 100000, 25000 }, 300000, 0.0, 0.0 });
-    // Series scale 150 / 200,000: 37, 75, 75 and 18 units up, less one.
-    const int ys[] = { 37, 75, 75, 18 };
-    for (int k = 1; k < 4; ++k)
-        EXPECT_EQ(GetPixel(dc_, plot_.left + 100 * k, plot_.bottom - ys[k] - 1), kBlack) << k;
-    for (int x = 101; x <= 200; ++x)
-        EXPECT_EQ(GetPixel(dc_, plot_.left + x, plot_.bottom - 76), kBlack) << x;
-    EXPECT_EQ(blackInside(301), 0) << "a point after the last";
+    auto lines = seriesLines(draw({ { 50000, 100000, 100000, 25000 }, 300000, 0.0, 0.0 }));
+    // Series scale 150 / 200,000.
+    EXPECT_EQ(Describe(lines),
+              (std::vector<std::string> {
+                  LineCall(left_ + 100, bottom_ - 76, left_, bottom_ - 38, PS_SOLID, kBlack),
+                  LineCall(left_ + 200, bottom_ - 76, left_ + 100, bottom_ - 76, PS_SOLID, kBlack),
+                  LineCall(left_ + 300, bottom_ - 19, left_ + 200, bottom_ - 76, PS_SOLID, kBlack),
+              }));
 }
 
-TEST_F(RateGraphTest, EmptySeriesDrawsNoPoint)
+// An empty series, a zero scale and a zero duration: no point, no grid, no CD
+// line, only the end tick; the drawing ends.
+TEST_F(RateGraphTest, EmptySeriesZeroScaleAndDuration)
 {
-    draw({ {}, 300000, 0.0, 10.0 });
-    EXPECT_EQ(blackInside(), 0);
-}
-
-// A zero scale has no grid and no CD lines, a zero duration no ticks; the
-// drawing ends all the same.
-TEST_F(RateGraphTest, ZeroScaleAndDurationEnd)
-{
-    draw({ { 0, 0, 0 }, 0, 0.0, 0.0 });
-    EXPECT_TRUE(rowsHolding(kGrid).empty());
-    EXPECT_TRUE(rowsHolding(kBlue).empty());
-    EXPECT_EQ(tickColumns(), std::vector<int> { 399 });
+    auto calls = draw({ {}, 0, 0.0, 0.0 });
+    EXPECT_TRUE(seriesLines(calls).empty());
+    EXPECT_TRUE(linesOf(calls, PS_DOT, kGrid).empty());
+    EXPECT_TRUE(linesOf(calls, PS_DOT, kBlue).empty());
+    EXPECT_EQ(tickColumns(calls), std::vector<int> { 399 });
+    for (const RecordedCall& c : calls)
+        EXPECT_FALSE(c.kind == RecordedKind::Text && c.from.x == left_ - w_ - 5) << "a grid label: " << c.text;
 }
 
 // Extreme records and degenerate plots end, without undefined arithmetic.
@@ -344,37 +517,32 @@ TEST_F(RateGraphTest, ExtremeRecordsEnd)
     for (const GraphSpec& spec : specs)
         draw(spec, 400, 1);
     draw({ { 1, 2 }, 100, 50.0, 4.0 }, 1, 300);
+    draw({ { 1, 2 }, 100, 50.0, 4.0 }, -50, -50);
 }
 
 TEST_F(RateGraphTest, LeavesTheContextAsItWas)
 {
     HPEN green = CreatePen(PS_SOLID, 1, RGB(0, 128, 0));
-    HGDIOBJ pen = SelectObject(dc_, green);
-    HGDIOBJ font = SelectObject(dc_, HostGetFont(1));
-    COLORREF background = SetBkColor(dc_, RGB(1, 2, 3));
-    int mode = SetBkMode(dc_, TRANSPARENT);
-    UINT align = SetTextAlign(dc_, TA_RIGHT);
-    COLORREF text = SetTextColor(dc_, RGB(4, 5, 6));
+    HGDIOBJ pen = SelectObject(screen_, green);
+    HGDIOBJ font = SelectObject(screen_, HostGetFont(1));
+    int mode = SetBkMode(screen_, TRANSPARENT);
+    UINT align = SetTextAlign(screen_, TA_RIGHT);
+    COLORREF text = SetTextColor(screen_, RGB(4, 5, 6));
 
-    draw({ { 150000, 150000 }, 300000, 0.0, 10.0 });
+    auto calls = draw({ { 150000, 150000 }, 300000, 0.0, 10.0 });
     // The series and the ticks are drawn with the pen the context came with.
-    EXPECT_EQ(GetPixel(dc_, plot_.left + 200, plot_.bottom - 112 - 1), RGB(0, 128, 0));
-    EXPECT_EQ(GetPixel(dc_, plot_.right - 1, plot_.bottom + 2), RGB(0, 128, 0));
+    int greenLines = 0;
+    for (const RecordedCall& c : calls)
+        greenLines += c.kind == RecordedKind::Line && c.color == RGB(0, 128, 0);
+    EXPECT_EQ(greenLines, 1 + 4 + 1); // the series, four ticks, the end tick
 
-    EXPECT_EQ(SelectObject(dc_, font), HostGetFont(1));
-    EXPECT_EQ(SelectObject(dc_, pen), green);
-    EXPECT_EQ(SetBkColor(dc_, background), RGB(1, 2, 3));
-    EXPECT_EQ(SetBkMode(dc_, mode), TRANSPARENT);
-    EXPECT_EQ(SetTextAlign(dc_, align), TA_RIGHT);
-    EXPECT_EQ(SetTextColor(dc_, text), RGB(4, 5, 6));
+    EXPECT_EQ(SelectObject(screen_, font), HostGetFont(1));
+    EXPECT_EQ(SelectObject(screen_, pen), green);
+    EXPECT_EQ(GetBkColor(screen_), kCallerBackground);
+    EXPECT_EQ(SetBkMode(screen_, mode), TRANSPARENT);
+    EXPECT_EQ(SetTextAlign(screen_, align), TA_RIGHT);
+    EXPECT_EQ(SetTextColor(screen_, text), RGB(4, 5, 6));
     DeleteObject(green);
 }
-
-// FIXME: what needs the GDI's text output or a recording device context:
-// the grid labels (78K, 156K, 234K ... for a scale basis of 300,000), the
-// legend's "150K, 300K/Sec", "150K/Sec" or nothing, the tick labels (1.2,
-// 2.4 ... or 100, 200 ...), the end label (1.50 for 1.5 seconds, 10 for 10.9),
-// the axis titles, the title on a printer and its absence on the screen, the
-// pens' styles, and the background colour the texts are drawn on.
 
 } // namespace

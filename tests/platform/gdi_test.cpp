@@ -1,11 +1,14 @@
 #include "platform/gdi.h"
 
 #include "platform/gdi_faults.h"
+#include "platform/gdi_surface.h"
 #include "platform/screen.h"
 #include "tests/platform/window_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 namespace {
@@ -360,6 +363,31 @@ TEST_F(GdiTest, ANewScreenOfAnySizeWithinLimitsIsPaintedAgain)
     DestroyWindow(window);
     ASSERT_TRUE(platform::createScreen(platform::kDefaultScreenWidth, platform::kDefaultScreenHeight));
     pump();
+}
+
+TEST(SurfaceDcTest, AnSvgFileHoldsWhatWasDrawn)
+{
+    const char* path = "/tmp/gdi_test_drawing.svg";
+    HDC dc = platform::createSvgDC(path, 100, 50);
+    ASSERT_NE(dc, 0);
+    EXPECT_FALSE(platform::isScreenDC(dc));
+    EXPECT_EQ(GetPixel(dc, 1, 1), CLR_INVALID) << "a picture of no pixels";
+    RECT r = platform::makeRect(10, 10, 90, 40);
+    FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    HFONT font = CreateFont(-11, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    SelectObject(dc, font);
+    TextOut(dc, 12, 12, "Seconds", 7);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+    EXPECT_FALSE(platform::writeDcPng(dc, "/tmp/gdi_test_drawing.png")) << "not a bitmap";
+    EXPECT_TRUE(DeleteDC(dc)) << "writes the file";
+    std::ifstream file(path);
+    std::stringstream content;
+    content << file.rdbuf();
+    EXPECT_NE(content.str().find("<svg"), std::string::npos);
+    EXPECT_NE(content.str().find("glyph"), std::string::npos) << "the text's glyphs";
+    EXPECT_EQ(platform::createSvgDC("/no/such/folder/x.svg", 10, 10), 0);
+    EXPECT_EQ(platform::createBitmapDC(0, 10), 0);
 }
 
 } // namespace
