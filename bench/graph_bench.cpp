@@ -5,8 +5,8 @@
 #include "graph/rate_graph.h"
 #include "graph/rate_series.h"
 #include "platform/gdi.h"
+#include "platform/gdi_surface.h"
 #include "platform/module.h"
-#include "platform/screen.h"
 #include "plugin/module.h"
 #include "tests/graph/graph_fixture.h"
 
@@ -71,12 +71,12 @@ void BM_DrawRateGraph(benchmark::State& state)
         std::memcpy(graph->series + static_cast<std::size_t>(i) * 4, &value, 4);
     }
 
-    HDC dc = platform::createDisplayDc({ 0, 0 }, platform::screenBounds(), 0);
+    HDC dc = platform::createBitmapDC(620, 320);
     RECT rect = platform::makeRect(10, 10, 610, 310);
     for (auto _ : state)
         DrawRateGraph(dc, record, &rect);
     state.SetItemsProcessed(state.iterations() * count);
-    platform::releaseDisplayDc(dc);
+    DeleteDC(dc);
     HostDisposePtr(GraphOf(record)->series);
     HostDisposeHandle(record);
 }

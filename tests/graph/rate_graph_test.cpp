@@ -5,7 +5,6 @@
 
 #include "graph/rate_graph.h"
 
-#include "host/testing.h"
 #include "platform/gdi.h"
 #include "platform/gdi_faults.h"
 #include "platform/recording.h"
