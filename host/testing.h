@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace host::testing {
 
@@ -61,5 +62,10 @@ void limitFileWrites(std::optional<std::uint64_t> bytes);
 // The next HostCloseFile closes the file and reports an I/O error, as a close
 // does that is the first to hear of a failed write.
 void failNextFileClose();
+
+// The dialog hooks the host was called with since the last call, and the
+// dialogs it is running now.
+std::vector<std::string> takeDialogHookCalls();
+std::vector<HWND> openDialogs();
 
 } // namespace host::testing

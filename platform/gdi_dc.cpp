@@ -390,6 +390,12 @@ bool isScreenDC(HDC handle)
     return dc && (dc->kind == DcKind::Display || dc->standsForScreen);
 }
 
+void setStandsForScreen(HDC handle, bool standsForScreen)
+{
+    if (DeviceContext* dc = findDc(handle))
+        dc->standsForScreen = standsForScreen;
+}
+
 HDC createDisplayDc(DevicePoint origin, const DeviceRect& visible, WORD owner)
 {
     HDC handle = addContext(DcKind::Display, screenBackend(), DeviceDescription {});

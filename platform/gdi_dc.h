@@ -141,6 +141,9 @@ struct DeviceDescription {
 // and other recording contexts are not the screen, although a bitmap answers
 // TECHNOLOGY with DT_RASDISPLAY as the real memory contexts did.
 bool isScreenDC(HDC dc);
+// Makes a bitmap or surface context pass for the screen, so that code which
+// draws differently on the screen draws into it as it would on the screen.
+void setStandsForScreen(HDC dc, bool standsForScreen);
 
 // A device context drawing on the display. `origin` is where its device point
 // (0, 0) lies on the screen and `visible` the part of the screen it may touch;

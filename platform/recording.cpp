@@ -134,7 +134,11 @@ std::string colour(COLORREF c)
 
 std::string point(POINT p)
 {
-    return "(" + std::to_string(p.x) + "," + std::to_string(p.y) + ")";
+    // snprintf rather than string concatenation, which GCC 12 at -O3 wrongly
+    // warns about (-Wrestrict).
+    char text[24];
+    std::snprintf(text, sizeof text, "(%d,%d)", p.x, p.y);
+    return text;
 }
 
 std::string rect(const RECT& r)

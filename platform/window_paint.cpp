@@ -7,6 +7,7 @@
 #include "platform/screen_frame.h"
 #include "platform/window_internal.h"
 
+#include <map>
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -373,12 +374,38 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase)
     return empty ? FALSE : TRUE;
 }
 
+namespace {
+
+std::map<HWND, HDC>& paintRedirects()
+{
+    static std::map<HWND, HDC> redirects;
+    return redirects;
+}
+
+} // namespace
+
+void platform::setPaintRedirect(HWND window, HDC dc)
+{
+    if (dc)
+        paintRedirects()[window] = dc;
+    else
+        paintRedirects().erase(window);
+}
+
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
 {
     Window* w = findWindow(window);
     if (!w || !paint)
         return 0;
     *paint = PAINTSTRUCT {};
+    if (auto it = paintRedirects().find(window); it != paintRedirects().end()) {
+        w->update = RECT {};
+        w->updateErase = false;
+        paint->hdc = it->second;
+        GetClientRect(window, &paint->rcPaint);
+        paint->fErase = SendMessage(window, WM_ERASEBKGND, it->second, 0) ? FALSE : TRUE;
+        return it->second;
+    }
     RECT update = w->update;
     bool erase = w->updateErase;
     w->update = RECT {};
@@ -402,6 +429,8 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
 
 void EndPaint(HWND window, const PAINTSTRUCT* paint)
 {
+    if (paint && paintRedirects().contains(window) && paintRedirects()[window] == paint->hdc)
+        return;
     if (paint)
         releaseWindowDc(window, paint->hdc);
 }

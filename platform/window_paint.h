@@ -42,3 +42,13 @@ void EndPaint(HWND window, const PAINTSTRUCT* paint);
 HDC GetDC(HWND window);
 HDC GetWindowDC(HWND window);
 int ReleaseDC(HWND window, HDC dc);
+
+namespace platform {
+
+// While set, BeginPaint for the window hands out `dc` instead of a context on
+// the screen, with the whole client area to paint, and EndPaint leaves it
+// alone: a front end captures what a window paints into a bitmap or an SVG
+// file. 0 ends the redirection.
+void setPaintRedirect(HWND window, HDC dc);
+
+} // namespace platform

@@ -21,12 +21,6 @@
 #include <string>
 #include <vector>
 
-// What the host's dialog services keep for tests (host/dialogs.cpp).
-namespace host::testing {
-std::vector<std::string> takeDialogHookCalls();
-std::vector<HWND> openDialogs();
-} // namespace host::testing
-
 namespace {
 
 // One step of the user's, taken each time the dialog's loop runs out of
