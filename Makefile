@@ -30,7 +30,8 @@ build: deps
 	cmake --build $(BUILD) -j $(JOBS)
 
 demo: build
-	$(BUILD)/bin/movie-analysis tests/data/sample.avi
+	$(BUILD)/bin/movie-analysis tests/data/sample.avi --graph $(BUILD)/sample-graph.png
+	@echo "The sample's data-rate graph is in $(BUILD)/sample-graph.png"
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

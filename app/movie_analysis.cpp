@@ -4,6 +4,7 @@
 // the analysis window holds. Saving goes through the plug-in's save command,
 // with the save dialog answered from the command line.
 
+#include "app/graph_capture.h"
 #include "app/text_output.h"
 #include "host/application.h"
 #include "host/settings.h"
@@ -61,6 +62,13 @@ index without decoding any media. Without MOVIE, ask for one on a terminal.
       --user-timecode TEXT   report a user timecode (at most 17 characters)
       --reel-name TEXT       report a reel name (at most 39 characters)
       --user-reel-name TEXT  report a user reel name (at most 39 characters)
+      --graph FILE           also draw the data-rate graph as its dialog does
+                             and write it to FILE (.png or .svg)
+      --graph-size WxH       lay the graph out in W x H pixels instead of the
+                             dialog's frame
+      --keyframes            tick "Show Keyframes" before drawing the graph
+      --screenshot FILE      write the screen as PNG: the analysis window, and
+                             with --graph the graph dialog in front of it
       --plugin-dir DIR       load analysis.zlx from DIR (default: the folder
                              of this program)
   -h, --help                 display this help and exit
@@ -83,6 +91,8 @@ struct Options {
     std::string decimalSeparator;
     host::MovieSettings settings;
     std::string pluginDir;
+    GraphCapture capture;
+    std::string graphSize;
 };
 
 void complain(const std::string& subject, const std::string& message)
@@ -313,6 +323,16 @@ int run(Options& options)
                 status = kExitFailure;
             if (!options.saveTo.empty() && !saveReport(*plugin, window, responder, options))
                 status = kExitFailure;
+            if (!options.capture.graphPath.empty()) {
+                std::string problem = CaptureGraph(window, options.capture);
+                if (!problem.empty()) {
+                    complain(responder.movie(), problem);
+                    status = kExitFailure;
+                }
+            } else if (!options.capture.screenshotPath.empty() && !WriteScreenshot(options.capture.screenshotPath)) {
+                complain(options.capture.screenshotPath, "cannot write the screenshot");
+                status = kExitFailure;
+            }
             host::closePluginWindow(window);
             pumpMessages();
         }
@@ -357,6 +377,23 @@ int main(int argc, char** argv)
     app.add_option("--reel-name", options.settings.reelName)->check(fitsField(sizeof(HostTimecodeInfo::reelName)));
     app.add_option("--user-reel-name", options.settings.userReelName)
         ->check(fitsField(sizeof(HostTimecodeInfo::userReelName)));
+    CLI::Option* graph = app.add_option("--graph", options.capture.graphPath)->check([](const std::string& value) {
+        auto dot = value.rfind('.');
+        std::string extension = dot == std::string::npos ? "" : value.substr(dot);
+        return extension == ".png" || extension == ".svg" ? std::string() : std::string("must end in .png or .svg");
+    });
+    app.add_option("--graph-size", options.graphSize)->needs(graph)->check([](const std::string& value) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        bool ok = std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X')
+            && w >= 200 && h >= 100 && w <= 8000 && h <= 8000;
+        return ok ? std::string() : std::string("must be WxH, from 200x100 to 8000x8000");
+    });
+    app.add_flag("--keyframes", options.capture.keyframes)->needs(graph);
+    app.add_option("--screenshot", options.capture.screenshotPath)->check([](const std::string& value) {
+        return value.size() > 4 && value.substr(value.size() - 4) == ".png" ? std::string()
+                                                                             : std::string("must end in .png");
+    });
     app.add_option("--plugin-dir", options.pluginDir);
     app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
     try {
@@ -367,6 +404,10 @@ int main(int argc, char** argv)
         complain("", e.what());
         std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
         return kExitFailure;
+    }
+    if (!options.graphSize.empty()) {
+        char x = 0;
+        std::sscanf(options.graphSize.c_str(), "%d%c%d", &options.capture.width, &x, &options.capture.height);
     }
     if (help) {
         std::fputs(kHelp, stdout);

@@ -645,4 +645,64 @@ TEST(MovieAnalysisCli, ALongestFileNameIsCutAtTheLineBuffer)
     EXPECT_EQ(run.out, ("Movie: " + name).substr(0, 255) + "\n" + rest);
 }
 
+// Width and height from a PNG file's header, or 0 x 0 when it is no PNG.
+std::pair<std::uint32_t, std::uint32_t> pngSize(const std::string& bytes)
+{
+    if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0)
+        return { 0, 0 };
+    auto word = [&](std::size_t at) {
+        return (std::uint32_t(std::uint8_t(bytes[at])) << 24) | (std::uint32_t(std::uint8_t(bytes[at + 1])) << 16)
+            | (std::uint32_t(std::uint8_t(bytes[at + 2])) << 8) | std::uint32_t(std::uint8_t(bytes[at + 3]));
+    };
+    return { word(16), word(20) };
+}
+
+TEST(GraphPictures, TheGraphAndTheScreenAsPictures)
+{
+    ScratchDir scratch;
+    std::string sample = (kDataDir / "sample.avi").string();
+    CliRun run = runCli({ sample, "--graph", scratch / "graph.png", "--screenshot", scratch / "screen.png" }, scratch);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, golden("sample.avi")) << "the report is printed as ever";
+    auto [width, height] = pngSize(readFile(scratch.path() / "graph.png"));
+    EXPECT_GT(width, 300u) << "the dialog's graph frame";
+    EXPECT_GT(height, 150u);
+    EXPECT_EQ(pngSize(readFile(scratch.path() / "screen.png")), std::make_pair(1024u, 768u));
+
+    run = runCli({ sample, "--graph", scratch / "big.png", "--graph-size", "900x450", "--keyframes" }, scratch);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(pngSize(readFile(scratch.path() / "big.png")), std::make_pair(900u, 450u));
+
+    run = runCli({ sample, "--graph", scratch / "graph.svg" }, scratch);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string svg = readFile(scratch.path() / "graph.svg");
+    EXPECT_NE(svg.find("<svg"), std::string::npos);
+}
+
+TEST(GraphPictures, RefusalsSayWhy)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string firstLine;
+    };
+    ScratchDir scratch;
+    std::string audio = (kDataDir / "audio_only.avi").string();
+    std::string keyframesOnly = (kDataDir / "rgb24.avi").string();
+    const Case cases[] = {
+        { { audio, "--graph", scratch / "g.png" }, 1,
+          "movie-analysis: " + audio + ": no video track: there is no data-rate graph to draw" },
+        { { keyframesOnly, "--graph", scratch / "g.png", "--keyframes" }, 1,
+          "movie-analysis: " + keyframesOnly + ": no delta frames: the movie has only keyframes, so Show Keyframes is off" },
+        { { keyframesOnly, "--graph", scratch / "g.txt" }, 1, "movie-analysis: --graph: must end in .png or .svg" },
+        { { keyframesOnly, "--keyframes" }, 1, "movie-analysis: --keyframes requires --graph" },
+    };
+    for (const auto& c : cases) {
+        CliRun run = runCli(c.arguments, scratch);
+        EXPECT_EQ(run.status, c.status) << c.firstLine;
+        EXPECT_EQ(run.firstErrorLine(), c.firstLine);
+    }
+    EXPECT_FALSE(fs::exists(scratch.path() / "g.png"));
+}
+
 } // namespace
