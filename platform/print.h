@@ -126,7 +126,7 @@ static_assert(sizeof(DEVNAMES) == 8);
 // handles are allocated when none were given. With PD_RETURNDC hDC receives
 // the printer's device context. TRUE when the user chose to print; FALSE for
 // Cancel (CommDlgExtendedError 0, the handles still updated to what the user
-// set up before cancelling), lStructSize not kPrintDlgSize16
+// set up before cancelling; a DC asked for is not made), lStructSize not kPrintDlgSize16
 // (CDERR_STRUCTSIZE), no responder (CDERR_DIALOGFAILURE) or a device
 // context that could not be made (PDERR_NODEFAULTPRN).
 BOOL PrintDlg(PRINTDLG* parameters);
@@ -198,13 +198,20 @@ inline constexpr int kMaxPrinterBands = 256;
 inline constexpr int kMinPrinterDotsPerInch = 36;
 inline constexpr int kMaxPrinterDotsPerInch = 1200;
 
+// A printer device context for the set-up: a PDF document, or a recording
+// context (platform/recording.h) that behaves as the same printer, for tests
+// that look at what was drawn. 0 when the set-up is unusable.
+enum class PrinterOutput { Pdf, Recording };
+
 class PrintDialogResponder {
 public:
     virtual ~PrintDialogResponder() = default;
-    // `current` is the set-up the dialog starts from; the answer is the
-    // set-up to print with, nullopt for Cancel. A user who changed the set-up
-    // and then cancelled gives it in `keptOnCancel`.
-    virtual std::optional<PrinterSetup> choosePrinter(const PrinterSetup& current, PrinterSetup& keptOnCancel) = 0;
+    // `setup` holds the set-up the dialog starts from and receives what the
+    // user set up, which the caller's handles keep even after Cancel; true to
+    // print, false for Cancel.
+    virtual bool choosePrinter(PrinterSetup& setup) = 0;
+    // What the device context that PD_RETURNDC asks for draws on.
+    virtual PrinterOutput output() const { return PrinterOutput::Pdf; }
 };
 
 std::shared_ptr<PrintDialogResponder> setPrintDialogResponder(std::shared_ptr<PrintDialogResponder> responder);
@@ -213,15 +220,10 @@ std::shared_ptr<PrintDialogResponder> setPrintDialogResponder(std::shared_ptr<Pr
 // one for handles that are 0 or do not hold one).
 PrinterSetup printerSetupFromHandles(HGLOBAL devMode, HGLOBAL devNames);
 
-// A printer device context for the set-up: a PDF document, or, with
-// `recording`, a recording context (platform/recording.h) that behaves as the
-// same printer, for tests that look at what was drawn. 0 when the set-up is
-// unusable.
-enum class PrinterOutput { Pdf, Recording };
 HDC createPrinterDC(const PrinterSetup& setup, PrinterOutput output = PrinterOutput::Pdf);
 
-// The bands NEXTBAND has delivered on this context so far, and whether EndDoc
-// has written the document.
+// The bands NEXTBAND has delivered on this context so far (-1 for a context
+// that is no printer).
 int printerBandsDelivered(HDC dc);
 
 } // namespace platform

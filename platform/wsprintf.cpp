@@ -192,7 +192,7 @@ int wvsprintfBounded(char* out, std::size_t size, LPCSTR format, std::span<const
             break;
         }
         case '\0':
-            // A format that ends inside a specification is copied as it stands.
+            // A format that ends inside a conversion is copied as it stands.
             result.put(start, static_cast<std::size_t>(p - start));
             return result.finish(size);
         default:
