@@ -111,7 +111,16 @@ std::uint32_t trimmedSize(HMMIO mmio, const MMCKINFO& chunk)
     return size;
 }
 
-void listChunks(HMMIO mmio, MMCKINFO* parent, int depth, std::vector<HostChunkEntry>* table)
+// The bytes of a chunk's data that the file holds, which may be fewer than its
+// length field claims.
+std::uint32_t bytesInFile(const MMCKINFO& chunk, std::uint64_t fileLength)
+{
+    if (chunk.dwDataOffset >= fileLength)
+        return 0;
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk.cksize, fileLength - chunk.dwDataOffset));
+}
+
+void listChunks(HMMIO mmio, MMCKINFO* parent, int depth, std::uint64_t fileLength, std::vector<HostChunkEntry>* table)
 {
     MMCKINFO chunk {};
     while (table->size() < kMaxTableEntries && mmioDescend(mmio, &chunk, parent, 0) == MMSYSERR_NOERROR) {
@@ -125,9 +134,13 @@ void listChunks(HMMIO mmio, MMCKINFO* parent, int depth, std::vector<HostChunkEn
         table->push_back(entry);
 
         if (isList && chunk.fccType != kListMovi && depth < kMaxListDepth) {
-            listChunks(mmio, &chunk, depth + 1, table);
+            listChunks(mmio, &chunk, depth + 1, fileLength, table);
         } else if (parent->fccType == kListInfo) {
-            table->back().textSize = trimmedSize(mmio, chunk);
+            // An item is reported with the bytes the file really holds, so a
+            // length that lies cannot make its reader allocate and copy more.
+            MMCKINFO present = chunk;
+            present.cksize = bytesInFile(chunk, fileLength);
+            table->back().textSize = trimmedSize(mmio, present);
         }
         if (mmioAscend(mmio, &chunk, 0) != MMSYSERR_NOERROR)
             break;
@@ -139,8 +152,11 @@ std::vector<HostChunkEntry> readChunkTable(MovieRef movie)
     std::vector<HostChunkEntry> table;
     MovieReader reader(movie);
     MMCKINFO form {};
-    if (reader.enterAviForm(&form))
-        listChunks(reader.mmio(), &form, 0, &table);
+    if (reader.enterAviForm(&form)) {
+        LONG end = mmioSeek(reader.mmio(), 0, SEEK_END);
+        mmioSeek(reader.mmio(), static_cast<LONG>(form.dwDataOffset + 4), SEEK_SET);
+        listChunks(reader.mmio(), &form, 0, end < 0 ? 0 : static_cast<std::uint32_t>(end), &table);
+    }
     return table;
 }
 

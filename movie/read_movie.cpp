@@ -192,9 +192,12 @@ std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
         return kReadMovieOutOfMemory;
     std::uint32_t got = ReadBytes(reader, *record->index, index.cksize);
     if (got < index.cksize) {
-        // The index keeps what was read; what the file did not give reads as
-        // zero entries, which name no stream.
-        std::memset(*record->index + got, 0, index.cksize - got);
+        // The index keeps what was read and no more: a length that claims far
+        // more than the file holds must not leave a huge block of nothing to
+        // walk. Should the block not shrink, the rest reads as zero entries,
+        // which name no stream.
+        if (HostSetHandleSize(record->index, got) != 0)
+            std::memset(*record->index + got, 0, index.cksize - got);
         return kReadMovieReadError;
     }
     return kReadMovieOk;

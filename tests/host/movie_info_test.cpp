@@ -60,6 +60,16 @@ TEST(HostMovieInfo, ChunkTableListsInfoItemsWithoutTheirTrailingZeros)
     EXPECT_EQ(items[2].size, 0);
 }
 
+TEST(HostMovieInfo, AnItemIsReportedWithTheBytesTheFileHolds)
+{
+    // The last INFO item claims a megabyte the file does not have.
+    avi::Chunk tree = MovieWithInfo({ avi::chunk("ICMT", text("short")).withSize(1 << 20) });
+    avi::MemoryMovie movie(avi::serialize(tree), "lying.avi");
+    std::vector<Item> items = InfoItems(movie.ref());
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].size, 5);
+}
+
 TEST(HostMovieInfo, MoviListIsNeverEntered)
 {
     avi::MoviePlan plan = avi::normalMovie(5);

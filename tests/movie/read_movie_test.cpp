@@ -141,7 +141,7 @@ TEST_P(ReadMovieFailures, StatusAndWhatTheRecordHolds)
         break;
     case IndexHeld::Partial:
         ASSERT_NE(r.index, nullptr);
-        EXPECT_EQ(HostGetHandleSize(r.index), 8u * 16) << "the block is as long as the chunk claims";
+        EXPECT_EQ(HostGetHandleSize(r.index), 50u) << "the block holds the 50 bytes that were read";
         break;
     }
     // The fields of the report composer stay zero.
@@ -259,7 +259,7 @@ TEST_F(ReadMovieTest, TruncatedIndexHoldsThePartThatWasRead)
     EXPECT_EQ(record()->fileSize, cut.size()) << "the truncated length";
     const std::size_t indexData = *avi::offsetOf(tree, "idx1") + 8;
     EXPECT_EQ(std::memcmp(*record()->index, whole.data() + indexData, 50), 0);
-    EXPECT_EQ((*record()->index)[50], 0);
+    EXPECT_EQ(HostGetHandleSize(record()->index), 50u) << "the block holds what was read and no more";
 }
 
 // Every allocation of a read, failed in turn: the read ends as out of memory or
