@@ -14,6 +14,7 @@ constexpr int kDataRateButtonId = 50;
 constexpr int kDoneButtonId = 1;
 constexpr int kGraphFrameId = 10;
 constexpr int kKeyframesBoxId = 12;
+constexpr int kPrintButtonId = 11;
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
@@ -65,11 +66,15 @@ std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
         return "no video track: there is no data-rate graph to draw";
 
     std::string error;
-    enum class Step { Options, Capture, Done } step = Step::Options;
+    enum class Step { Options, Capture, Print, Done } step = Step::Options;
     auto previous = platform::setInputSource([&]() -> bool {
         HWND dialog = GetActiveWindow();
         if (step == Step::Done || !GetDlgItem(dialog, kGraphFrameId))
             return false;
+        if (step == Step::Print) {
+            step = Step::Done;
+            return platform::postClick(GetDlgItem(dialog, kDoneButtonId));
+        }
         if (step == Step::Options) {
             step = Step::Capture;
             HWND keyframes = GetDlgItem(dialog, kKeyframesBoxId);
@@ -81,7 +86,7 @@ std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
             if (capture.keyframes)
                 return platform::postClick(keyframes);
         }
-        step = Step::Done;
+        step = capture.printPath.empty() ? Step::Done : Step::Print;
         if (!capture.screenshotPath.empty() && !WriteScreenshot(capture.screenshotPath))
             error = capture.screenshotPath + ": cannot write the screenshot";
         if (error.empty() && !capture.graphPath.empty()) {
@@ -89,6 +94,9 @@ std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
             if (!problem.empty())
                 error = capture.graphPath + ": " + problem;
         }
+        if (step == Step::Print && error.empty())
+            return platform::postClick(GetDlgItem(dialog, kPrintButtonId));
+        step = Step::Done;
         return platform::postClick(GetDlgItem(dialog, kDoneButtonId));
     });
     platform::clickButton(button);

@@ -12,6 +12,7 @@ struct GraphCapture {
     int height = 0;
     bool keyframes = false; // tick "Show Keyframes" first
     std::string screenshotPath; // the screen while the dialog is up
+    std::string printPath; // press "Print..." (the print dialog's answer is the caller's)
 };
 
 // Presses the analysis window's "Data Rate..." button and, while the graph

@@ -10,6 +10,7 @@
 #include "host/settings.h"
 #include "host/zelminfo.h"
 #include "platform/common_dialogs.h"
+#include "platform/print.h"
 #include "platform/screen.h"
 #include "platform/window.h"
 
@@ -42,6 +43,7 @@ constexpr const char* kVersion = "0.1";
 constexpr int kAnalysisTextId = 100;
 constexpr std::uint32_t kHostMessageCommand = 13;
 constexpr std::uint32_t kCommandSave = 541;
+constexpr std::uint32_t kCommandPrint = 546;
 // The longest path the plug-in keeps for a movie (its file spec holds 260
 // bytes with the terminator); a longer one would be cut and name another file.
 constexpr std::size_t kMaxMoviePath = sizeof(MovieFileSpec::path) - 1;
@@ -54,7 +56,8 @@ index without decoding any media. Without MOVIE, ask for one on a terminal.
       --save FILE            also save the report to FILE, as the analysis
                              window's save command does; a FILE without an
                              extension gets ".txt"
-      --force                let --save replace an existing FILE
+      --force                let --save and the print options replace an
+                             existing FILE
       --decimal-separator C  write C between a number's units and decimals
                              (default: the locale's decimal point)
       --timecode TEXT        report TEXT as the movie's timecode instead of
@@ -69,6 +72,14 @@ index without decoding any media. Without MOVIE, ask for one on a terminal.
       --keyframes            tick "Show Keyframes" before drawing the graph
       --screenshot FILE      write the screen as PNG: the analysis window, and
                              with --graph the graph dialog in front of it
+      --print-graph FILE     print the data-rate graph as the graph dialog's
+                             Print command does, on a PDF printer writing FILE
+      --print-report FILE    print the report through the host, as its print
+                             command does, on a PDF printer writing FILE
+      --paper SIZE           a4, letter or legal (default: a4)
+      --landscape            print across the paper's long side
+      --printer-dpi N        the printer's resolution (default 300)
+      --printer-bands N      bands the printer delivers a page in (default 4)
       --plugin-dir DIR       load analysis.zlx from DIR (default: the folder
                              of this program)
   -h, --help                 display this help and exit
@@ -93,6 +104,11 @@ struct Options {
     std::string pluginDir;
     GraphCapture capture;
     std::string graphSize;
+    std::string printReportTo;
+    std::string paper;
+    bool landscape = false;
+    int printerDpi = 300;
+    int printerBands = 4;
 };
 
 void complain(const std::string& subject, const std::string& message)
@@ -105,7 +121,9 @@ void complain(const std::string& subject, const std::string& message)
 
 // Answers the host's and the save dialog's questions from the command line.
 // Every answer that stops the work is told on standard error as it happens.
-class CommandLineResponder final : public host::Responder, public platform::FileDialogResponder {
+class CommandLineResponder final : public host::Responder,
+                                   public platform::FileDialogResponder,
+                                   public platform::PrintDialogResponder {
 public:
     explicit CommandLineResponder(const Options& options)
         : options_(options)
@@ -166,6 +184,38 @@ public:
                                                                               : "Not a valid file name");
     }
 
+    // The print dialog: the printer writes the file asked for next, on the
+    // paper and at the resolution the options give. An existing file is kept
+    // without --force.
+    bool choosePrinter(platform::PrinterSetup& setup) override
+    {
+        if (printTo_.empty())
+            return false;
+        if (fs::exists(printTo_) && !options_.force) {
+            complain(printTo_, "cannot print: File exists; use --force to replace it");
+            printRefused_ = true;
+            return false;
+        }
+        setup.outputPath = printTo_;
+        setup.paper = options_.paper == "letter" ? platform::PaperSize::Letter
+            : options_.paper == "legal"          ? platform::PaperSize::Legal
+                                                 : platform::PaperSize::A4;
+        setup.orientation = options_.landscape ? platform::PaperOrientation::Landscape
+                                               : platform::PaperOrientation::Portrait;
+        setup.dotsPerInch = options_.printerDpi;
+        setup.bandCount = options_.printerBands;
+        return true;
+    }
+    // The file the next print job writes; "" when no job is expected. A new
+    // job starts with no refusal.
+    void printTo(const std::string& path)
+    {
+        printTo_ = path;
+        if (!path.empty())
+            printRefused_ = false;
+    }
+    bool printRefused() const { return printRefused_; }
+
     void startSaving() { saving_ = true; }
     int alerts() const { return alerts_; }
     bool saveRefused() const { return saveRefused_; }
@@ -183,6 +233,8 @@ private:
     int alerts_ = 0;
     bool saving_ = false;
     bool askedForName_ = false;
+    std::string printTo_;
+    bool printRefused_ = false;
     bool saveRefused_ = false;
 };
 
@@ -282,12 +334,32 @@ bool saveReport(const host::Plugin& plugin, HWND window, CommandLineResponder& r
     }
 }
 
+// The host's print command for the report (host message 13, command 546), the
+// print dialog answered with --print-report's FILE.
+bool printReport(const host::Plugin& plugin, HWND window, CommandLineResponder& responder, const Options& options)
+{
+    responder.printTo(options.printReportTo);
+    int alertsBefore = responder.alerts();
+    HostMessage print { kHostMessageCommand, kCommandPrint };
+    plugin.xmessage(window, &print);
+    pumpMessages();
+    responder.printTo("");
+    if (responder.printRefused() || responder.alerts() > alertsBefore)
+        return false;
+    if (!fs::exists(options.printReportTo)) {
+        complain(options.printReportTo, "cannot print: no document was written");
+        return false;
+    }
+    return true;
+}
+
 int run(Options& options)
 {
     auto shared = std::make_shared<CommandLineResponder>(options);
     CommandLineResponder& responder = *shared;
     host::setResponder(&responder);
     platform::setFileDialogResponder(shared);
+    platform::setPrintDialogResponder(shared);
     HostGlobals()->decimalSeparator = options.decimalSeparator.empty() ? localeDecimalSeparator()
                                                                        : options.decimalSeparator[0];
     platform::createScreen(1024, 768);
@@ -323,10 +395,20 @@ int run(Options& options)
                 status = kExitFailure;
             if (!options.saveTo.empty() && !saveReport(*plugin, window, responder, options))
                 status = kExitFailure;
-            if (!options.capture.graphPath.empty()) {
+            if (!options.printReportTo.empty() && !printReport(*plugin, window, responder, options))
+                status = kExitFailure;
+            if (!options.capture.graphPath.empty() || !options.capture.printPath.empty()) {
+                const std::string& printPath = options.capture.printPath;
+                responder.printTo(printPath);
                 std::string problem = CaptureGraph(window, options.capture);
+                responder.printTo("");
                 if (!problem.empty()) {
                     complain(responder.movie(), problem);
+                    status = kExitFailure;
+                } else if (responder.printRefused()) {
+                    status = kExitFailure; // already told
+                } else if (!printPath.empty() && !fs::exists(printPath)) {
+                    complain(printPath, "cannot print: no document was written");
                     status = kExitFailure;
                 }
             } else if (!options.capture.screenshotPath.empty() && !WriteScreenshot(options.capture.screenshotPath)) {
@@ -341,6 +423,7 @@ int run(Options& options)
     host::destroyFrameWindow();
     host::setResponder(nullptr);
     platform::setFileDialogResponder(nullptr);
+    platform::setPrintDialogResponder(nullptr);
     return status;
 }
 
@@ -367,7 +450,8 @@ int main(int argc, char** argv)
     app.add_flag("-h,--help", help);
     app.add_option("MOVIE", options.movie);
     CLI::Option* save = app.add_option("--save", options.saveTo);
-    app.add_flag("--force", options.force)->needs(save);
+    app.add_flag("--force", options.force);
+    (void)save;
     app.add_option("--decimal-separator", options.decimalSeparator)->check([](const std::string& value) {
         return value.size() == 1 ? std::string() : std::string("must be a single character");
     });
@@ -394,6 +478,16 @@ int main(int argc, char** argv)
         return value.size() > 4 && value.substr(value.size() - 4) == ".png" ? std::string()
                                                                              : std::string("must end in .png");
     });
+    auto pdf = [](const std::string& value) {
+        return value.size() > 4 && value.substr(value.size() - 4) == ".pdf" ? std::string()
+                                                                             : std::string("must end in .pdf");
+    };
+    app.add_option("--print-graph", options.capture.printPath)->check(pdf);
+    app.add_option("--print-report", options.printReportTo)->check(pdf);
+    app.add_option("--paper", options.paper)->check(CLI::IsMember({ "a4", "letter", "legal" }));
+    app.add_flag("--landscape", options.landscape);
+    app.add_option("--printer-dpi", options.printerDpi)->check(CLI::Range(72, 1200));
+    app.add_option("--printer-bands", options.printerBands)->check(CLI::Range(1, 64));
     app.add_option("--plugin-dir", options.pluginDir);
     app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
     try {

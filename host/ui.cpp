@@ -2,6 +2,7 @@
 // notifications and printing text, all through the front end's responder.
 
 #include "host/application.h"
+#include "host/internal.h"
 #include "host/zelminfo.h"
 
 #include "platform/cursor.h"
@@ -105,4 +106,5 @@ void HostPrintText(HWND control, const char* title)
     text.resize(static_cast<std::size_t>(got));
     if (currentResponder)
         currentResponder->printText(title ? title : "", text);
+    host::detail::printTextDocument(title ? title : "", text);
 }

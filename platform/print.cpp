@@ -1,5 +1,7 @@
 #include "platform/print.h"
 
+#include <sys/stat.h>
+
 #include "platform/common_dialogs.h"
 #include "platform/gdi_internal.h"
 #include "platform/gdi_surface.h"
@@ -161,6 +163,11 @@ bool writeDocument(PrinterJob& job)
     int fd = mkstemp(temporary.data());
     if (fd < 0)
         return false;
+    // mkstemp makes the file private; a printed document gets the permissions
+    // any new file would.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
     std::size_t written = 0;
     while (written < job.document.size()) {
         ssize_t n = ::write(fd, job.document.data() + written, job.document.size() - written);

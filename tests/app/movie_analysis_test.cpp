@@ -1,6 +1,8 @@
 // The movie-analysis command line, run as a program: its reports against the
 // committed golden files, its exit statuses and messages, saving, its options.
 
+#include "tests/support/avi_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -703,6 +705,81 @@ TEST(GraphPictures, RefusalsSayWhy)
         EXPECT_EQ(run.firstErrorLine(), c.firstLine);
     }
     EXPECT_FALSE(fs::exists(scratch.path() / "g.png"));
+}
+
+// The text of a PDF file as pdftotext (poppler-utils) reads it; nothing when
+// the tool is not installed.
+std::optional<std::string> pdfText(const std::string& pdf, const ScratchDir& scratch)
+{
+    std::string out = scratch / "pdf.txt";
+    std::string command = "pdftotext -layout '" + pdf + "' '" + out + "' 2>/dev/null";
+    if (std::system(command.c_str()) != 0)
+        return std::nullopt;
+    return readFile(out);
+}
+
+TEST(Printing, TheGraphOnOnePage)
+{
+    ScratchDir scratch;
+    std::string sample = (kDataDir / "sample.avi").string();
+    std::string pdf = scratch / "graph.pdf";
+    CliRun run = runCli({ sample, "--print-graph", pdf, "--paper", "letter", "--landscape", "--printer-bands", "3" },
+                        scratch);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string bytes = readFile(pdf);
+    EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
+    EXPECT_FALSE(fs::exists(pdf + ".part"));
+    if (auto text = pdfText(pdf, scratch)) {
+        EXPECT_NE(text->find("Data Rate Graph for " + sample), std::string::npos) << *text;
+        EXPECT_NE(text->find("Average Rate"), std::string::npos);
+        EXPECT_EQ(std::count(text->begin(), text->end(), '\f'), 1) << "one page";
+    }
+
+    // An existing document is kept without --force, replaced with it.
+    writeFile(pdf, "old");
+    run = runCli({ sample, "--print-graph", pdf }, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.firstErrorLine(), "movie-analysis: " + pdf + ": cannot print: File exists; use --force to replace it");
+    EXPECT_EQ(readFile(pdf), "old");
+    run = runCli({ sample, "--print-graph", pdf, "--force" }, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(pdf).substr(0, 5), "%PDF-");
+}
+
+TEST(Printing, TheReportThroughTheHostAcrossPages)
+{
+    ScratchDir scratch;
+    // A report of some 200 lines: an INFO comment of numbered lines.
+    std::string comment;
+    for (int i = 0; i < 200; ++i)
+        comment += "comment line " + std::to_string(1000 + i) + "\r\n";
+    avi::Chunk tree = avi::buildMovie(avi::normalMovie(3));
+    tree.add(avi::list("INFO", { avi::chunk("ICMT", avi::Bytes(comment.begin(), comment.end())) }));
+    std::string movie = scratch / "long.avi";
+    avi::Bytes bytes = avi::serialize(tree);
+    writeFile(movie, std::string(bytes.begin(), bytes.end()));
+
+    std::string pdf = scratch / "report.pdf";
+    CliRun run = runCli({ movie, "--print-report", pdf }, scratch);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(pdf).substr(0, 5), "%PDF-");
+    auto text = pdfText(pdf, scratch);
+    if (!text)
+        GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    EXPECT_GE(std::count(text->begin(), text->end(), '\f'), 3) << "several pages";
+    // Every line of the report, in order.
+    std::size_t at = 0;
+    std::string report = run.out;
+    for (std::size_t start = 0; start < report.size();) {
+        std::size_t end = report.find('\n', start);
+        std::string line = report.substr(start, end - start);
+        start = end == std::string::npos ? report.size() : end + 1;
+        if (line.empty())
+            continue;
+        std::size_t found = text->find(line, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line;
+        at = found + line.size();
+    }
 }
 
 } // namespace
