@@ -449,9 +449,8 @@ int main(int argc, char** argv)
     app.set_help_flag();
     app.add_flag("-h,--help", help);
     app.add_option("MOVIE", options.movie);
-    CLI::Option* save = app.add_option("--save", options.saveTo);
+    app.add_option("--save", options.saveTo);
     app.add_flag("--force", options.force);
-    (void)save;
     app.add_option("--decimal-separator", options.decimalSeparator)->check([](const std::string& value) {
         return value.size() == 1 ? std::string() : std::string("must be a single character");
     });
@@ -496,6 +495,11 @@ int main(int argc, char** argv)
         return app.exit(e) == 0 ? kExitDone : kExitFailure;
     } catch (const CLI::ParseError& e) {
         complain("", e.what());
+        std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+        return kExitFailure;
+    }
+    if (options.force && options.saveTo.empty() && options.capture.printPath.empty() && options.printReportTo.empty()) {
+        complain("", "--force requires --save, --print-graph or --print-report");
         std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
         return kExitFailure;
     }

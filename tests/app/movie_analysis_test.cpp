@@ -313,7 +313,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
         statusCase("SaveWithoutFile", { "%/sample.avi", "--save" }, 1,
                    "movie-analysis: --save: 1 required TEXT missing"),
         statusCase("ForceWithoutSave", { "--force", "%/sample.avi" }, 1,
-                   "movie-analysis: --force requires --save"),
+                   "movie-analysis: --force requires --save, --print-graph or --print-report"),
         // The host's timecode record holds 17 and 39 characters.
         statusCase("TimecodeTooLong", { "--timecode", "00:00:00:00;123456", "%/sample.avi" }, 1,
                    "movie-analysis: --timecode: at most 17 characters"),
