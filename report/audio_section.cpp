@@ -59,10 +59,19 @@ bool DescribeConversion(const MovieRecord* movie, int stream, const WAVEFORMATEX
     // one block.
     if (sampleSize == 0)
         sampleSize = source.nBlockAlign;
-    std::int64_t product = static_cast<std::int64_t>(length) * sampleSize * static_cast<std::int64_t>(outputSize);
-    std::int32_t pcmSize = source.nBlockAlign == 0
-        ? 0
-        : TruncateToLong(static_cast<double>(product / source.nBlockAlign));
+    // 64 bits hold the product of any real stream; a hostile header can pass
+    // even those, and then the quotient is far beyond 32 bits anyway.
+    std::int64_t product = 0;
+    bool overflow = __builtin_mul_overflow(static_cast<std::int64_t>(length), static_cast<std::int64_t>(sampleSize),
+                                           &product)
+        || __builtin_mul_overflow(product, static_cast<std::int64_t>(outputSize), &product);
+    std::int32_t pcmSize = 0;
+    if (source.nBlockAlign == 0)
+        pcmSize = 0;
+    else if (overflow)
+        pcmSize = (length < 0) != (sampleSize < 0) ? INT32_MIN : INT32_MAX;
+    else
+        pcmSize = TruncateToLong(static_cast<double>(product / source.nBlockAlign));
     facts->ratio = DivideOrZero(pcmSize, byteTotal);
 
     std::int32_t sampleFrames = pcmSize;
