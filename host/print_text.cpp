@@ -9,8 +9,11 @@
 
 #include "platform/print.h"
 
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
 #include <cstdio>
 #include <string>
@@ -21,6 +24,34 @@ namespace {
 constexpr double kMarginPoints = 54; // three quarters of an inch
 constexpr double kFontPoints = 9;
 constexpr double kLinePoints = 11.5;
+// The font by path, so that the page does not depend on the machine's font
+// configuration.
+constexpr const char* kMonoFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+// The page's font as a cairo face over FreeType. cairo may keep a face in its
+// caches after the last document is done with it, so the FreeType face is
+// given back by cairo itself when the face goes, and the library lives as long
+// as the process.
+cairo_font_face_t* createMonoFace()
+{
+    static FT_Library library = [] {
+        FT_Library made = nullptr;
+        return FT_Init_FreeType(&made) == 0 ? made : nullptr;
+    }();
+    FT_Face face = nullptr;
+    if (!library || FT_New_Face(library, kMonoFontPath, 0, &face) != 0)
+        return nullptr;
+    cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
+    static cairo_user_data_key_t faceKey;
+    if (cairo_font_face_set_user_data(cairoFace, &faceKey, face,
+                                      [](void* owned) { FT_Done_Face(static_cast<FT_Face>(owned)); })
+        != CAIRO_STATUS_SUCCESS) {
+        cairo_font_face_destroy(cairoFace);
+        FT_Done_Face(face);
+        return nullptr;
+    }
+    return cairoFace;
+}
 
 struct PageSize {
     double width;
@@ -89,9 +120,13 @@ bool writePdf(const std::string& path, const platform::PrinterSetup& setup, cons
               const std::vector<std::string>& lines)
 {
     PageSize page = pageSizeOf(setup);
+    cairo_font_face_t* font = createMonoFace();
+    if (!font)
+        return false;
     cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), page.width, page.height);
     cairo_t* cr = cairo_create(surface);
-    cairo_select_font_face(cr, "DejaVu Sans Mono", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_face(cr, font);
+    cairo_font_face_destroy(font); // the context holds it now
     cairo_set_font_size(cr, kFontPoints);
     cairo_text_extents_t extents;
     cairo_text_extents(cr, "M", &extents);

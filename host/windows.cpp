@@ -5,6 +5,7 @@
 #include "host/testing.h"
 #include "host/zelminfo.h"
 
+#include "platform/global_memory.h"
 #include "platform/module.h"
 #include "platform/resource.h"
 #include "platform/window.h"
@@ -203,7 +204,15 @@ void destroyFrameWindow()
     if (windows().frame)
         DestroyWindow(windows().frame);
     windows().frame = 0;
-    HostGlobals()->frameWindow = 0;
+    HostGlobalRecord* globals = HostGlobals();
+    globals->frameWindow = 0;
+    // The printer set-up lives as long as the application's window.
+    if (globals->printerDevMode)
+        GlobalFree(globals->printerDevMode);
+    if (globals->printerDevNames)
+        GlobalFree(globals->printerDevNames);
+    globals->printerDevMode = 0;
+    globals->printerDevNames = 0;
 }
 
 std::optional<Plugin> loadPlugin(const std::string& path, std::string* error)
