@@ -353,6 +353,42 @@ bool printReport(const host::Plugin& plugin, HWND window, CommandLineResponder& 
     return true;
 }
 
+// While printing, the Printing dialog's progress line ("  0% done" …) is
+// echoed on standard error when that is a terminal.
+class PrintProgressEcho {
+public:
+    PrintProgressEcho()
+    {
+        if (!isatty(STDERR_FILENO))
+            return;
+        active_ = true;
+        previous_ = platform::setWindowTextObserver([this](HWND window, LPCSTR text) {
+            std::string line = text;
+            if (GetDlgCtrlID(window) != kPrintingProgressId || line.size() < 6
+                || line.compare(line.size() - 6, 6, "% done") != 0)
+                return;
+            std::fprintf(stderr, "\r%s", line.c_str());
+            echoed_ = true;
+        });
+    }
+    ~PrintProgressEcho()
+    {
+        if (!active_)
+            return;
+        platform::setWindowTextObserver(previous_);
+        if (echoed_)
+            std::fputc('\n', stderr);
+    }
+    PrintProgressEcho(const PrintProgressEcho&) = delete;
+    PrintProgressEcho& operator=(const PrintProgressEcho&) = delete;
+
+private:
+    static constexpr int kPrintingProgressId = 1000;
+    bool active_ = false;
+    bool echoed_ = false;
+    platform::WindowTextObserver previous_;
+};
+
 int run(Options& options)
 {
     auto shared = std::make_shared<CommandLineResponder>(options);
@@ -400,7 +436,11 @@ int run(Options& options)
             if (!options.capture.graphPath.empty() || !options.capture.printPath.empty()) {
                 const std::string& printPath = options.capture.printPath;
                 responder.printTo(printPath);
-                std::string problem = CaptureGraph(window, options.capture);
+                std::string problem;
+                {
+                    PrintProgressEcho echo;
+                    problem = CaptureGraph(window, options.capture);
+                }
                 responder.printTo("");
                 if (!problem.empty()) {
                     complain(responder.movie(), problem);

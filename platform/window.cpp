@@ -499,9 +499,31 @@ LRESULT SendDlgItemMessage(HWND parent, int id, UINT message, WPARAM wParam, LPA
     return item ? SendMessage(item, message, wParam, lParam) : 0;
 }
 
+namespace {
+
+platform::WindowTextObserver& textObserver()
+{
+    static platform::WindowTextObserver observer;
+    return observer;
+}
+
+void notifyTextObserver(HWND window, LPCSTR text)
+{
+    if (textObserver() && window)
+        textObserver()(window, text ? text : "");
+}
+
+} // namespace
+
+platform::WindowTextObserver platform::setWindowTextObserver(WindowTextObserver observer)
+{
+    return std::exchange(textObserver(), std::move(observer));
+}
+
 void SetDlgItemText(HWND parent, int id, LPCSTR text)
 {
     SendDlgItemMessage(parent, id, WM_SETTEXT, 0, platform::pointerToLParam(text));
+    notifyTextObserver(GetDlgItem(parent, id), text);
 }
 
 int GetDlgItemText(HWND parent, int id, LPSTR buffer, int size)
@@ -518,6 +540,7 @@ int GetDlgItemText(HWND parent, int id, LPSTR buffer, int size)
 void SetWindowText(HWND window, LPCSTR text)
 {
     SendMessage(window, WM_SETTEXT, 0, platform::pointerToLParam(text));
+    notifyTextObserver(window, text);
 }
 
 int GetWindowText(HWND window, LPSTR buffer, int size)

@@ -13,6 +13,7 @@
 #include "platform/window_pos.h"
 
 #include <cstddef>
+#include <functional>
 
 inline constexpr DWORD WS_OVERLAPPED = 0x00000000;
 inline constexpr DWORD WS_POPUP = 0x80000000;
@@ -126,6 +127,12 @@ LONG GetWindowLong(HWND window, int index);
 LONG SetWindowLong(HWND window, int index, LONG value);
 
 namespace platform {
+
+// Called after SetWindowText or SetDlgItemText gave a window a new text, so a
+// front end can follow what a dialog shows (the progress of printing, say).
+using WindowTextObserver = std::function<void(HWND window, LPCSTR text)>;
+// Returns the observer installed before.
+WindowTextObserver setWindowTextObserver(WindowTextObserver observer);
 
 // The window procedure the window has now.
 WNDPROC windowProc(HWND window);
