@@ -224,7 +224,12 @@ LONG _llseek(HFILE handle, LONG offset, int origin)
     return static_cast<LONG>(static_cast<DWORD>(target));
 }
 
-LONG _hread(HFILE handle, void* buffer, LONG count)
+namespace {
+
+// The checks a read and a write share: -1 for a bad count, handle or buffer, 0
+// for nothing to move, else what `move` returns for the open file.
+template<typename Buffer, typename Move>
+LONG transfer(HFILE handle, Buffer buffer, LONG count, Move move)
 {
     if (count < 0)
         return -1;
@@ -237,7 +242,14 @@ LONG _hread(HFILE handle, void* buffer, LONG count)
         return 0;
     if (!buffer)
         return -1;
-    return static_cast<LONG>(readAt(*file, buffer, static_cast<std::uint64_t>(count)));
+    return static_cast<LONG>(move(*file, buffer, static_cast<std::uint64_t>(count)));
+}
+
+} // namespace
+
+LONG _hread(HFILE handle, void* buffer, LONG count)
+{
+    return transfer(handle, buffer, count, readAt);
 }
 
 UINT _lread(HFILE handle, void* buffer, UINT count)
@@ -248,18 +260,7 @@ UINT _lread(HFILE handle, void* buffer, UINT count)
 
 LONG _hwrite(HFILE handle, const void* buffer, LONG count)
 {
-    if (count < 0)
-        return -1;
-    auto& t = table();
-    std::lock_guard lock(t.mutex);
-    OpenFile* file = t.find(handle);
-    if (!file)
-        return -1;
-    if (count == 0)
-        return 0;
-    if (!buffer)
-        return -1;
-    return static_cast<LONG>(writeAt(*file, buffer, static_cast<std::uint64_t>(count)));
+    return transfer(handle, buffer, count, writeAt);
 }
 
 UINT _lwrite(HFILE handle, const void* buffer, UINT count)

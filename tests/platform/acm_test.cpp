@@ -1,6 +1,7 @@
 #include "platform/acm.h"
 
 #include "platform/codec_library.h"
+#include "tests/platform/codec_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -42,22 +43,6 @@ const CodecCase kCodecCases[] = {
     { "AAC", waveFormat(0x00FF, 2, 44100, 16000, 1536, 16), 16934, "AAC (Advanced Audio Coding)" },
     // "Windows Media Audio 9 Professional" is 34 characters.
     { "WMA Pro", waveFormat(0x0162, 2, 44100, 16000, 2230, 16), 24585, "Windows Media Audio 9 Professio" },
-};
-
-bool codecLibraryMapped()
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("libavcodec") != std::string::npos)
-            return true;
-    return false;
-}
-
-class PretendCodecLibrariesAbsent {
-public:
-    PretendCodecLibrariesAbsent() { platform::pretendCodecLibraries(platform::CodecLibraries::Absent); }
-    ~PretendCodecLibrariesAbsent() { platform::pretendCodecLibraries(platform::CodecLibraries::AsInstalled); }
 };
 
 MMRESULT suggest(const WAVEFORMATEX& source, WAVEFORMATEX& destination, DWORD flags = ACM_FORMATSUGGESTF_WFORMATTAG)

@@ -1,6 +1,7 @@
 #include "platform/vcm.h"
 
 #include "platform/codec_library.h"
+#include "tests/platform/codec_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -29,24 +30,6 @@ HIC locate(const BITMAPINFOHEADER& in, WORD mode = ICMODE_DECOMPRESS, const BITM
 {
     return ICLocate(ICTYPE_VIDEO, 0, &in, out, mode);
 }
-
-// Whether this process has libavcodec mapped, as the loader sees it, not as our
-// own bookkeeping says.
-bool codecLibraryMapped()
-{
-    std::ifstream maps("/proc/self/maps");
-    std::string line;
-    while (std::getline(maps, line))
-        if (line.find("libavcodec") != std::string::npos)
-            return true;
-    return false;
-}
-
-class PretendCodecLibrariesAbsent {
-public:
-    PretendCodecLibrariesAbsent() { platform::pretendCodecLibraries(platform::CodecLibraries::Absent); }
-    ~PretendCodecLibrariesAbsent() { platform::pretendCodecLibraries(platform::CodecLibraries::AsInstalled); }
-};
 
 class Vcm : public testing::Test {
 protected:
