@@ -10,7 +10,7 @@ JOBS ?= $(shell nproc)
 
 # Debian packages the build and the tests need.
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-	libcairo2-dev libfreetype-dev libavcodec-dev libavformat-dev libavutil-dev libcli11-dev fonts-dejavu-core poppler-utils
+	libcairo2-dev libfreetype-dev libavcodec-dev libavformat-dev libavutil-dev libcli11-dev fonts-dejavu-core poppler-utils ffmpeg
 
 .PHONY: all build demo test test-sanitize deps clean
 

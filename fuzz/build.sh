@@ -5,31 +5,55 @@ set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 out="$root/fuzz/out"
-mkdir -p "$out"
+objects="$out/obj"
+mkdir -p "$out" "$objects"
 
 CXX=${CXX:-clang++}
-flags="-std=c++20 -g -O1 -I$root -fno-omit-frame-pointer"
-sanitize="-fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined"
+flags="-std=c++20 -g -O1 -I$root -fno-omit-frame-pointer $(pkg-config --cflags cairo cairo-ft freetype2)"
+sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
+libs="$(pkg-config --libs cairo cairo-ft freetype2) -ldl"
+jobs=$(nproc)
 
-# The reader and the whole of the platform and the host under it: the host's
-# files call into each other, so picking single ones breaks as the host grows.
-sources="$root/movie/read_movie.cpp $root/movie/index_stats.cpp $(ls "$root"/host/*.cpp "$root"/platform/*.cpp)"
-libs="$(pkg-config --cflags --libs cairo cairo-ft freetype2) -ldl"
+# The platform, the host and the plug-in are compiled once, in parallel, with
+# coverage for the fuzzer, and linked into every target.
+sources="$(ls "$root"/platform/*.cpp "$root"/host/*.cpp "$root"/movie/*.cpp "$root"/report/*.cpp \
+    "$root"/graph/*.cpp "$root"/print/*.cpp "$root"/plugin/*.cpp)"
+export CXX flags sanitize objects root
+# shellcheck disable=SC2016
+printf '%s\n' $sources | xargs -P "$jobs" -I{} sh -c '
+    src={}; obj="$objects/$(echo "${src#"$root"/}" | tr / _).o"
+    if [ ! -e "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root" -name "*.h" -newer "$obj" -not -path "*/build*" | head -1)" ]; then
+        $CXX $flags $sanitize -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
+    fi'
+reader_objects="$(ls "$objects"/movie_*.o "$objects"/host_*.o "$objects"/platform_*.o)"
+all_objects="$(ls "$objects"/*.o)"
 
+link() { # target source objects...
+    target=$1 source=$2
+    shift 2
+    # shellcheck disable=SC2086
+    $CXX $flags $sanitize -fsanitize=fuzzer -o "$out/$target" "$source" "$@" $libs
+    echo "built $out/$target"
+}
+
+# The reader alone, over the host and the platform.
 # shellcheck disable=SC2086
-$CXX $flags $sanitize -o "$out/read_movie_fuzzer" "$root/fuzz/read_movie_fuzzer.cpp" $sources $libs
-# shellcheck disable=SC2086
-$CXX $flags -o "$out/make_read_movie_seeds" "$root/fuzz/make_seeds.cpp" "$root/tests/support/avi_writer.cpp"
-
-echo "built $out/read_movie_fuzzer and $out/make_read_movie_seeds"
-
+link read_movie_fuzzer "$root/fuzz/read_movie_fuzzer.cpp" $reader_objects &
 # The whole analysis: reader, report, series and graph, over the platform's
 # window system and GDI. It loads the built plug-in module for its strings, so
 # run `make` first and start it from the top folder (or set FUZZ_PLUGIN).
-plugin_sources="$(ls "$root"/movie/*.cpp "$root"/report/*.cpp "$root"/graph/*.cpp "$root"/print/*.cpp) $(ls "$root"/plugin/*.cpp | grep -v '/module.cpp$')"
-plugin_sources="$plugin_sources $root/plugin/module.cpp"
-all_libs="$(pkg-config --cflags --libs cairo cairo-ft freetype2) -ldl"
 # shellcheck disable=SC2086
-$CXX $flags $sanitize -o "$out/analysis_fuzzer" "$root/fuzz/analysis_fuzzer.cpp" $plugin_sources \
-    $(ls "$root"/host/*.cpp "$root"/platform/*.cpp) $all_libs
-echo "built $out/analysis_fuzzer"
+link analysis_fuzzer "$root/fuzz/analysis_fuzzer.cpp" $all_objects &
+# The series and the renderer on their own, fed figures and chunks directly;
+# it too takes the plug-in's strings from the built module.
+# shellcheck disable=SC2086
+link graph_fuzzer "$root/fuzz/graph_fuzzer.cpp" $all_objects &
+# shellcheck disable=SC2086
+$CXX -std=c++20 -g -O1 -I"$root" -o "$out/make_read_movie_seeds" "$root/fuzz/make_seeds.cpp" \
+    "$root/tests/support/avi_writer.cpp" &
+failed=0
+for job in $(jobs -p); do
+    wait "$job" || failed=1
+done
+[ "$failed" = 0 ] || { echo "a fuzz target failed to build" >&2; exit 1; }
+echo "built $out/make_read_movie_seeds"
