@@ -3,6 +3,8 @@
 #   make demo     build, then analyse the bundled sample movie
 #   make test     build, then run every test
 #   make test-sanitize   the tests again, built with ASan and UBSan
+#   make fuzz     build the fuzz targets (clang, libFuzzer) into fuzz/out/
+#   make fuzz-campaign   run all of them, FUZZ_TIME seconds each (see fuzz/README.md)
 
 BUILD := build
 SANITIZE_BUILD := build-sanitize
@@ -12,13 +14,16 @@ JOBS ?= $(shell nproc)
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 	libcairo2-dev libfreetype-dev libavcodec-dev libavformat-dev libavutil-dev libcli11-dev fonts-dejavu-core poppler-utils ffmpeg
 
-.PHONY: all build demo test test-sanitize deps clean
+# What the fuzz targets need besides.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+
+.PHONY: all build demo test test-sanitize fuzz fuzz-campaign deps fuzz-deps clean
 
 all: build
 
-deps:
+deps fuzz-deps:
 	@missing=""; \
-	for p in $(PACKAGES); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; done; \
+	for p in $(if $(filter fuzz-deps,$@),$(FUZZ_PACKAGES),$(PACKAGES)); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 		if [ "$$(id -u)" = 0 ]; then apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 		elif command -v sudo >/dev/null 2>&1; then sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
@@ -41,6 +46,12 @@ test-sanitize: deps
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+
+fuzz: build fuzz-deps
+	fuzz/build.sh
+
+fuzz-campaign: fuzz
+	fuzz/run_campaign.sh
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

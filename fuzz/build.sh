@@ -4,7 +4,7 @@
 set -eu
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-out="$root/fuzz/out"
+out=${FUZZ_OUT:-"$root/fuzz/out"}
 objects="$out/obj"
 mkdir -p "$out" "$objects"
 

@@ -1,90 +1,13 @@
-// libFuzzer target: the data-rate series and the graph renderer on their own.
-// The input is a movie's figures and a run of chunks, not a file, so that the
-// fuzzer reaches every rate, length, size and value the reader could hand over
-// without first having to build a valid index: the series is grown chunk by
-// chunk and the graph is drawn into a recording context (a screen and a
-// printer) and into a real cairo bitmap, in a rectangle the input chooses.
-//
-// Layout: rate u32, scale u32, length i32, riffSize u32, audioRate u32,
-// width u16, height u16, left i8, top i8, flags u8, then chunks of 5 bytes
-// (byte count i32, keyframe u8) to the end.
+// libFuzzer target: the data-rate series and the graph renderer on their own
+// (see graph_target.h). Every input must end without a crash, a hang, a leak
+// or undefined behaviour, and give back everything it took.
 
-#include "graph/rate_graph.h"
-#include "graph/rate_series.h"
-#include "host/testing.h"
-#include "host/zelminfo.h"
-#include "movie/movie_record.h"
-#include "platform/gdi_surface.h"
+#include "fuzz/graph_target.h"
 #include "platform/module.h"
-#include "platform/recording.h"
-#include "platform/screen.h"
-#include "plugin/instance.h"
 #include "plugin/module.h"
-#include "report/report_sections.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-
-namespace {
-
-class Input {
-public:
-    Input(const std::uint8_t* data, std::size_t size)
-        : m_data(data)
-        , m_size(size)
-    {
-    }
-
-    template<typename T>
-    T take()
-    {
-        T value {};
-        std::size_t n = m_size - m_used < sizeof value ? m_size - m_used : sizeof value;
-        std::memcpy(&value, m_data + m_used, n);
-        m_used += n;
-        return value;
-    }
-
-    bool empty() const { return m_used == m_size; }
-
-private:
-    const std::uint8_t* m_data;
-    std::size_t m_size;
-    std::size_t m_used = 0;
-};
-
-// Bitmaps stay small enough for thousands of runs a second.
-constexpr int kMaxBitmapWidth = 800;
-constexpr int kMaxBitmapHeight = 600;
-
-void DrawEverywhere(Handle graph, int width, int height, int left, int top)
-{
-    RECT area { static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                static_cast<std::int16_t>(width - left), static_cast<std::int16_t>(height - top) };
-
-    HDC screen = platform::createRecordingDC(width, height);
-    DrawRateGraph(screen, graph, &area);
-    DeleteDC(screen);
-
-    platform::DeviceDescription printer;
-    printer.technology = DT_RASPRINTER;
-    printer.width = width;
-    printer.height = height;
-    printer.pixelsPerInchX = printer.pixelsPerInchY = 300;
-    HDC page = platform::createRecordingDC(printer);
-    DrawRateGraph(page, graph, &area);
-    DeleteDC(page);
-
-    HDC bitmap = platform::createBitmapDC(width < kMaxBitmapWidth ? width : kMaxBitmapWidth,
-                                          height < kMaxBitmapHeight ? height : kMaxBitmapHeight);
-    if (bitmap) {
-        DrawRateGraph(bitmap, graph, &area);
-        DeleteDC(bitmap);
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -97,67 +20,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     }
     moduleInstance = instance;
     HostSetResourceModule(instance);
-    platform::createScreen(640, 480);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    Input input(data, size);
-    const auto rate = input.take<std::uint32_t>();
-    const auto scale = input.take<std::uint32_t>();
-    const auto length = input.take<std::int32_t>();
-    const auto riffSize = input.take<std::uint32_t>();
-    const auto audioRate = input.take<std::uint32_t>();
-    const int width = input.take<std::uint16_t>() % 2000 + 1;
-    const int height = input.take<std::uint16_t>() % 1500 + 1;
-    const int left = input.take<std::int8_t>();
-    const int top = input.take<std::int8_t>();
-    const auto flags = input.take<std::uint8_t>();
-
-    const auto before = host::testing::liveCounts();
-
-    // The figures as the reader and the report composer would have left them.
-    auto* record = reinterpret_cast<MovieRecord*>(HostNewPtr(sizeof(MovieRecord)));
-    record->riffSize = riffSize;
-    record->duration = DivideOrZero(scale, rate) * length;
-    record->averageDataRate = DivideOrZero(static_cast<std::int32_t>(riffSize), record->duration);
-    Handle instance = HostNewClearHandle(sizeof(InstanceRecord));
-    InstanceOf(instance)->movieRecord = record;
-
-    Handle graph = HostNewClearHandle(sizeof(GraphRecord));
-    GraphRecord* g = GraphOf(graph);
-    g->instance = instance;
-    g->frameRate = scale == 0 ? 0.0 : static_cast<double>(rate) / static_cast<double>(scale);
-    g->averageDataRate = record->averageDataRate;
-    g->audioDataRate = static_cast<std::int32_t>(audioRate);
-    g->showKeyframes = flags & 1;
-
-    Ptr series = HostNewPtr(1);
-    std::int32_t window[kRateWindowLength] = {};
-    std::int32_t maximum = 0;
-    std::int32_t frames = 0;
-    while (series && !input.empty()) {
-        const auto bytes = input.take<std::int32_t>();
-        const auto keyframe = static_cast<std::int16_t>(input.take<std::uint8_t>() & 1);
-        if (AddFrameBytes(&series, frames, window, GraphOf(graph)->frameRate, bytes, &maximum, keyframe) != 0)
-            break;
-        if (!keyframe && bytes != 0)
-            GraphOf(graph)->hasDeltaFrames = 1;
-        ++frames;
-    }
-    g = GraphOf(graph);
-    g->series = series;
-    g->frameCount = frames;
-    g->scaleBasis = static_cast<std::int32_t>(static_cast<std::uint32_t>(maximum) + audioRate);
-
-    DrawEverywhere(graph, width, height, left, top);
-
-    HostDisposePtr(GraphOf(graph)->series);
-    HostDisposeHandle(graph);
-    HostDisposeHandle(instance);
-    HostDisposePtr(reinterpret_cast<Ptr>(record));
-    if (!(host::testing::liveCounts() == before))
-        std::abort(); // something of the host was kept
+    if (fuzz::RunGraph(data, size) != 0)
+        std::abort();
     return 0;
 }

@@ -1,0 +1,85 @@
+// One run of the whole analysis over arbitrary bytes: the body of the fuzz
+// target and of the test that replays its corpus. The reader, the report
+// composed into a real edit control, the data-rate series and the graph drawn
+// into a recording device context; afterwards nothing of the host may be left
+// allocated or open. The plug-in's module must be loaded and be the host's
+// resource module (its strings are the report's).
+#pragma once
+
+#include "graph/rate_graph.h"
+#include "graph/rate_series.h"
+#include "host/testing.h"
+#include "host/zelminfo.h"
+#include "movie/read_movie.h"
+#include "platform/edit.h"
+#include "platform/recording.h"
+#include "platform/window.h"
+#include "plugin/instance.h"
+#include "report/compose_report.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <span>
+
+namespace fuzz {
+
+inline LRESULT AnalysisParentProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProc(window, message, wParam, lParam);
+}
+
+// 0 when the run gave back everything it took; otherwise says what on
+// standard error and returns 1.
+inline int RunAnalysis(const std::uint8_t* data, std::size_t size)
+{
+    static const bool registered = [] {
+        WNDCLASS parentClass {};
+        parentClass.lpfnWndProc = AnalysisParentProc;
+        parentClass.lpszClassName = "FuzzAnalysisParent";
+        return RegisterClass(&parentClass) != 0;
+    }();
+    if (!registered)
+        return 1;
+
+    const auto before = host::testing::liveCounts();
+    HWND reportWindow = CreateWindow("FuzzAnalysisParent", "", WS_OVERLAPPED, 0, 0, 400, 300, 0, 0, 0, nullptr);
+    CreateWindow("edit", "", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 400, 300, reportWindow, kReportControlId,
+                 0, nullptr);
+
+    MovieRef movie = host::testing::openMemoryMovie("fuzz.avi", std::span(data, size));
+    auto* record = reinterpret_cast<MovieRecord*>(HostNewPtr(sizeof(MovieRecord)));
+    ReadMovie(movie, record);
+
+    Handle table = nullptr;
+    std::int32_t count = HostGetChunkTable(movie, &table);
+    ComposeReport(reportWindow, record, movie, table, count);
+    HostDisposeHandle(table);
+
+    Handle instance = HostNewClearHandle(sizeof(InstanceRecord));
+    InstanceOf(instance)->movie = movie;
+    InstanceOf(instance)->movieRecord = record;
+    Handle graph = HostNewClearHandle(sizeof(GraphRecord));
+    GraphOf(graph)->instance = instance;
+    BuildRateSeries(graph);
+    GraphOf(graph)->showKeyframes = 1;
+    HDC dc = platform::createRecordingDC(600, 300);
+    RECT area { 0, 0, 600, 300 };
+    DrawRateGraph(dc, graph, &area);
+    DeleteDC(dc);
+
+    HostDisposePtr(GraphOf(graph)->series);
+    HostDisposeHandle(graph);
+    HostDisposeHandle(instance);
+    ReleaseMovie(record);
+    HostDisposePtr(reinterpret_cast<Ptr>(record));
+    HostCloseMovie(movie);
+    DestroyWindow(reportWindow);
+    if (!(host::testing::liveCounts() == before)) {
+        std::fprintf(stderr, "analysis fuzz: the run kept something of the host\n");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace fuzz
