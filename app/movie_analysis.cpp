@@ -265,7 +265,9 @@ std::string whyNoMovie(const std::string& path)
         return std::strerror(errno);
     if (S_ISDIR(status.st_mode))
         return std::strerror(EISDIR);
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!S_ISREG(status.st_mode))
+        return "Not a regular file"; // a FIFO, a socket, a device
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO must not hold us up
     if (fd < 0)
         return std::strerror(errno);
     close(fd);

@@ -159,10 +159,14 @@ HFILE _lopen(LPCSTR path, int mode)
     default:
         return HFILE_ERROR;
     }
-    int descriptor = open(path, flags | O_CLOEXEC);
+    // Opening a FIFO waits for its other end; without O_NONBLOCK a path naming
+    // one would hang the caller. Once open the file behaves as usual.
+    int descriptor = open(path, flags | O_CLOEXEC | O_NONBLOCK);
     if (descriptor >= 0) {
         struct stat info {};
-        if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode)) {
+        int status = fcntl(descriptor, F_GETFL);
+        if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode) || status < 0
+            || fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
             close(descriptor);
             return HFILE_ERROR;
         }

@@ -14,17 +14,21 @@ inline constexpr std::int16_t kStringKilobytes = 12;
 inline constexpr std::int32_t kKilobyte = 1024;
 inline constexpr std::int32_t kMegabyte = 1048576;
 
-// Writes whole, the separator and the hundredths, then the unit letter if any.
-void WriteNumber(char* out, std::int32_t whole, std::int32_t hundredths, std::int16_t unitString)
+// Writes a minus for a negative number, whole, the separator and the
+// hundredths, then the unit letter if any. Whole and hundredths are the
+// magnitude's; hundredths are 0 to 99.
+void WriteNumber(char* out, bool negative, std::int32_t whole, std::int32_t hundredths, std::int16_t unitString)
 {
     char separator = HostGlobals()->decimalSeparator;
+    // A number that shows as zero shows without its sign.
+    const char* sign = negative && (whole != 0 || hundredths != 0) ? "-" : "";
     int length;
     if (hundredths == 0)
-        length = wsprintfBounded(out, kFormattedNumberSize, "%ld", whole);
+        length = wsprintfBounded(out, kFormattedNumberSize, "%s%ld", sign, whole);
     else if (hundredths >= 1 && hundredths <= 9)
-        length = wsprintfBounded(out, kFormattedNumberSize, "%ld%c0%ld", whole, separator, hundredths);
+        length = wsprintfBounded(out, kFormattedNumberSize, "%s%ld%c0%ld", sign, whole, separator, hundredths);
     else
-        length = wsprintfBounded(out, kFormattedNumberSize, "%ld%c%ld", whole, separator, hundredths);
+        length = wsprintfBounded(out, kFormattedNumberSize, "%s%ld%c%ld", sign, whole, separator, hundredths);
 
     if (unitString == 0)
         return;
@@ -47,8 +51,14 @@ std::int32_t TruncateToLong(double value)
     return static_cast<std::int32_t>(value);
 }
 
+// Callers pass values from 0 to below 2^31, but figures of hostile movies go
+// anywhere: a negative value is written as its magnitude after a minus, and one
+// beyond the 32-bit range as the largest whole part with 99 hundredths.
 void FormatReal(double value, char* out, std::int16_t useUnits)
 {
+    const bool negative = value < 0.0;
+    if (negative)
+        value = -value;
     std::int32_t divisor = 1;
     std::int16_t unit = 0;
     if (useUnits != 0) {
@@ -63,14 +73,20 @@ void FormatReal(double value, char* out, std::int16_t useUnits)
     std::int32_t whole = TruncateToLong(value) / divisor;
     double remainder = value - static_cast<double>(whole * divisor);
     std::int32_t hundredths = TruncateToLong(remainder / divisor * 100.0);
-    WriteNumber(out, whole, hundredths, unit);
+    if (hundredths > 99)
+        hundredths = 99;
+    WriteNumber(out, negative, whole, hundredths, unit);
 }
 
+// A negative count (a size past 2 GB, or sums of a hostile index) is written
+// as its magnitude after a minus.
 void FormatByteCount(std::int32_t count, char* out)
 {
-    std::int32_t divisor = count >= kMegabyte ? kMegabyte : kKilobyte;
-    std::int16_t unit = count >= kMegabyte ? kStringMegabytes : kStringKilobytes;
-    std::int32_t whole = count / divisor;
-    std::int32_t hundredths = (count - whole * divisor) * 100 / divisor;
-    WriteNumber(out, whole, hundredths, unit);
+    const bool negative = count < 0;
+    const std::int64_t magnitude = negative ? -static_cast<std::int64_t>(count) : count;
+    std::int32_t divisor = magnitude >= kMegabyte ? kMegabyte : kKilobyte;
+    std::int16_t unit = magnitude >= kMegabyte ? kStringMegabytes : kStringKilobytes;
+    auto whole = static_cast<std::int32_t>(magnitude / divisor);
+    auto hundredths = static_cast<std::int32_t>((magnitude - std::int64_t { whole } * divisor) * 100 / divisor);
+    WriteNumber(out, negative, whole, hundredths, unit);
 }

@@ -45,8 +45,9 @@ TEST(ReadMovieFuzzReplay, EveryCorpusInput)
 
 TEST(ReadMovieFuzzReplay, SampleMovies)
 {
-    for (const fs::path& file : filesIn(MA_TEST_DATA_DIR, ".avi"))
-        run(file);
+    for (const fs::path& directory : { fs::path(MA_TEST_DATA_DIR), fs::path(MA_TEST_DATA_DIR) / "corpus" })
+        for (const fs::path& file : filesIn(directory, ".avi"))
+            run(file);
 }
 
 } // namespace

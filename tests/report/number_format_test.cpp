@@ -44,6 +44,16 @@ TEST_F(NumberFormat, RealsAndByteCounts)
         { Case::Bytes, 1100000, "1.04M" },
         { Case::Bytes, 5505024, "5.25M" },
         { Case::Bytes, 2147483647, "2047.99M" },
+        // Beyond what callers pass: hostile figures keep a readable form.
+        { Case::RealPlain, -1.5, "-1.50" },
+        { Case::RealPlain, -0.001, "0" },
+        { Case::RealUnits, -512.0, "-0.50K" },
+        { Case::RealUnits, -3670016.0, "-3.50M" },
+        { Case::RealUnits, 2147483648.0 * 1.5, "2047.99M" },
+        { Case::RealPlain, 1e12, "2147483647.99" },
+        { Case::Bytes, -1024, "-1K" },
+        { Case::Bytes, -2147483647.0 - 1.0, "-2048M" },
+        { Case::Bytes, -1100000, "-1.04M" },
     };
     for (const auto& c : cases) {
         char out[30] = "garbage";
