@@ -3,23 +3,13 @@
 // undefined behaviour, and give back everything it took.
 
 #include "fuzz/analysis_target.h"
-#include "platform/module.h"
-#include "plugin/module.h"
+#include "fuzz/load_plugin.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    // The plug-in's strings come from the built module; FUZZ_PLUGIN names it.
-    const char* module = std::getenv("FUZZ_PLUGIN");
-    HINSTANCE instance = LoadLibrary(module ? module : "build/bin/analysis.zlx");
-    if (instance < 32) {
-        std::fprintf(stderr, "cannot load the plug-in module: set FUZZ_PLUGIN to analysis.zlx\n");
-        std::abort();
-    }
-    moduleInstance = instance;
-    HostSetResourceModule(instance);
+    fuzz::LoadPluginModule();
     return 0;
 }
 
