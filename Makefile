@@ -3,6 +3,7 @@
 #   make demo     build, then analyse the bundled sample movie
 #   make test     build, then run every test
 #   make test-sanitize   the tests again, built with ASan and UBSan
+#   make valgrind        one analysis of each kind under valgrind's memcheck
 #   make fuzz     build the fuzz targets (clang, libFuzzer) into fuzz/out/
 #   make fuzz-campaign   run all of them, FUZZ_TIME seconds each (see fuzz/README.md)
 
@@ -52,6 +53,12 @@ fuzz: build fuzz-deps
 
 fuzz-campaign: fuzz
 	fuzz/run_campaign.sh
+
+# One end-to-end run of each kind under valgrind's memcheck (not part of test).
+.PHONY: valgrind
+valgrind: build
+	@command -v valgrind >/dev/null 2>&1 || $(MAKE) deps PACKAGES=valgrind
+	tests/valgrind.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD) $(SANITIZE_BUILD)

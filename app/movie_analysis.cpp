@@ -3,13 +3,22 @@
 // analysis of one movie as the user's menu choice would, and prints the report
 // the analysis window holds. Saving goes through the plug-in's save command,
 // with the save dialog answered from the command line.
+//
+// A testing aid, not part of the program's interface: when the environment
+// variable MA_LIVE_COUNTS names a file, the program writes into it one line of
+// every count of live objects that the host and the platform keep, taken as it
+// starts, before the plug-in is loaded or any window exists ("start ..."), and
+// one taken as it returns, after everything has been given back ("end ...").
+// The end-to-end tests check that the two lines are the same.
 
 #include "app/graph_capture.h"
 #include "app/text_output.h"
 #include "host/application.h"
 #include "host/settings.h"
+#include "host/testing.h"
 #include "host/zelminfo.h"
 #include "platform/common_dialogs.h"
+#include "platform/live_objects.h"
 #include "platform/print.h"
 #include "platform/screen.h"
 #include "platform/window.h"
@@ -23,6 +32,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -480,9 +490,22 @@ CLI::Validator fitsField(std::size_t fieldSize)
         "");
 }
 
-} // namespace
+// Appends a line of the live counts, `when` first, to MA_LIVE_COUNTS's file;
+// the start line begins the file anew.
+void noteLiveCounts(const char* when)
+{
+    const char* path = std::getenv("MA_LIVE_COUNTS");
+    if (!path || !*path)
+        return;
+    std::string line = std::string(when) + " " + host::testing::toString(host::testing::liveCounts()) + " "
+        + platform::toString(platform::liveObjects()) + "\n";
+    if (std::FILE* file = std::fopen(path, std::strcmp(when, "start") == 0 ? "w" : "a")) {
+        std::fputs(line.c_str(), file);
+        std::fclose(file);
+    }
+}
 
-int main(int argc, char** argv)
+int commandLine(int argc, char** argv)
 {
     Options options;
     options.pluginDir = defaultPluginDir();
@@ -564,4 +587,14 @@ int main(int argc, char** argv)
         return kExitNoMovie;
     }
     return run(options);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    noteLiveCounts("start");
+    int status = commandLine(argc, argv);
+    noteLiveCounts("end");
+    return status;
 }

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzz::LoadPluginModule();
+    fuzz::PrepareHost();
     return 0;
 }
 

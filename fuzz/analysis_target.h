@@ -1,8 +1,8 @@
 // One run of the whole analysis over arbitrary bytes: the body of the fuzz
 // target and of the test that replays its corpus. The reader, the report
 // composed into a real edit control, the data-rate series and the graph drawn
-// into a recording device context; afterwards nothing of the host may be left
-// allocated or open. The plug-in's module must be loaded and be the host's
+// into a recording device context; afterwards nothing of the host or the platform
+// may be left allocated or open. The plug-in's module must be loaded and be the host's
 // resource module (its strings are the report's).
 #pragma once
 
@@ -10,6 +10,7 @@
 #include "graph/rate_series.h"
 #include "host/testing.h"
 #include "host/zelminfo.h"
+#include "platform/live_objects.h"
 #include "movie/read_movie.h"
 #include "platform/edit.h"
 #include "platform/recording.h"
@@ -43,6 +44,7 @@ inline int RunAnalysis(const std::uint8_t* data, std::size_t size)
         return 1;
 
     const auto before = host::testing::liveCounts();
+    const auto objectsBefore = platform::liveObjects();
     HWND reportWindow = CreateWindow("FuzzAnalysisParent", "", WS_OVERLAPPED, 0, 0, 400, 300, 0, 0, 0, nullptr);
     CreateWindow("edit", "", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 400, 300, reportWindow, kReportControlId,
                  0, nullptr);
@@ -77,6 +79,11 @@ inline int RunAnalysis(const std::uint8_t* data, std::size_t size)
     DestroyWindow(reportWindow);
     if (!(host::testing::liveCounts() == before)) {
         std::fprintf(stderr, "analysis fuzz: the run kept something of the host\n");
+        return 1;
+    }
+    if (!(platform::liveObjects() == objectsBefore)) {
+        std::fprintf(stderr, "analysis fuzz: the run kept objects of the platform: %s before, %s after\n",
+                     platform::toString(objectsBefore).c_str(), platform::toString(platform::liveObjects()).c_str());
         return 1;
     }
     return 0;

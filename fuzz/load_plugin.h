@@ -1,8 +1,10 @@
-// For the fuzz targets that need the plug-in's strings: loads the built module
-// (FUZZ_PLUGIN names it, else the build's own from the top folder) and makes
-// it the plug-in's and the host's current resource module.
+// For the fuzz targets that run plug-in code: loads the built module
+// (FUZZ_PLUGIN names it, else the build's own from the top folder), makes it
+// the plug-in's and the host's current resource module, and makes the host's
+// frame window, which holds the host's fonts, as the application has it.
 #pragma once
 
+#include "host/application.h"
 #include "host/zelminfo.h"
 #include "platform/module.h"
 #include "plugin/module.h"
@@ -12,7 +14,7 @@
 
 namespace fuzz {
 
-inline void LoadPluginModule()
+inline void PrepareHost()
 {
     const char* module = std::getenv("FUZZ_PLUGIN");
     HINSTANCE instance = LoadLibrary(module ? module : "build/bin/analysis.zlx");
@@ -22,6 +24,10 @@ inline void LoadPluginModule()
     }
     moduleInstance = instance;
     HostSetResourceModule(instance);
+    if (host::createFrameWindow(640, 480) == 0) {
+        std::fprintf(stderr, "cannot make the host's frame window\n");
+        std::abort();
+    }
 }
 
 } // namespace fuzz

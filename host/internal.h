@@ -12,6 +12,7 @@ std::size_t liveBlockCount();
 std::size_t liveMovieCount();
 std::size_t openMovieFileCount();
 std::size_t openHostFileCount();
+std::size_t windowRecordCount();
 
 // The path a movie was opened with, or null for an unknown reference.
 const std::string* moviePath(MovieRef movie);

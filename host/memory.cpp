@@ -240,7 +240,14 @@ std::uint64_t blockLimit()
 LiveCounts liveCounts()
 {
     return { detail::liveBlockCount(), detail::liveMovieCount(), detail::openMovieFileCount(),
-        detail::openHostFileCount() };
+        detail::openHostFileCount(), detail::windowRecordCount() };
+}
+
+std::string toString(const LiveCounts& counts)
+{
+    return "blocks=" + std::to_string(counts.blocks) + " movies=" + std::to_string(counts.movies)
+        + " openMovieFiles=" + std::to_string(counts.openMovieFiles) + " openFiles="
+        + std::to_string(counts.openFiles) + " hostWindows=" + std::to_string(counts.windows);
 }
 
 } // namespace host::testing

@@ -38,9 +38,12 @@ struct LiveCounts {
     std::size_t movies = 0;
     std::size_t openMovieFiles = 0;
     std::size_t openFiles = 0; // files opened with HostOpenFile
+    std::size_t windows = 0; // window records (HostRegisterWindow)
     bool operator==(const LiveCounts&) const = default;
 };
 LiveCounts liveCounts();
+// "blocks=3 movies=0 ..." in the order of the record.
+std::string toString(const LiveCounts& counts);
 
 // A movie whose file is the given bytes instead of a file on disk; `name` is the
 // path the host reports for it. The bytes must outlive the movie.

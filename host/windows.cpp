@@ -2,6 +2,7 @@
 // first, their sizes and button rows, the frame window, fonts and plug-ins.
 
 #include "host/application.h"
+#include "host/internal.h"
 #include "host/testing.h"
 #include "host/zelminfo.h"
 
@@ -32,6 +33,11 @@ struct WindowTable {
     const host::Plugin* creatingPlugin = nullptr;
     HWND frame = 0;
     host::testing::PreDispatchHook preDispatchHook;
+    // The normal and the alternate font; made with the frame window and
+    // deleted with it. Asked for while there is none (tests draw without
+    // one), they are made then and kept for the life of the process.
+    HFONT fonts[2] {};
+    bool fontsGoWithFrame = false;
 };
 
 WindowTable& windows()
@@ -48,6 +54,17 @@ std::uint16_t readWord(const std::uint8_t* bytes, std::size_t offset)
 LRESULT frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProc(window, message, wParam, lParam);
+}
+
+// About an 8-point system font on a 96-dpi screen; the alternate font is the
+// same face in bold, for buttons.
+void makeHostFonts(WindowTable& table)
+{
+    const int weights[2] = { FW_NORMAL, FW_BOLD };
+    for (int i = 0; i < 2; ++i) {
+        if (!table.fonts[i])
+            table.fonts[i] = CreateFont(-11, 0, 0, 0, weights[i], 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+    }
 }
 
 } // namespace
@@ -160,11 +177,9 @@ void HostAttachButtonBar(HWND window, HINSTANCE module, std::int16_t resource, H
 
 HANDLE HostGetFont(std::int16_t which)
 {
-    // About an 8-point system font on a 96-dpi screen; the alternate font is
-    // the same face in bold, for buttons.
-    static HFONT normal = CreateFont(-11, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
-    static HFONT alternate = CreateFont(-11, 0, 0, 0, 700, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
-    return which == 1 ? alternate : normal;
+    auto& table = windows();
+    makeHostFonts(table);
+    return table.fonts[which == 1 ? 1 : 0];
 }
 
 HINSTANCE HostGetDefaultInstance()
@@ -194,16 +209,31 @@ HWND createFrameWindow(int width, int height)
         return 0;
     HWND frame = CreateWindow("HostFrame", "Movie Analysis", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
                               width, height, 0, 0, kHostInstance, nullptr);
-    windows().frame = frame;
+    auto& table = windows();
+    table.frame = frame;
     HostGlobals()->frameWindow = frame;
+    if (frame && !table.fonts[0] && !table.fonts[1]) {
+        makeHostFonts(table);
+        table.fontsGoWithFrame = true;
+    }
     return frame;
 }
 
 void destroyFrameWindow()
 {
-    if (windows().frame)
-        DestroyWindow(windows().frame);
-    windows().frame = 0;
+    auto& table = windows();
+    if (table.frame)
+        DestroyWindow(table.frame);
+    table.frame = 0;
+    // After the windows that drew with them.
+    if (table.fontsGoWithFrame) {
+        for (HFONT& font : table.fonts) {
+            if (font)
+                DeleteObject(font);
+            font = 0;
+        }
+        table.fontsGoWithFrame = false;
+    }
     HostGlobalRecord* globals = HostGlobals();
     globals->frameWindow = 0;
     // The printer set-up lives as long as the application's window.
@@ -290,6 +320,15 @@ void closePluginWindow(HWND window)
 }
 
 } // namespace host
+
+namespace host::detail {
+
+std::size_t windowRecordCount()
+{
+    return windows().records.size();
+}
+
+} // namespace host::detail
 
 namespace host::testing {
 

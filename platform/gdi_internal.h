@@ -12,6 +12,8 @@
 
 namespace platform::detail {
 
+struct PrinterJob;
+
 enum class GdiObjectKind { Pen, Brush, Font, Region };
 
 struct GdiObject {
@@ -61,6 +63,10 @@ struct DeviceContext {
     DeviceDescription device;
     // A recording context standing in for a display one (isScreenDC).
     bool standsForScreen = false;
+    // A printer's own record (print.cpp). Declared before the backend so that
+    // it goes after it: a PDF surface writes its last bytes into the job as it
+    // is destroyed.
+    std::shared_ptr<PrinterJob> printerJob;
     std::shared_ptr<GdiBackend> backend;
     // Where device point (0, 0) lies on the backend, and what of the backend the
     // context may touch at all.

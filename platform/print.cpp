@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <map>
 #include <unistd.h>
 
 namespace platform {
@@ -65,16 +64,18 @@ DeviceDescription printerDevice(const PrinterSetup& setup)
     return device;
 }
 
+} // namespace
+
+namespace detail {
+
 enum class DocState { None, Started, Ended, Abandoned };
 
+// A printer context's own record, kept by the context and gone with it.
 struct PrinterJob {
     HDC dc = 0;
     PrinterSetup setup;
     DeviceDescription device;
     PrinterOutput output = PrinterOutput::Pdf;
-    // The context's backend, to tell our context from a later one that got
-    // the same handle.
-    std::weak_ptr<GdiBackend> backend;
     cairo_surface_t* surface = nullptr; // PDF only; the context holds it
     std::string document; // the PDF as cairo writes it
     ABORTPROC abortProc = nullptr;
@@ -83,11 +84,11 @@ struct PrinterJob {
     int bandsDelivered = 0;
 };
 
-std::map<HDC, std::unique_ptr<PrinterJob>>& jobs()
-{
-    static std::map<HDC, std::unique_ptr<PrinterJob>> all;
-    return all;
-}
+} // namespace detail
+
+namespace {
+
+using detail::PrinterJob;
 
 std::shared_ptr<PrintDialogResponder>& responderSlot()
 {
@@ -95,46 +96,16 @@ std::shared_ptr<PrintDialogResponder>& responderSlot()
     return responder;
 }
 
-void dropStaleJobs()
-{
-    auto& all = jobs();
-    for (auto it = all.begin(); it != all.end();) {
-        detail::DeviceContext* dc = detail::findDc(it->first);
-        if (!dc || dc->backend != it->second->backend.lock())
-            it = all.erase(it);
-        else
-            ++it;
-    }
-}
-
 PrinterJob* findJob(HDC handle)
 {
-    auto it = jobs().find(handle);
-    if (it == jobs().end())
-        return nullptr;
     detail::DeviceContext* dc = detail::findDc(handle);
-    if (!dc || dc->backend != it->second->backend.lock()) {
-        jobs().erase(it);
-        return nullptr;
-    }
-    return it->second.get();
+    return dc ? dc->printerJob.get() : nullptr;
 }
 
 cairo_status_t appendToDocument(void* closure, const unsigned char* data, unsigned int length)
 {
     static_cast<PrinterJob*>(closure)->document.append(reinterpret_cast<const char*>(data), length);
     return CAIRO_STATUS_SUCCESS;
-}
-
-const cairo_user_data_key_t kJobKey {};
-
-// The surface goes with the context (DeleteDC); so does its job.
-void surfaceGone(void* closure)
-{
-    auto* job = static_cast<PrinterJob*>(closure);
-    auto it = jobs().find(job->dc);
-    if (it != jobs().end() && it->second.get() == job)
-        jobs().erase(it);
 }
 
 void setBandClip(HDC handle, const DeviceRect& band)
@@ -306,9 +277,8 @@ HDC createPrinterDC(const PrinterSetup& setup, PrinterOutput output)
 {
     if (!usable(setup))
         return 0;
-    dropStaleJobs();
     DeviceDescription device = printerDevice(setup);
-    auto job = std::make_unique<PrinterJob>();
+    auto job = std::make_shared<PrinterJob>();
     HDC dc = 0;
     if (output == PrinterOutput::Recording) {
         dc = createRecordingDC(device);
@@ -323,10 +293,8 @@ HDC createPrinterDC(const PrinterSetup& setup, PrinterOutput output)
         // The printable area starts inside the paper's margins.
         cairo_surface_set_device_offset(surface, kPrinterMarginPoints, kPrinterMarginPoints);
         dc = createSurfaceDC(surface, device, 72.0 / setup.dotsPerInch);
-        if (dc) {
+        if (dc)
             job->surface = surface;
-            cairo_surface_set_user_data(surface, &kJobKey, job.get(), surfaceGone);
-        }
         cairo_surface_destroy(surface);
     }
     detail::DeviceContext* context = detail::findDc(dc);
@@ -336,8 +304,7 @@ HDC createPrinterDC(const PrinterSetup& setup, PrinterOutput output)
     job->setup = setup;
     job->device = device;
     job->output = output;
-    job->backend = context->backend;
-    jobs()[dc] = std::move(job);
+    context->printerJob = std::move(job);
     return dc;
 }
 
@@ -347,10 +314,18 @@ int printerBandsDelivered(HDC dc)
     return job ? job->bandsDelivered : -1;
 }
 
+std::size_t livePrinterJobCount()
+{
+    std::size_t count = 0;
+    for (const auto& [handle, dc] : detail::gdiHeap().contexts)
+        count += dc.printerJob ? 1 : 0;
+    return count;
+}
+
 } // namespace platform
 
-using platform::DocState;
-using platform::PrinterJob;
+using platform::detail::DocState;
+using platform::detail::PrinterJob;
 
 BOOL PrintDlg(PRINTDLG* parameters)
 {

@@ -227,4 +227,8 @@ HDC createPrinterDC(const PrinterSetup& setup, PrinterOutput output = PrinterOut
 // that is no printer).
 int printerBandsDelivered(HDC dc);
 
+// Printer device contexts alive, with the record each keeps of its job; for
+// leak checks.
+std::size_t livePrinterJobCount();
+
 } // namespace platform

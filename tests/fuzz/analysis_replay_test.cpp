@@ -3,6 +3,7 @@
 // as ordinary tests; the sanitizer builds catch a return of any fault.
 #include "fuzz/analysis_target.h"
 #include "fuzz/graph_target.h"
+#include "host/application.h"
 #include "tests/fuzz/fuzz_replay.h"
 #include "tests/support/plugin_module.h"
 
@@ -14,7 +15,23 @@ using fuzz_replay::bytesOf;
 using fuzz_replay::filesIn;
 using fuzz_replay::kCorpusRoot;
 
-class AnalysisFuzzReplay : public PluginModuleTest { };
+// The host's frame window is there, as in the application and the fuzzers: it
+// holds the fonts the host hands out for the whole session.
+class WithFrameWindow : public PluginModuleTest {
+protected:
+    void SetUp() override
+    {
+        PluginModuleTest::SetUp();
+        ASSERT_NE(host::createFrameWindow(640, 480), 0);
+    }
+    void TearDown() override
+    {
+        host::destroyFrameWindow();
+        PluginModuleTest::TearDown();
+    }
+};
+
+class AnalysisFuzzReplay : public WithFrameWindow { };
 
 TEST_F(AnalysisFuzzReplay, FindingsSeedsAndSampleMovies)
 {
@@ -28,7 +45,7 @@ TEST_F(AnalysisFuzzReplay, FindingsSeedsAndSampleMovies)
     }
 }
 
-class GraphFuzzReplay : public PluginModuleTest { };
+class GraphFuzzReplay : public WithFrameWindow { };
 
 TEST_F(GraphFuzzReplay, FindingsAndSeeds)
 {

@@ -1,6 +1,7 @@
 #include "graph/graph_dialog.h"
 
 #include "graph/rate_series.h"
+#include "host/application.h"
 #include "host/testing.h"
 #include "movie/read_movie.h"
 #include "platform/button.h"
@@ -37,7 +38,8 @@ avi::MoviePlan VideoMovie(int frames, int keyEvery)
     return plan;
 }
 
-// An analysis instance of a movie read from memory, as XNEW leaves it.
+// An analysis instance of a movie read from memory, as XNEW leaves it, in
+// the host with its frame window; each test gives back all it made.
 class GraphDialogTest : public PluginModuleTest {
 protected:
     void SetUp() override
@@ -46,10 +48,15 @@ protected:
         platform::discardPendingMessages();
         platform::takeFaults();
         host::testing::takeDialogHookCalls();
+        before_ = TakeCensus();
+        ASSERT_NE(host::createFrameWindow(640, 480), 0);
     }
     void TearDown() override
     {
         closeMovie();
+        host::destroyFrameWindow();
+        platform::discardPendingMessages();
+        EXPECT_EQ(TakeCensus(), before_) << "the test left something behind";
         EXPECT_TRUE(platform::takeFaults().empty());
         PluginModuleTest::TearDown();
     }
@@ -101,6 +108,7 @@ protected:
 
     Handle instance_ = nullptr;
     std::unique_ptr<avi::MemoryMovie> movie_;
+    Census before_;
 };
 
 RECT GraphFrame(HWND dialog)

@@ -77,6 +77,13 @@ struct SeriesCase {
     std::uint32_t extraIndexBytes = 0;
 };
 
+// A case by its name; without it GoogleTest prints the record's bytes,
+// padding and all.
+void PrintTo(const SeriesCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 std::vector<SeriesCase> SeriesCases()
 {
     std::vector<SeriesCase> cases;

@@ -107,6 +107,13 @@ struct CheckCase {
     std::int16_t expected;
 };
 
+// A case by its name; without it GoogleTest prints the record's bytes,
+// padding and all.
+void PrintTo(const CheckCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class HostCheckMovieTest : public HostMovies, public ::testing::WithParamInterface<CheckCase> {};
 
 TEST_P(HostCheckMovieTest, ClassifiesTheFile)

@@ -21,6 +21,13 @@ struct StreamNumberCase {
     std::int16_t stream;
 };
 
+// A case by its chunk id; without it GoogleTest prints the record's bytes,
+// padding and all.
+void PrintTo(const StreamNumberCase& c, std::ostream* out)
+{
+    *out << c.id;
+}
+
 class ChunkStreamNumbers : public ::testing::TestWithParam<StreamNumberCase> {};
 
 TEST_P(ChunkStreamNumbers, FirstTwoCharactersAsUncheckedHexDigits)

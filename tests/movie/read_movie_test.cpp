@@ -104,6 +104,13 @@ struct FailureRow {
     std::uint32_t formatSizeOfNextSlot = 0; // size recorded for slot formatSlots
 };
 
+// A row by its name; without it GoogleTest prints the record's bytes,
+// padding and all.
+void PrintTo(const FailureRow& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
 class ReadMovieFailures : public ReadMovieTest, public ::testing::WithParamInterface<FailureRow> {};
 
 TEST_P(ReadMovieFailures, StatusAndWhatTheRecordHolds)

@@ -1,8 +1,9 @@
 // Shared by the tests of the plug-in's entry points, analysis window and
 // saving: the host as a front end sets it up (a frame window, a responder
 // that answers its questions), the plug-in linked into the test program as the
-// host loads it, and a check that a test leaves no window, block, movie, file
-// or global memory block behind.
+// host loads it, and a check that a test leaves nothing behind that the host
+// or the platform counts (Census): no block, movie, file or window record, no
+// window, device context, drawing object or global memory block.
 #pragma once
 
 #include "host/application.h"
@@ -72,24 +73,9 @@ public:
     std::vector<PrintJob> printed;
 };
 
-// What is alive in the host and the window system.
-struct Census {
-    host::testing::LiveCounts host;
-    std::size_t windows = 0;
-    std::size_t globalBlocks = 0;
-    bool operator==(const Census&) const = default;
-};
-
 inline Census census()
 {
-    return { host::testing::liveCounts(), platform::liveWindowCount(), platform::liveGlobalBlockCount() };
-}
-
-inline void PrintTo(const Census& c, std::ostream* out)
-{
-    *out << "{blocks " << c.host.blocks << ", movies " << c.host.movies << ", open movie files "
-         << c.host.openMovieFiles << ", open files " << c.host.openFiles << ", windows " << c.windows
-         << ", global blocks " << c.globalBlocks << "}";
+    return TakeCensus();
 }
 
 // Takes and dispatches everything in the queue, WM_PAINT included.

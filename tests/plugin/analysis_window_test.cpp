@@ -350,7 +350,7 @@ TEST_F(AnalysisWindowTest, ClosingTheWindowIsTheHostsDecision)
     XDISPOSE(orphan);
     host::removeMovieObject(object);
     pump();
-    EXPECT_EQ(census().windows, start.windows - 3);
+    EXPECT_EQ(census().platform.windows, start.platform.windows - 3);
 }
 
 TEST_F(AnalysisWindowTest, AMouseActivationGoesToTheHostAndNotToTheParent)

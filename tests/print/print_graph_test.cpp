@@ -1,6 +1,7 @@
 #include "print/print_graph.h"
 
 #include "graph/rate_series.h"
+#include "host/application.h"
 #include "host/testing.h"
 #include "platform/dialog.h"
 #include "platform/gdi.h"
@@ -61,12 +62,16 @@ BOOL OwnerProc(HWND, UINT message, WPARAM, LPARAM)
     return message == WM_INITDIALOG;
 }
 
+// The graph of a movie in the host with its frame window, a printer that
+// answers as the test says, and a check that each test gives back all it made
+// (the printer set-up is the frame window's and goes with it).
 class PrintGraphTest : public PluginModuleTest {
 protected:
     void SetUp() override
     {
         PluginModuleTest::SetUp();
         platform::discardPendingMessages();
+        before_ = TakeCensus();
         dir_ = fs::temp_directory_path() / ("print_graph_test_" + std::to_string(::getpid()));
         fs::create_directories(dir_);
         printer_ = std::make_shared<ScriptedPrinter>();
@@ -75,6 +80,7 @@ protected:
         savedDevNames_ = HostGlobals()->printerDevNames;
         HostGlobals()->printerDevMode = 0;
         HostGlobals()->printerDevNames = 0;
+        ASSERT_NE(host::createFrameWindow(640, 480), 0);
 
         movie_ = std::make_unique<avi::MemoryMovie>(avi::Bytes {}, "movies/clip.avi");
         std::vector<IndexEntry> entries;
@@ -100,13 +106,13 @@ protected:
         graph_.reset();
         instance_.reset();
         movie_.reset();
-        GlobalFree(HostGlobals()->printerDevMode);
-        GlobalFree(HostGlobals()->printerDevNames);
+        host::destroyFrameWindow();
         HostGlobals()->printerDevMode = savedDevMode_;
         HostGlobals()->printerDevNames = savedDevNames_;
         platform::setPrintDialogResponder(previousResponder_);
         platform::discardPendingMessages();
         fs::remove_all(dir_);
+        EXPECT_EQ(TakeCensus(), before_) << "the test left something behind";
         PluginModuleTest::TearDown();
     }
 
@@ -133,6 +139,7 @@ protected:
     std::unique_ptr<graph_test::TestInstance> instance_;
     std::unique_ptr<graph_test::TestGraph> graph_;
     HWND owner_ = 0;
+    Census before_;
 };
 
 // The page in points as the printer's printable area gives it.

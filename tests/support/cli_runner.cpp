@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 
@@ -45,6 +48,125 @@ ScratchDir::~ScratchDir()
     fs::remove_all(path_, ignored);
 }
 
+namespace {
+
+// The program's counts come through a FIFO rather than a file: a run with a
+// file size limit (RLIMIT_FSIZE) must still be able to tell them. The reading
+// end is open before the program starts, so its opening for writing never
+// waits, and what it writes (two short lines) stays in the pipe until read.
+class CountsChannel {
+public:
+    explicit CountsChannel(const ScratchDir& scratch)
+        : path_(scratch / ".live-counts")
+    {
+        ::unlink(path_.c_str());
+        if (mkfifo(path_.c_str(), 0600) != 0)
+            throw std::runtime_error("cannot make a FIFO for the live counts");
+        fd_ = open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0)
+            throw std::runtime_error("cannot open the FIFO for the live counts");
+    }
+    ~CountsChannel()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        ::unlink(path_.c_str());
+    }
+    CountsChannel(const CountsChannel&) = delete;
+    CountsChannel& operator=(const CountsChannel&) = delete;
+
+    const std::string& path() const { return path_; }
+
+    // Everything written so far; called once the program has ended.
+    std::string take()
+    {
+        std::string bytes;
+        char buffer[4096];
+        for (;;) {
+            ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n > 0)
+                bytes.append(buffer, static_cast<std::size_t>(n));
+            else if (n < 0 && errno == EINTR)
+                continue;
+            else
+                return bytes;
+        }
+    }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+};
+
+// The line that starts with `label` and a space, without them.
+std::string countsLine(const std::string& lines, const std::string& label)
+{
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(label + " ", 0) == 0)
+            return line.substr(label.size() + 1);
+    }
+    return {};
+}
+
+std::map<std::string, std::string> countsByName(const std::string& line)
+{
+    std::map<std::string, std::string> counts;
+    std::istringstream in(line);
+    for (std::string word; in >> word;) {
+        std::size_t equals = word.find('=');
+        counts[word.substr(0, equals)] = equals == std::string::npos ? "" : word.substr(equals + 1);
+    }
+    return counts;
+}
+
+CountsProblemReporter& reporter()
+{
+    static CountsProblemReporter installed;
+    return installed;
+}
+
+void reportCountsProblem(const std::string& message)
+{
+    if (reporter())
+        reporter()(message);
+    else
+        std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+std::string commandText(const std::vector<std::string>& arguments)
+{
+    std::string text = "movie-analysis";
+    for (const std::string& argument : arguments)
+        text += " " + argument;
+    return text;
+}
+
+} // namespace
+
+void setCountsProblemReporter(CountsProblemReporter report)
+{
+    reporter() = std::move(report);
+}
+
+std::vector<std::string> differingCounts(const std::string& before, const std::string& after)
+{
+    std::map<std::string, std::string> first = countsByName(before);
+    std::map<std::string, std::string> second = countsByName(after);
+    std::vector<std::string> differing;
+    for (const auto& [name, value] : first) {
+        auto it = second.find(name);
+        std::string later = it == second.end() ? "(none)" : it->second;
+        if (later != value)
+            differing.push_back(name + " " + value + " -> " + later);
+    }
+    for (const auto& [name, value] : second) {
+        if (!first.contains(name))
+            differing.push_back(name + " (none) -> " + value);
+    }
+    return differing;
+}
+
 // Runs the program as a shell would; its output goes through files in
 // `scratch`, so neither stream can block the other.
 CliRun runCli(const std::vector<std::string>& arguments, const ScratchDir& scratch, const CliSetup& setup)
@@ -57,13 +179,16 @@ CliRun runCli(const std::vector<std::string>& arguments, const ScratchDir& scrat
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
+    CountsChannel counts(scratch);
     std::vector<std::string> variables;
     for (char** v = environ; *v; ++v) {
         std::string_view variable = *v;
-        if (!variable.starts_with("LC_") && !variable.starts_with("LANG=") && !variable.starts_with("LANGUAGE="))
+        if (!variable.starts_with("LC_") && !variable.starts_with("LANG=") && !variable.starts_with("LANGUAGE=")
+            && !variable.starts_with("MA_LIVE_COUNTS="))
             variables.emplace_back(variable);
     }
     variables.push_back("LC_ALL=" + setup.locale);
+    variables.push_back("MA_LIVE_COUNTS=" + counts.path());
     std::vector<char*> envp;
     for (std::string& variable : variables)
         envp.push_back(variable.data());
@@ -100,6 +225,21 @@ CliRun runCli(const std::vector<std::string>& arguments, const ScratchDir& scrat
     if (setup.stdoutPath.empty())
         run.out = readFile(outPath);
     run.err = readFile(errPath);
+
+    std::string lines = counts.take();
+    run.countsAtStart = countsLine(lines, "start");
+    run.countsAtEnd = countsLine(lines, "end");
+    if (WIFEXITED(raw)) {
+        std::string exited = commandText(arguments) + ": exited with " + std::to_string(run.status);
+        if (run.countsAtStart.empty() || run.countsAtEnd.empty()) {
+            reportCountsProblem(exited + " without writing its live counts; it wrote:\n" + lines);
+        } else if (run.countsAtEnd != run.countsAtStart) {
+            std::string differing;
+            for (const std::string& count : differingCounts(run.countsAtStart, run.countsAtEnd))
+                differing += "\n  " + count;
+            reportCountsProblem(exited + " without giving back all it made:" + differing);
+        }
+    }
     return run;
 }
 

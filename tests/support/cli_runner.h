@@ -1,10 +1,18 @@
 // Running the movie-analysis program as a shell would, for the end-to-end
 // tests: a scratch folder, the run's exit and output, and file helpers.
+//
+// Every run also checks that the program gave back all it made: the program
+// writes the host's and the platform's live counts as it starts and as it
+// ends (MA_LIVE_COUNTS), and a run that exits with a status whose two lines
+// differ, or that wrote none, is reported, naming the counts that differ. In
+// the test programs (cli_runner_check.cpp) the report is a test failure;
+// elsewhere it goes to standard error.
 #pragma once
 
 #include <sys/resource.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,6 +46,10 @@ struct CliRun {
     int signal = 0;
     std::string out;
     std::string err;
+    // The program's live counts, "blocks=0 movies=0 ...", as it started and as
+    // it ended; empty when it wrote none.
+    std::string countsAtStart;
+    std::string countsAtEnd;
     std::string firstErrorLine() const { return err.substr(0, err.find('\n')); }
 };
 
@@ -53,5 +65,14 @@ struct CliSetup {
 // Runs the program as a shell would; its output goes through files in
 // `scratch`, so neither stream can block the other.
 CliRun runCli(const std::vector<std::string>& arguments, const ScratchDir& scratch, const CliSetup& setup = {});
+
+// Told of every run whose live counts do not balance; without one, the
+// message goes to standard error.
+using CountsProblemReporter = std::function<void(const std::string& message)>;
+void setCountsProblemReporter(CountsProblemReporter report);
+
+// The counts that differ between two lines of live counts, such as
+// "fonts 0 -> 2"; a count found in one line only differs too.
+std::vector<std::string> differingCounts(const std::string& before, const std::string& after);
 
 } // namespace cli

@@ -7,6 +7,16 @@
 
 #include <filesystem>
 
+Census TakeCensus()
+{
+    return { host::testing::liveCounts(), platform::liveObjects() };
+}
+
+void PrintTo(const Census& census, std::ostream* out)
+{
+    *out << "{" << host::testing::toString(census.host) << " " << platform::toString(census.platform) << "}";
+}
+
 HINSTANCE PluginModuleInstance()
 {
     static HINSTANCE instance = [] {

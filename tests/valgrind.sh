@@ -1,0 +1,82 @@
+#!/bin/sh
+# Runs one end-to-end analysis of each kind under valgrind's memcheck: the
+# report on standard output, --save, --graph as PNG and as SVG, --print-graph,
+# --print-report, and the cancel of printing (the command line cannot cancel a
+# job, so that is the unit test that presses Cancel in the Printing dialog).
+# A run passes when memcheck finds no error and no memory definitely or
+# indirectly lost, the program ends as it should, and its live counts at the
+# end are those at the start (MA_LIVE_COUNTS).
+#
+#   tests/valgrind.sh [BUILD_DIR]     (default: build)
+#
+# Each run's log stays in a temporary folder, named at the end.
+set -u
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(dirname "$here")
+build=${1:-build}
+case $build in /*) ;; *) build=$root/$build ;; esac
+bin=$build/bin
+data=$root/tests/data
+
+if ! command -v valgrind >/dev/null 2>&1; then
+    echo "valgrind.sh: valgrind is not installed (apt-get install valgrind)" >&2
+    exit 1
+fi
+for program in "$bin/movie-analysis" "$bin/unit_tests"; do
+    if [ ! -x "$program" ]; then
+        echo "valgrind.sh: $program is not built" >&2
+        exit 1
+    fi
+done
+
+logs=$(mktemp -d "${TMPDIR:-/tmp}/valgrind-runs.XXXXXX")
+failed=0
+
+# check NAME COMMAND...: one run under memcheck, its summaries printed.
+check() {
+    name=$1
+    shift
+    log=$logs/$name.log
+    counts=$logs/$name.counts
+    MA_LIVE_COUNTS=$counts valgrind --error-exitcode=99 --leak-check=full \
+        --errors-for-leak-kinds=definite,indirect --log-file="$log" "$@" \
+        >"$logs/$name.stdout" 2>"$logs/$name.stderr"
+    status=$?
+    problem=""
+    if [ "$status" -eq 99 ]; then
+        problem="memcheck found errors"
+    elif [ "$status" -ne 0 ]; then
+        problem="exited with $status"
+    elif [ "$(basename "$1")" = movie-analysis ]; then
+        start=$(sed -n 's/^start //p' "$counts" 2>/dev/null)
+        end=$(sed -n 's/^end //p' "$counts" 2>/dev/null)
+        if [ -z "$start" ] || [ "$start" != "$end" ]; then
+            problem="its live counts at the end are not those at the start (see $counts)"
+        fi
+    fi
+    echo "== $name: $*"
+    grep -E 'ERROR SUMMARY|definitely lost:|indirectly lost:|possibly lost:|still reachable:|All heap blocks were freed' "$log" \
+        | sed 's/^==[0-9]*== */   /'
+    if [ -n "$problem" ]; then
+        echo "   FAILED: $problem (log: $log)"
+        failed=1
+    fi
+}
+
+movie=$data/sample.avi
+check report "$bin/movie-analysis" "$data/mpeg4_mp3.avi"
+check save "$bin/movie-analysis" "$movie" --save "$logs/saved.txt"
+check graph-png "$bin/movie-analysis" "$movie" --graph "$logs/graph.png"
+check graph-svg "$bin/movie-analysis" "$movie" --graph "$logs/graph.svg"
+check print-graph "$bin/movie-analysis" "$movie" --print-graph "$logs/graph.pdf"
+check print-report "$bin/movie-analysis" "$movie" --print-report "$logs/report.pdf"
+check print-cancel "$bin/unit_tests" \
+    --gtest_filter=PrintGraphTest.CancelInThePrintingDialogEndsTheJobWithoutADocument
+
+echo "Logs: $logs"
+if [ "$failed" -ne 0 ]; then
+    echo "valgrind.sh: some runs failed" >&2
+    exit 1
+fi
+echo "valgrind.sh: every run is clean"
