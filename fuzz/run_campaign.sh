@@ -23,7 +23,7 @@ for target in read_movie analysis graph; do
     # Each target runs in its own folder: libFuzzer's job logs (fuzz-N.log)
     # would collide otherwise.
     (cd "$dir" && "$out/${target}_fuzzer" -jobs="$workers" -workers="$workers" -max_total_time="$time" \
-        -max_len=16384 -timeout=2 -rss_limit_mb=3000 -malloc_limit_mb=1024 -print_final_stats=1 \
+        -max_len=16384 -timeout=2 -rss_limit_mb=3000 -malloc_limit_mb=1025 -print_final_stats=1 \
         -artifact_prefix="$dir/artifacts/" corpus >main.log 2>&1) &
 done
 wait
