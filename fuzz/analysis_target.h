@@ -6,11 +6,11 @@
 // resource module (its strings are the report's).
 #pragma once
 
+#include "fuzz/census.h"
 #include "graph/rate_graph.h"
 #include "graph/rate_series.h"
 #include "host/testing.h"
 #include "host/zelminfo.h"
-#include "platform/live_objects.h"
 #include "movie/read_movie.h"
 #include "platform/edit.h"
 #include "platform/recording.h"
@@ -43,8 +43,7 @@ inline int RunAnalysis(const std::uint8_t* data, std::size_t size)
     if (!registered)
         return 1;
 
-    const auto before = host::testing::liveCounts();
-    const auto objectsBefore = platform::liveObjects();
+    const Census before;
     HWND reportWindow = CreateWindow("FuzzAnalysisParent", "", WS_OVERLAPPED, 0, 0, 400, 300, 0, 0, 0, nullptr);
     CreateWindow("edit", "", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 400, 300, reportWindow, kReportControlId,
                  0, nullptr);
@@ -77,16 +76,7 @@ inline int RunAnalysis(const std::uint8_t* data, std::size_t size)
     HostDisposePtr(reinterpret_cast<Ptr>(record));
     HostCloseMovie(movie);
     DestroyWindow(reportWindow);
-    if (!(host::testing::liveCounts() == before)) {
-        std::fprintf(stderr, "analysis fuzz: the run kept something of the host\n");
-        return 1;
-    }
-    if (!(platform::liveObjects() == objectsBefore)) {
-        std::fprintf(stderr, "analysis fuzz: the run kept objects of the platform: %s before, %s after\n",
-                     platform::toString(objectsBefore).c_str(), platform::toString(platform::liveObjects()).c_str());
-        return 1;
-    }
-    return 0;
+    return CheckGivenBack(before, "analysis");
 }
 
 } // namespace fuzz

@@ -12,11 +12,11 @@
 // (byte count i32, keyframe u8) to the end; a short field reads as zeros.
 #pragma once
 
+#include "fuzz/census.h"
 #include "graph/rate_graph.h"
 #include "graph/rate_series.h"
 #include "host/testing.h"
 #include "host/zelminfo.h"
-#include "platform/live_objects.h"
 #include "movie/movie_record.h"
 #include "platform/gdi_surface.h"
 #include "platform/recording.h"
@@ -103,8 +103,7 @@ inline int RunGraph(const std::uint8_t* data, std::size_t size)
     const int top = input.take<std::int8_t>();
     const auto flags = input.take<std::uint8_t>();
 
-    const auto before = host::testing::liveCounts();
-    const auto objectsBefore = platform::liveObjects();
+    const Census before;
 
     // The figures as the reader and the report composer would have left them.
     auto* record = reinterpret_cast<MovieRecord*>(HostNewPtr(sizeof(MovieRecord)));
@@ -146,16 +145,7 @@ inline int RunGraph(const std::uint8_t* data, std::size_t size)
     HostDisposeHandle(graph);
     HostDisposeHandle(instance);
     HostDisposePtr(reinterpret_cast<Ptr>(record));
-    if (!(host::testing::liveCounts() == before)) {
-        std::fprintf(stderr, "graph fuzz: the run kept something of the host\n");
-        return 1;
-    }
-    if (!(platform::liveObjects() == objectsBefore)) {
-        std::fprintf(stderr, "graph fuzz: the run kept objects of the platform: %s before, %s after\n",
-                     platform::toString(objectsBefore).c_str(), platform::toString(platform::liveObjects()).c_str());
-        return 1;
-    }
-    return 0;
+    return CheckGivenBack(before, "graph");
 }
 
 } // namespace fuzz
