@@ -1,12 +1,12 @@
 #include "app/graph_capture.h"
 
 #include "host/zelminfo.h"
-#include "platform/gdi_mapping.h"
-#include "platform/gdi_surface.h"
-#include "platform/screen.h"
-#include "platform/screen_frame.h"
-#include "platform/window.h"
-#include "platform/window_input.h"
+#include "platform/gdi/mapping.h"
+#include "platform/gdi/surface.h"
+#include "platform/gdi/screen.h"
+#include "platform/user/screen_frame.h"
+#include "platform/user/window.h"
+#include "platform/user/window_input.h"
 
 namespace {
 

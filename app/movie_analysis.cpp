@@ -17,11 +17,11 @@
 #include "host/settings.h"
 #include "host/testing.h"
 #include "host/zelminfo.h"
-#include "platform/common_dialogs.h"
+#include "platform/dialogs/common_dialogs.h"
 #include "platform/live_objects.h"
-#include "platform/print.h"
-#include "platform/screen.h"
-#include "platform/window.h"
+#include "platform/print/printer.h"
+#include "platform/gdi/screen.h"
+#include "platform/user/window.h"
 
 #include <CLI/CLI.hpp>
 

@@ -4,9 +4,9 @@
 
 #include "graph/rate_graph.h"
 #include "graph/rate_series.h"
-#include "platform/gdi.h"
-#include "platform/gdi_surface.h"
-#include "platform/module.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
+#include "platform/kernel/module.h"
 #include "plugin/module.h"
 #include "tests/graph/graph_fixture.h"
 

@@ -12,9 +12,9 @@
 #include "host/testing.h"
 #include "host/zelminfo.h"
 #include "movie/read_movie.h"
-#include "platform/edit.h"
-#include "platform/recording.h"
-#include "platform/window.h"
+#include "platform/controls/edit.h"
+#include "platform/gdi/recording.h"
+#include "platform/user/window.h"
 #include "plugin/instance.h"
 #include "report/compose_report.h"
 

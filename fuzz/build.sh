@@ -16,8 +16,8 @@ jobs=$(nproc)
 
 # The platform, the host and the plug-in are compiled once, in parallel, with
 # coverage for the fuzzer, and linked into every target.
-sources="$(ls "$root"/platform/*.cpp "$root"/host/*.cpp "$root"/movie/*.cpp "$root"/report/*.cpp \
-    "$root"/graph/*.cpp "$root"/print/*.cpp "$root"/plugin/*.cpp)"
+sources="$(find "$root"/platform "$root"/host "$root"/movie "$root"/report "$root"/graph "$root"/print "$root"/plugin \
+    -name '*.cpp' -not -path "$root/platform/tools/*" | sort)"
 export CXX flags sanitize objects root
 # shellcheck disable=SC2016
 printf '%s\n' $sources | xargs -P "$jobs" -I{} sh -c '

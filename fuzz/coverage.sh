@@ -13,8 +13,8 @@ mkdir -p "$out"
 CXX=${CXX:-clang++}
 flags="-std=c++20 -O1 -I$root $(pkg-config --cflags cairo cairo-ft freetype2) -fprofile-instr-generate -fcoverage-mapping"
 libs="$(pkg-config --libs cairo cairo-ft freetype2) -ldl"
-sources="$(ls "$root"/platform/*.cpp "$root"/host/*.cpp "$root"/movie/*.cpp "$root"/report/*.cpp \
-    "$root"/graph/*.cpp "$root"/print/*.cpp "$root"/plugin/*.cpp)"
+sources="$(find "$root"/platform "$root"/host "$root"/movie "$root"/report "$root"/graph "$root"/print "$root"/plugin \
+    -name '*.cpp' -not -path "$root/platform/tools/*" | sort)"
 export FUZZ_PLUGIN="$root/build/bin/analysis.zlx"
 
 for target in read_movie analysis graph; do

@@ -6,7 +6,7 @@
 
 #include "host/application.h"
 #include "host/zelminfo.h"
-#include "platform/module.h"
+#include "platform/kernel/module.h"
 #include "plugin/module.h"
 
 #include <cstdio>

@@ -5,7 +5,7 @@
 
 #include "graph/rate_series.h"
 #include "movie/movie_record.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "report/number_format.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "graph/graph_text.h"
 
 #include "host/zelminfo.h"
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "report/report_sections.h"
 
 #include <cstring>

@@ -2,7 +2,7 @@
 // selected font, and texts drawn clipped at the top-left of their rectangle.
 #pragma once
 
-#include "platform/gdi_types.h"
+#include "platform/gdi/types.h"
 
 #include <cstdint>
 

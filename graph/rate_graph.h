@@ -3,7 +3,7 @@
 #pragma once
 
 #include "host/zelminfo.h"
-#include "platform/gdi_types.h"
+#include "platform/gdi/types.h"
 
 // Draws the whole graph of the GraphRecord `record` in `rect`. Leaves the
 // context's font, pen and background colour as it found them, and the

@@ -4,9 +4,9 @@
 
 #include "host/zelminfo.h"
 
-#include "platform/button.h"
-#include "platform/dialog.h"
-#include "platform/window.h"
+#include "platform/controls/button.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/user/window.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -3,7 +3,7 @@
 
 #include "host/zelminfo.h"
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 
 #include <charconv>
 

@@ -5,7 +5,7 @@
 #include "host/settings.h"
 #include "host/zelminfo.h"
 
-#include "platform/mmio.h"
+#include "platform/mmsystem/mmio.h"
 
 #include <algorithm>
 #include <cstring>

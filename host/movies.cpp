@@ -7,8 +7,8 @@
 #include "host/testing.h"
 #include "host/zelminfo.h"
 
-#include "platform/file.h"
-#include "platform/mmio.h"
+#include "platform/kernel/file.h"
+#include "platform/mmsystem/mmio.h"
 
 #include <sys/stat.h>
 

@@ -7,7 +7,7 @@
 #include "host/internal.h"
 #include "host/zelminfo.h"
 
-#include "platform/print.h"
+#include "platform/print/printer.h"
 
 #include <cairo-ft.h>
 #include <cairo-pdf.h>

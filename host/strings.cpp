@@ -1,7 +1,7 @@
 // The current resource module and the indexed strings read from it.
 
 #include "host/zelminfo.h"
-#include "platform/resource.h"
+#include "platform/kernel/resource.h"
 
 namespace {
 

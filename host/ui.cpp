@@ -5,8 +5,8 @@
 #include "host/internal.h"
 #include "host/zelminfo.h"
 
-#include "platform/cursor.h"
-#include "platform/window.h"
+#include "platform/user/cursor.h"
+#include "platform/user/window.h"
 
 #include <cstdio>
 #include <cstring>

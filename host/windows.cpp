@@ -6,10 +6,10 @@
 #include "host/testing.h"
 #include "host/zelminfo.h"
 
-#include "platform/global_memory.h"
-#include "platform/module.h"
-#include "platform/resource.h"
-#include "platform/window.h"
+#include "platform/kernel/global_memory.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/resource.h"
+#include "platform/user/window.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "movie/index_stats.h"
 
-#include "platform/file.h"
+#include "platform/kernel/file.h"
 
 #include <array>
 #include <cstring>

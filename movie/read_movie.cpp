@@ -1,6 +1,6 @@
 #include "movie/read_movie.h"
 
-#include "platform/mmio.h"
+#include "platform/mmsystem/mmio.h"
 
 #include <cstring>
 

@@ -1,14 +1,14 @@
 #include "platform/live_objects.h"
 
-#include "platform/acm.h"
-#include "platform/file.h"
-#include "platform/gdi_internal.h"
-#include "platform/global_memory.h"
-#include "platform/mmio.h"
-#include "platform/module.h"
-#include "platform/print.h"
-#include "platform/vcm.h"
-#include "platform/window_testing.h"
+#include "platform/mmsystem/acm.h"
+#include "platform/kernel/file.h"
+#include "platform/gdi/internal.h"
+#include "platform/kernel/global_memory.h"
+#include "platform/mmsystem/mmio.h"
+#include "platform/kernel/module.h"
+#include "platform/print/printer.h"
+#include "platform/mmsystem/vcm.h"
+#include "platform/user/window_testing.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // The analysis window: its procedure, its layout and printing its text.
 
 #include "graph/graph_dialog.h"
-#include "platform/window.h"
+#include "platform/user/window.h"
 #include "plugin/instance.h"
 #include "plugin/module.h"
 

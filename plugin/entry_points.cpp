@@ -2,10 +2,10 @@
 // instances.
 
 #include "movie/read_movie.h"
-#include "platform/edit.h"
-#include "platform/global_memory.h"
-#include "platform/lstring.h"
-#include "platform/window.h"
+#include "platform/controls/edit.h"
+#include "platform/kernel/global_memory.h"
+#include "platform/kernel/lstring.h"
+#include "platform/user/window.h"
 #include "plugin/instance.h"
 #include "plugin/module.h"
 #include "report/compose_report.h"

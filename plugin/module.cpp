@@ -1,6 +1,6 @@
 #include "plugin/module.h"
 
-#include "platform/global_memory.h"
+#include "platform/kernel/global_memory.h"
 
 HINSTANCE moduleInstance = 0;
 

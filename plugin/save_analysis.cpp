@@ -1,9 +1,9 @@
 // Saving the report: the user picks a file in the save dialog and the text
 // control's contents go into it, with their terminating zero byte.
 
-#include "platform/common_dialogs.h"
-#include "platform/lstring.h"
-#include "platform/window.h"
+#include "platform/dialogs/common_dialogs.h"
+#include "platform/kernel/lstring.h"
+#include "platform/user/window.h"
 #include "plugin/instance.h"
 
 #include <cstring>

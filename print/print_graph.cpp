@@ -1,14 +1,14 @@
 #include "print/print_graph.h"
 
 #include "graph/rate_graph.h"
-#include "platform/dialog.h"
-#include "platform/gdi.h"
-#include "platform/message.h"
-#include "platform/print.h"
-#include "platform/window.h"
-#include "platform/window_focus.h"
-#include "platform/window_pos.h"
-#include "platform/wsprintf.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/gdi/gdi.h"
+#include "platform/user/message.h"
+#include "platform/print/printer.h"
+#include "platform/user/window.h"
+#include "platform/user/window_focus.h"
+#include "platform/user/window_pos.h"
+#include "platform/kernel/wsprintf.h"
 #include "plugin/module.h"
 
 HWND printingDialog = 0;

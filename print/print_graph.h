@@ -4,7 +4,7 @@
 #pragma once
 
 #include "host/zelminfo.h"
-#include "platform/gdi_types.h"
+#include "platform/gdi/types.h"
 #include "platform/types.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "movie/index_stats.h"
-#include "platform/acm.h"
-#include "platform/lstring.h"
-#include "platform/wave.h"
+#include "platform/mmsystem/acm.h"
+#include "platform/kernel/lstring.h"
+#include "platform/mmsystem/wave.h"
 #include "report/number_format.h"
 #include "report/report_sections.h"
 

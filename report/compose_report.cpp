@@ -1,7 +1,7 @@
 #include "report/compose_report.h"
 
-#include "platform/edit.h"
-#include "platform/window.h"
+#include "platform/controls/edit.h"
+#include "platform/user/window.h"
 #include "report/number_format.h"
 #include "report/report_sections.h"
 

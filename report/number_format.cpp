@@ -1,7 +1,7 @@
 #include "report/number_format.h"
 
 #include "host/zelminfo.h"
-#include "platform/wsprintf.h"
+#include "platform/kernel/wsprintf.h"
 
 #include <cmath>
 #include <cstring>

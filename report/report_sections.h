@@ -3,7 +3,7 @@
 
 #include "host/zelminfo.h"
 #include "movie/movie_record.h"
-#include "platform/wsprintf.h"
+#include "platform/kernel/wsprintf.h"
 #include "report/text_buffer.h"
 
 #include <cstddef>

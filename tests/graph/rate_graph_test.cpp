@@ -5,9 +5,9 @@
 
 #include "graph/rate_graph.h"
 
-#include "platform/gdi.h"
-#include "platform/gdi_faults.h"
-#include "platform/recording.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/fault_log.h"
+#include "platform/gdi/recording.h"
 #include "tests/graph/graph_fixture.h"
 #include "tests/support/memory_movie.h"
 #include "tests/support/plugin_module.h"

@@ -2,7 +2,7 @@
 #include "host/testing.h"
 #include "host/zelminfo.h"
 
-#include "platform/file.h"
+#include "platform/kernel/file.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/memory_movie.h"
 

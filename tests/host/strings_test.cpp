@@ -1,5 +1,5 @@
 #include "host/zelminfo.h"
-#include "platform/resource.h"
+#include "platform/kernel/resource.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 #include "host/application.h"
 #include "host/testing.h"
 #include "host/zelminfo.h"
-#include "platform/gdi.h"
-#include "platform/global_memory.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/global_memory.h"
 #include "platform/live_objects.h"
 
 #include <gtest/gtest.h>

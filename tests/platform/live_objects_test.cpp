@@ -3,13 +3,13 @@
 
 #include "platform/live_objects.h"
 
-#include "platform/file.h"
-#include "platform/gdi.h"
-#include "platform/gdi_surface.h"
-#include "platform/global_memory.h"
-#include "platform/mmio.h"
-#include "platform/print.h"
-#include "platform/recording.h"
+#include "platform/kernel/file.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
+#include "platform/kernel/global_memory.h"
+#include "platform/mmsystem/mmio.h"
+#include "platform/print/printer.h"
+#include "platform/gdi/recording.h"
 #include "tests/platform/window_fixture.h"
 
 #include <gtest/gtest.h>

@@ -3,10 +3,10 @@
 // message sequences against tables of expected messages.
 #pragma once
 
-#include "platform/gdi_faults.h"
-#include "platform/window.h"
-#include "platform/window_input.h"
-#include "platform/window_testing.h"
+#include "platform/kernel/fault_log.h"
+#include "platform/user/window.h"
+#include "platform/user/window_input.h"
+#include "platform/user/window_testing.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // through LoadLibrary.
 
 #include "host/zelminfo.h"
-#include "platform/module.h"
-#include "platform/resource.h"
+#include "platform/kernel/module.h"
+#include "platform/kernel/resource.h"
 
 #include <gtest/gtest.h>
 

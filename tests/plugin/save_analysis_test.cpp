@@ -1,8 +1,8 @@
 #include "plugin/instance.h"
 
 #include "host/testing.h"
-#include "platform/common_dialogs.h"
-#include "platform/window.h"
+#include "platform/dialogs/common_dialogs.h"
+#include "platform/user/window.h"
 #include "tests/plugin/analysis_fixture.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 
 #include "host/testing.h"
 #include "host/zelminfo.h"
-#include "platform/module.h"
+#include "platform/kernel/module.h"
 #include "plugin/module.h"
 
 #include <filesystem>

@@ -7,7 +7,7 @@
 // global symbols of the shared object; the image source puts the heap size, the
 // name table with the export ordinals and the resources into the image section.
 
-#include "platform/module.h"
+#include "platform/kernel/module.h"
 #include "platform/tools/def/module_definition.h"
 
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "platform/tools/def/module_definition.h"
 
-#include "platform/module.h"
+#include "platform/kernel/module.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // The resource compiler, run as the build runs it; its output is read back
 // through the platform's resource loader.
 
-#include "platform/resource.h"
+#include "platform/kernel/resource.h"
 #include "tests/platform/tools/tool_runner.h"
 
 #include <gtest/gtest.h>

@@ -1,0 +1,465 @@
+#include "platform/controls/edit.h"
+
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/fault_log.h"
+#include "platform/kernel/global_memory.h"
+#include "platform/user/screen_frame.h"
+#include "platform/user/window.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+
+namespace {
+
+struct EditState {
+    std::string text;
+    std::size_t selectionStart = 0;
+    std::size_t selectionEnd = 0; // where the caret is
+    HFONT font = 0;
+    std::size_t typingLimit = platform::kMaxEditText;
+    std::size_t firstVisibleLine = 0;
+    bool modified = false;
+    // The global block the control was given as its data segment, 0 when its
+    // instance was a module.
+    HGLOBAL segment = 0;
+    bool segmentFaultReported = false;
+};
+
+std::map<HWND, EditState>& controls()
+{
+    static std::map<HWND, EditState> map;
+    return map;
+}
+
+EditState* stateOf(HWND window)
+{
+    auto it = controls().find(window);
+    return it == controls().end() ? nullptr : &it->second;
+}
+
+// The real control touched its segment on every message; a freed segment was a
+// fault there, found here on the next message.
+void checkSegment(HWND window, EditState& state)
+{
+    if (state.segment == 0 || state.segmentFaultReported || GlobalSize(state.segment) != 0)
+        return;
+    state.segmentFaultReported = true;
+    char text[128];
+    std::snprintf(text, sizeof text, "edit control %04X: its data segment %04X was freed while the control lived",
+        window, state.segment);
+    platform::reportFault(text);
+}
+
+// The text up to its first zero byte, and no further than the control can hold.
+std::string boundedText(const char* text)
+{
+    if (!text)
+        return {};
+    return std::string(text, strnlen(text, platform::kMaxEditText));
+}
+
+void notifyParent(HWND window, WORD code)
+{
+    SendMessage(GetParent(window), WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(window)), MAKELONG(window, code));
+}
+
+// Line starts: a line ends with CR LF.
+std::vector<std::size_t> lineStarts(const std::string& text)
+{
+    std::vector<std::size_t> starts { 0 };
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] == '\r' && text[i + 1] == '\n')
+            starts.push_back(i + 2);
+    }
+    return starts;
+}
+
+std::size_t lineOf(const std::string& text, std::size_t index)
+{
+    auto starts = lineStarts(text);
+    return static_cast<std::size_t>(std::upper_bound(starts.begin(), starts.end(), index) - starts.begin()) - 1;
+}
+
+std::size_t lineLength(const std::string& text, std::size_t start)
+{
+    std::size_t end = text.find("\r\n", start);
+    return (end == std::string::npos ? text.size() : end) - start;
+}
+
+LRESULT onNcCreate(HWND window, LPARAM lParam)
+{
+    EditState state;
+    if (const auto* create = platform::lParamTo<CREATESTRUCT>(lParam)) {
+        if (create->hInstance != 0 && GlobalSize(create->hInstance) != 0)
+            state.segment = create->hInstance;
+    }
+    controls()[window] = std::move(state);
+    return TRUE;
+}
+
+LRESULT onCreate(EditState& state, LPARAM lParam)
+{
+    const auto* create = platform::lParamTo<CREATESTRUCT>(lParam);
+    if (create && create->lpszName && !IS_INTRESOURCE(create->lpszName))
+        state.text = boundedText(create->lpszName);
+    return 0;
+}
+
+LRESULT onSetText(HWND window, EditState& state, LPARAM lParam)
+{
+    state.text = boundedText(platform::lParamTo<const char>(lParam));
+    state.selectionStart = 0;
+    state.selectionEnd = 0;
+    state.firstVisibleLine = 0;
+    state.modified = false;
+    InvalidateRect(window, nullptr, TRUE);
+    return TRUE;
+}
+
+LRESULT onGetText(const EditState& state, WPARAM size, LPARAM lParam)
+{
+    char* buffer = platform::lParamTo<char>(lParam);
+    if (!buffer || size == 0)
+        return 0;
+    std::size_t length = std::min<std::size_t>(state.text.size(), size - 1u);
+    std::memcpy(buffer, state.text.data(), length);
+    buffer[length] = '\0';
+    return static_cast<LRESULT>(length);
+}
+
+LRESULT onSetSelection(EditState& state, LPARAM lParam)
+{
+    WORD start = LOWORD(static_cast<DWORD>(lParam));
+    WORD end = HIWORD(static_cast<DWORD>(lParam));
+    std::size_t length = state.text.size();
+    if (start == 0xFFFF) {
+        state.selectionStart = state.selectionEnd;
+        return TRUE;
+    }
+    state.selectionStart = std::min<std::size_t>(start, length);
+    state.selectionEnd = std::min<std::size_t>(end, length);
+    return TRUE;
+}
+
+LRESULT onReplaceSelection(HWND window, EditState& state, LPARAM lParam)
+{
+    std::string insert = boundedText(platform::lParamTo<const char>(lParam));
+    std::size_t low = std::min(state.selectionStart, state.selectionEnd);
+    std::size_t high = std::max(state.selectionStart, state.selectionEnd);
+    std::size_t kept = state.text.size() - (high - low);
+    std::size_t room = platform::kMaxEditText - kept;
+    if (insert.size() > room)
+        insert.resize(room);
+    state.text.replace(low, high - low, insert);
+    state.selectionStart = low + insert.size();
+    state.selectionEnd = state.selectionStart;
+    state.modified = true;
+    InvalidateRect(window, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT onGetLine(const EditState& state, WPARAM line, LPARAM lParam)
+{
+    auto* buffer = platform::lParamTo<char>(lParam);
+    if (!buffer)
+        return 0;
+    WORD size = 0;
+    std::memcpy(&size, buffer, sizeof size);
+    auto starts = lineStarts(state.text);
+    if (line >= starts.size())
+        return 0;
+    std::size_t length = std::min<std::size_t>(lineLength(state.text, starts[line]), size);
+    std::memcpy(buffer, state.text.data() + starts[line], length);
+    return static_cast<LRESULT>(length);
+}
+
+// Where the text lies inside the client area.
+constexpr int kMarginLeft = 2;
+constexpr int kMarginTop = 1;
+
+// WM_VSCROLL codes.
+constexpr WPARAM kLineUp = 0;
+constexpr WPARAM kLineDown = 1;
+constexpr WPARAM kPageUp = 2;
+constexpr WPARAM kPageDown = 3;
+constexpr WPARAM kThumbPosition = 4;
+constexpr WPARAM kThumbTrack = 5;
+constexpr WPARAM kTop = 6;
+constexpr WPARAM kBottom = 7;
+
+bool isMultiline(HWND window)
+{
+    return (GetWindowLong(window, GWL_STYLE) & ES_MULTILINE) != 0;
+}
+
+int lineHeight(HWND window, const EditState& state)
+{
+    HDC dc = GetDC(window);
+    if (!dc)
+        return 1;
+    SelectObject(dc, state.font ? state.font : GetStockObject(SYSTEM_FONT));
+    TEXTMETRIC tm {};
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(window, dc);
+    return std::max<int>(1, tm.tmHeight);
+}
+
+// Whole lines that fit the client area, at least one.
+std::size_t visibleLines(HWND window, const EditState& state)
+{
+    RECT r {};
+    GetClientRect(window, &r);
+    return static_cast<std::size_t>(std::max(1, (r.bottom - kMarginTop) / lineHeight(window, state)));
+}
+
+void updateScrollBar(HWND window, const EditState& state)
+{
+    if (!(GetWindowLong(window, GWL_STYLE) & WS_VSCROLL))
+        return;
+    std::size_t lines = lineStarts(state.text).size();
+    std::size_t shown = visibleLines(window, state);
+    platform::ScrollBarState bar;
+    bar.maximum = static_cast<int>(lines > shown ? lines - shown : 0);
+    bar.position = static_cast<int>(std::min<std::size_t>(state.firstVisibleLine, static_cast<std::size_t>(bar.maximum)));
+    bar.page = static_cast<int>(shown);
+    if (bar != platform::scrollBarState(window, platform::ScrollBar::Vertical)) {
+        platform::setScrollBarState(window, platform::ScrollBar::Vertical, bar);
+        platform::paintScrollBar(window, platform::ScrollBar::Vertical);
+    }
+}
+
+// One line's text at y, the selected part in the highlight colours.
+void paintLine(HDC dc, const std::string& text, std::size_t start, std::size_t length, int y, const RECT& clip,
+    std::size_t selectionLow, std::size_t selectionHigh)
+{
+    std::size_t end = start + length;
+    std::size_t low = std::clamp(selectionLow, start, end);
+    std::size_t high = std::clamp(selectionHigh, start, end);
+    int x = kMarginLeft;
+    struct Part {
+        std::size_t from, to;
+        bool selected;
+    };
+    const Part parts[] = { { start, low, false }, { low, high, true }, { high, end, false } };
+    for (const Part& part : parts) {
+        if (part.to <= part.from)
+            continue;
+        COLORREF previousText = 0;
+        COLORREF previousBack = 0;
+        if (part.selected) {
+            previousText = SetTextColor(dc, GetSysColor(COLOR_HIGHLIGHTTEXT));
+            previousBack = SetBkColor(dc, GetSysColor(COLOR_HIGHLIGHT));
+        }
+        const char* bytes = text.data() + part.from;
+        int count = static_cast<int>(part.to - part.from);
+        ExtTextOut(dc, x, y, ETO_CLIPPED, &clip, bytes, static_cast<UINT>(count), nullptr);
+        x += LOWORD(GetTextExtent(dc, bytes, count));
+        if (part.selected) {
+            SetTextColor(dc, previousText);
+            SetBkColor(dc, previousBack);
+        }
+    }
+}
+
+LRESULT onPaint(HWND window, EditState& state)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    if (dc) {
+        platform::DcStateSaver saver(dc);
+        SelectObject(dc, state.font ? state.font : GetStockObject(SYSTEM_FONT));
+        // The parent's answer sets the text's colours; the erasing painted the
+        // background with its brush.
+        SendMessage(GetParent(window), WM_CTLCOLOR, dc, MAKELONG(window, CTLCOLOR_EDIT));
+        if (!IsWindowEnabled(window))
+            SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
+        RECT client {};
+        GetClientRect(window, &client);
+        TEXTMETRIC tm {};
+        GetTextMetrics(dc, &tm);
+        int height = std::max<int>(1, tm.tmHeight);
+        // The selection shows while the control has the focus.
+        bool showSelection = GetFocus() == window || (GetWindowLong(window, GWL_STYLE) & ES_NOHIDESEL);
+        std::size_t low = showSelection ? std::min(state.selectionStart, state.selectionEnd) : 0;
+        std::size_t high = showSelection ? std::max(state.selectionStart, state.selectionEnd) : 0;
+        if (isMultiline(window)) {
+            auto starts = lineStarts(state.text);
+            for (std::size_t line = state.firstVisibleLine; line < starts.size(); ++line) {
+                int y = kMarginTop + static_cast<int>(line - state.firstVisibleLine) * height;
+                // Only whole lines show, as the control's formatting rectangle
+                // holds a whole number of them.
+                if (y + height > client.bottom && line > state.firstVisibleLine)
+                    break;
+                paintLine(dc, state.text, starts[line], lineLength(state.text, starts[line]), y, client, low, high);
+            }
+        } else {
+            paintLine(dc, state.text, 0, state.text.size(), (client.bottom - height) / 2, client, low, high);
+        }
+    }
+    EndPaint(window, &paint);
+    updateScrollBar(window, state);
+    return 0;
+}
+
+LRESULT onVerticalScroll(HWND window, EditState& state, WPARAM code, LPARAM lParam)
+{
+    if (!isMultiline(window))
+        return 0;
+    std::size_t lines = lineStarts(state.text).size();
+    std::size_t shown = visibleLines(window, state);
+    std::size_t last = lines > shown ? lines - shown : 0;
+    std::size_t first = state.firstVisibleLine;
+    switch (code) {
+    case kLineUp:
+        first = first > 0 ? first - 1 : 0;
+        break;
+    case kLineDown:
+        first = first + 1;
+        break;
+    case kPageUp:
+        first = first > shown ? first - shown : 0;
+        break;
+    case kPageDown:
+        first = first + shown;
+        break;
+    case kThumbPosition:
+    case kThumbTrack:
+        first = LOWORD(static_cast<DWORD>(lParam));
+        break;
+    case kTop:
+        first = 0;
+        break;
+    case kBottom:
+        first = last;
+        break;
+    default:
+        return 0;
+    }
+    first = std::min(first, last);
+    if (first != state.firstVisibleLine) {
+        state.firstVisibleLine = first;
+        InvalidateRect(window, nullptr, TRUE);
+    }
+    return 0;
+}
+
+LRESULT onEraseBackground(HWND window, HDC dc)
+{
+    auto brush = static_cast<HBRUSH>(SendMessage(GetParent(window), WM_CTLCOLOR, dc, MAKELONG(window, CTLCOLOR_EDIT)));
+    RECT r {};
+    GetClientRect(window, &r);
+    FillRect(dc, &r, brush != 0 ? brush : platform::sysColorBrush(COLOR_WINDOW));
+    return 1;
+}
+
+LRESULT handle(HWND window, EditState& state, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    std::size_t length = state.text.size();
+    bool multiline = (GetWindowLong(window, GWL_STYLE) & ES_MULTILINE) != 0;
+    switch (message) {
+    case WM_CREATE:
+        return onCreate(state, lParam);
+    case WM_SETTEXT:
+        return onSetText(window, state, lParam);
+    case WM_GETTEXT:
+        return onGetText(state, wParam, lParam);
+    case WM_GETTEXTLENGTH:
+        return static_cast<LRESULT>(length);
+    case WM_SETFONT:
+        state.font = wParam;
+        if (lParam)
+            InvalidateRect(window, nullptr, TRUE);
+        return 0;
+    case WM_GETFONT:
+        return state.font;
+    case WM_GETDLGCODE:
+        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (multiline ? DLGC_WANTALLKEYS : 0);
+    case WM_PAINT:
+        return onPaint(window, state);
+    case WM_VSCROLL:
+        return onVerticalScroll(window, state, wParam, lParam);
+    case WM_ERASEBKGND:
+        return onEraseBackground(window, wParam);
+    case WM_LBUTTONDOWN:
+        SetFocus(window);
+        return 0;
+    case WM_SETFOCUS:
+        notifyParent(window, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        notifyParent(window, EN_KILLFOCUS);
+        return 0;
+    case WM_CHAR:
+    case WM_KEYDOWN:
+        // FIXME: typing and moving the caret with the keyboard.
+        return 0;
+    case EM_GETSEL:
+        return MAKELONG(static_cast<WORD>(std::min(state.selectionStart, state.selectionEnd)),
+            static_cast<WORD>(std::max(state.selectionStart, state.selectionEnd)));
+    case EM_SETSEL:
+        return onSetSelection(state, lParam);
+    case EM_REPLACESEL:
+        return onReplaceSelection(window, state, lParam);
+    case EM_GETMODIFY:
+        return state.modified ? TRUE : FALSE;
+    case EM_SETMODIFY:
+        state.modified = wParam != 0;
+        return 0;
+    case EM_GETLINECOUNT:
+        return multiline ? static_cast<LRESULT>(lineStarts(state.text).size()) : 1;
+    case EM_LINEINDEX: {
+        auto starts = lineStarts(state.text);
+        std::size_t line = wParam == 0xFFFF ? lineOf(state.text, state.selectionEnd) : wParam;
+        return line < starts.size() ? static_cast<LRESULT>(starts[line]) : -1;
+    }
+    case EM_LINELENGTH: {
+        std::size_t index = wParam == 0xFFFF ? state.selectionEnd : std::min<std::size_t>(wParam, length);
+        auto starts = lineStarts(state.text);
+        return static_cast<LRESULT>(lineLength(state.text, starts[lineOf(state.text, index)]));
+    }
+    case EM_GETLINE:
+        return onGetLine(state, wParam, lParam);
+    case EM_LIMITTEXT:
+        state.typingLimit = wParam == 0 ? platform::kMaxEditText : std::min<std::size_t>(wParam, platform::kMaxEditText);
+        return 0;
+    case EM_GETFIRSTVISIBLELINE:
+        return static_cast<LRESULT>(state.firstVisibleLine);
+    case EM_SETREADONLY: {
+        LONG style = GetWindowLong(window, GWL_STYLE);
+        SetWindowLong(window, GWL_STYLE,
+            wParam ? (style | static_cast<LONG>(ES_READONLY)) : (style & ~static_cast<LONG>(ES_READONLY)));
+        return TRUE;
+    }
+    default:
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+}
+
+} // namespace
+
+namespace platform {
+
+LRESULT editWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_NCCREATE)
+        return onNcCreate(window, lParam);
+    EditState* state = stateOf(window);
+    if (!state)
+        return DefWindowProc(window, message, wParam, lParam);
+    checkSegment(window, *state);
+    if (message == WM_NCDESTROY) {
+        controls().erase(window);
+        return DefWindowProc(window, message, wParam, lParam);
+    }
+    return handle(window, *state, message, wParam, lParam);
+}
+
+std::size_t liveEditControlCount()
+{
+    return controls().size();
+}
+
+} // namespace platform

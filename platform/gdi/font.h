@@ -1,0 +1,87 @@
+// Fonts as the GDI realises them: every LOGFONT becomes DejaVu Sans, the
+// regular or the bold file chosen by path by its weight, at the pixel size its
+// height asks for on the device. The files are read with FreeType and drawn
+// through cairo's FreeType font face, so what is measured is what is drawn
+// and nothing depends on the machine's font configuration.
+//
+// Texts are bytes: a text that is valid UTF-8 is drawn as such, any other as
+// Windows-1252 (the code page the plug-in's strings were written in).
+#pragma once
+
+#include "platform/gdi/objects.h"
+
+#include <cairo.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+inline constexpr const char* kRegularFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+inline constexpr const char* kRealizedFaceName = "DejaVu Sans";
+// Weights from this one up take the bold file.
+inline constexpr int kFirstBoldWeight = 600;
+// A pixel size larger than this is drawn at this size.
+inline constexpr int kMaxFontPixels = 2048;
+
+// A font's measures in device pixels, as GetTextMetrics gives them.
+struct FontMetrics {
+    int height = 0; // ascent + descent: the cell
+    int ascent = 0;
+    int descent = 0;
+    int internalLeading = 0; // height - em size
+    int externalLeading = 0;
+    int aveCharWidth = 0;
+    int maxCharWidth = 0;
+    int weight = 0;
+};
+
+struct FontFile;
+
+class RealizedFont {
+public:
+    struct Glyph {
+        unsigned index = 0;
+        int advance = 0;
+    };
+
+    // `file` null: the font file could not be read; such a font measures every
+    // character as half its size wide and draws nothing.
+    RealizedFont(FontFile* file, int emPixels, bool bold);
+
+    int emPixels() const { return emPixels_; }
+    bool bold() const { return bold_; }
+    bool drawable() const { return file_ != nullptr; }
+    const FontMetrics& metrics() const { return metrics_; }
+    // The glyph of a character and its hinted advance in whole pixels; the
+    // font's missing-glyph box for a character it does not have.
+    Glyph glyph(char32_t character) const;
+    cairo_font_face_t* cairoFace() const;
+
+private:
+    FontFile* file_;
+    int emPixels_;
+    bool bold_;
+    FontMetrics metrics_;
+    mutable std::map<char32_t, Glyph> glyphs_;
+};
+
+// The font for a LOGFONT on a device whose pixels per logical unit (along y)
+// are `pixelsPerUnit`: a negative height is the character (em) height, a
+// positive one the cell height, 0 a cell of 16 units as the system font has.
+std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit);
+
+struct TextCharacter {
+    char32_t code = 0;
+    std::size_t byte = 0; // where it starts in the text
+};
+// The characters of a text: valid UTF-8 decoded, anything else as Windows-1252.
+std::vector<TextCharacter> decodeText(const char* text, std::size_t length);
+// The same as UTF-8, for records and failure messages.
+std::string textAsUtf8(const char* text, std::size_t length);
+
+} // namespace platform

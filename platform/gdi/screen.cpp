@@ -1,0 +1,67 @@
+#include "platform/gdi/screen.h"
+
+#include "platform/gdi/cairo_backend.h"
+
+namespace platform {
+
+namespace {
+
+unsigned& generation()
+{
+    static unsigned count = 0;
+    return count;
+}
+
+std::shared_ptr<CairoBackend>& screen()
+{
+    static std::shared_ptr<CairoBackend> current;
+    if (!current)
+        current = std::make_shared<CairoBackend>(kDefaultScreenWidth, kDefaultScreenHeight);
+    return current;
+}
+
+} // namespace
+
+bool createScreen(int width, int height)
+{
+    if (width < 1 || height < 1 || width > kMaxScreenSide || height > kMaxScreenSide)
+        return false;
+    auto replacement = std::make_shared<CairoBackend>(width, height);
+    if (replacement->bounds().empty())
+        return false;
+    screen() = std::move(replacement);
+    ++generation();
+    return true;
+}
+
+DeviceRect screenBounds()
+{
+    return screen()->bounds();
+}
+
+unsigned screenGeneration()
+{
+    return generation();
+}
+
+cairo_surface_t* screenSurface()
+{
+    return screen()->surface();
+}
+
+std::shared_ptr<GdiBackend> screenBackend()
+{
+    return screen();
+}
+
+COLORREF screenPixel(int x, int y)
+{
+    return screen()->getPixel({ x, y });
+}
+
+bool writeScreenPng(const char* path)
+{
+    return path && cairo_surface_write_to_png(screen()->surface(), path) == CAIRO_STATUS_SUCCESS;
+}
+
+} // namespace platform

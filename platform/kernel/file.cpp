@@ -1,0 +1,292 @@
+// File handles over the operating system's file descriptors, or over bytes in
+// memory. Each handle keeps its own 64-bit position and reads with pread, so a
+// handle's position is exactly what its own calls made it.
+
+#include "platform/kernel/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// The lowest handles were the standard devices; files started above them.
+constexpr HFILE kFirstFileHandle = 5;
+constexpr std::uint64_t kLargestPosition = 0xFFFFFFFFu;
+
+struct OpenFile {
+    enum class Kind { Descriptor, Memory };
+    Kind kind = Kind::Descriptor;
+    int descriptor = -1;
+    std::span<const std::uint8_t> memory;
+    std::uint64_t position = 0;
+};
+
+struct FileTable {
+    std::mutex mutex;
+    std::map<HFILE, OpenFile> files;
+
+    // The lowest free handle, as the system reused them; HFILE_ERROR when every
+    // 16-bit handle is taken.
+    HFILE add(OpenFile file)
+    {
+        HFILE handle = kFirstFileHandle;
+        for (const auto& entry : files) {
+            if (entry.first < handle)
+                continue;
+            if (entry.first != handle)
+                break;
+            if (handle == INT16_MAX)
+                return HFILE_ERROR;
+            ++handle;
+        }
+        files.emplace(handle, file);
+        return handle;
+    }
+
+    OpenFile* find(HFILE handle)
+    {
+        auto it = files.find(handle);
+        return it == files.end() ? nullptr : &it->second;
+    }
+};
+
+FileTable& table()
+{
+    static FileTable instance;
+    return instance;
+}
+
+bool fileLength(const OpenFile& file, std::uint64_t& length)
+{
+    if (file.kind == OpenFile::Kind::Memory) {
+        length = file.memory.size();
+        return true;
+    }
+    struct stat info {};
+    if (fstat(file.descriptor, &info) != 0)
+        return false;
+    length = static_cast<std::uint64_t>(info.st_size);
+    return true;
+}
+
+// Reads into the buffer at the handle's position; -1 on a read error.
+std::int64_t readAt(OpenFile& file, void* buffer, std::uint64_t count)
+{
+    if (file.kind == OpenFile::Kind::Memory) {
+        std::uint64_t size = file.memory.size();
+        if (file.position >= size)
+            return 0;
+        std::uint64_t available = size - file.position;
+        std::uint64_t n = count < available ? count : available;
+        std::memcpy(buffer, file.memory.data() + file.position, n);
+        file.position += n;
+        return static_cast<std::int64_t>(n);
+    }
+    auto* out = static_cast<char*>(buffer);
+    std::uint64_t done = 0;
+    while (done < count) {
+        ssize_t got = pread(file.descriptor, out + done, count - done, static_cast<off_t>(file.position + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            if (done == 0)
+                return -1;
+            break;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::uint64_t>(got);
+    }
+    file.position += done;
+    return static_cast<std::int64_t>(done);
+}
+
+std::int64_t writeAt(OpenFile& file, const void* buffer, std::uint64_t count)
+{
+    if (file.kind == OpenFile::Kind::Memory)
+        return -1;
+    const auto* in = static_cast<const char*>(buffer);
+    std::uint64_t done = 0;
+    while (done < count) {
+        ssize_t put = pwrite(file.descriptor, in + done, count - done, static_cast<off_t>(file.position + done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            if (done == 0)
+                return -1;
+            break;
+        }
+        done += static_cast<std::uint64_t>(put);
+    }
+    file.position += done;
+    return static_cast<std::int64_t>(done);
+}
+
+HFILE openDescriptor(int descriptor)
+{
+    if (descriptor < 0)
+        return HFILE_ERROR;
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    HFILE handle = t.add({ OpenFile::Kind::Descriptor, descriptor, {}, 0 });
+    if (handle == HFILE_ERROR)
+        close(descriptor);
+    return handle;
+}
+
+} // namespace
+
+HFILE _lopen(LPCSTR path, int mode)
+{
+    if (!path)
+        return HFILE_ERROR;
+    int flags = O_RDONLY;
+    switch (mode & 0x3) {
+    case OF_READ:
+        break;
+    case OF_WRITE:
+        flags = O_WRONLY;
+        break;
+    case OF_READWRITE:
+        flags = O_RDWR;
+        break;
+    default:
+        return HFILE_ERROR;
+    }
+    // Opening a FIFO waits for its other end; without O_NONBLOCK a path naming
+    // one would hang the caller. Once open the file behaves as usual.
+    int descriptor = open(path, flags | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor >= 0) {
+        struct stat info {};
+        int status = fcntl(descriptor, F_GETFL);
+        if (fstat(descriptor, &info) != 0 || S_ISDIR(info.st_mode) || status < 0
+            || fcntl(descriptor, F_SETFL, status & ~O_NONBLOCK) != 0) {
+            close(descriptor);
+            return HFILE_ERROR;
+        }
+    }
+    return openDescriptor(descriptor);
+}
+
+HFILE _lcreat(LPCSTR path, int /*attribute*/)
+{
+    if (!path)
+        return HFILE_ERROR;
+    return openDescriptor(open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+}
+
+HFILE _lclose(HFILE handle)
+{
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.files.find(handle);
+    if (it == t.files.end())
+        return HFILE_ERROR;
+    if (it->second.kind == OpenFile::Kind::Descriptor)
+        close(it->second.descriptor);
+    t.files.erase(it);
+    return 0;
+}
+
+LONG _llseek(HFILE handle, LONG offset, int origin)
+{
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    OpenFile* file = t.find(handle);
+    if (!file)
+        return -1;
+
+    std::int64_t base = 0;
+    std::int64_t distance = offset;
+    switch (origin) {
+    case FILE_BEGIN:
+        distance = static_cast<std::int64_t>(static_cast<DWORD>(offset));
+        break;
+    case FILE_CURRENT:
+        base = static_cast<std::int64_t>(file->position);
+        break;
+    case FILE_END: {
+        std::uint64_t length = 0;
+        if (!fileLength(*file, length))
+            return -1;
+        base = static_cast<std::int64_t>(length);
+        break;
+    }
+    default:
+        return -1;
+    }
+    std::int64_t target = base + distance;
+    if (target < 0 || static_cast<std::uint64_t>(target) > kLargestPosition)
+        return -1;
+    file->position = static_cast<std::uint64_t>(target);
+    return static_cast<LONG>(static_cast<DWORD>(target));
+}
+
+namespace {
+
+// The checks a read and a write share: -1 for a bad count, handle or buffer, 0
+// for nothing to move, else what `move` returns for the open file.
+template<typename Buffer, typename Move>
+LONG transfer(HFILE handle, Buffer buffer, LONG count, Move move)
+{
+    if (count < 0)
+        return -1;
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    OpenFile* file = t.find(handle);
+    if (!file)
+        return -1;
+    if (count == 0)
+        return 0;
+    if (!buffer)
+        return -1;
+    return static_cast<LONG>(move(*file, buffer, static_cast<std::uint64_t>(count)));
+}
+
+} // namespace
+
+LONG _hread(HFILE handle, void* buffer, LONG count)
+{
+    return transfer(handle, buffer, count, readAt);
+}
+
+UINT _lread(HFILE handle, void* buffer, UINT count)
+{
+    LONG got = _hread(handle, buffer, count);
+    return got < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(got);
+}
+
+LONG _hwrite(HFILE handle, const void* buffer, LONG count)
+{
+    return transfer(handle, buffer, count, writeAt);
+}
+
+UINT _lwrite(HFILE handle, const void* buffer, UINT count)
+{
+    LONG put = _hwrite(handle, buffer, count);
+    return put < 0 ? static_cast<UINT>(HFILE_ERROR) : static_cast<UINT>(put);
+}
+
+namespace platform {
+
+HFILE openMemoryFile(std::span<const std::uint8_t> bytes)
+{
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    return t.add({ OpenFile::Kind::Memory, -1, bytes, 0 });
+}
+
+std::size_t openFileCount()
+{
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    return t.files.size();
+}
+
+} // namespace platform

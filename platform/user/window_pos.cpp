@@ -1,0 +1,591 @@
+#include "platform/user/window_pos.h"
+
+#include "platform/gdi/rect.h"
+#include "platform/gdi/screen.h"
+#include "platform/user/window_internal.h"
+
+#include <algorithm>
+
+using namespace platform::detail;
+using platform::coord;
+
+namespace {
+
+constexpr int kBorder = 1;
+constexpr int kFrame = 4;
+constexpr int kDialogFrame = 4;
+constexpr int kCaption = 20;
+constexpr int kMenuBar = 18;
+constexpr int kScrollBar = 17;
+constexpr int kIcon = 32;
+constexpr int kCursor = 32;
+constexpr int kMinTrackWidth = 100;
+constexpr int kMinTrackHeight = kCaption - kBorder + 2 * kFrame;
+
+bool hasThickFrame(DWORD style)
+{
+    return (style & WS_THICKFRAME) && (style & (WS_DLGFRAME | WS_BORDER)) != WS_DLGFRAME;
+}
+
+bool hasDialogFrame(DWORD style, DWORD exStyle)
+{
+    return (exStyle & WS_EX_DLGMODALFRAME) || ((style & WS_DLGFRAME) && !(style & WS_BORDER));
+}
+
+bool hasThinFrame(DWORD style)
+{
+    return (style & WS_BORDER) || !(style & (WS_CHILD | WS_POPUP));
+}
+
+int frameWidth(DWORD style, DWORD exStyle)
+{
+    if (hasThickFrame(style))
+        return kFrame;
+    if (hasDialogFrame(style, exStyle))
+        return kDialogFrame;
+    if (hasThinFrame(style))
+        return kBorder;
+    return 0;
+}
+
+// How far the window's edges lie outside its client area.
+RECT nonClientSizes(DWORD style, DWORD exStyle, bool menu, bool scrollBars)
+{
+    int frame = frameWidth(style, exStyle);
+    RECT sizes = platform::makeRect(frame, frame, frame, frame);
+    if ((style & WS_CAPTION) == WS_CAPTION)
+        sizes.top = coord(sizes.top + kCaption - kBorder);
+    if (menu)
+        sizes.top = coord(sizes.top + kMenuBar + kBorder);
+    if (scrollBars && (style & WS_VSCROLL))
+        sizes.right = coord(sizes.right + kScrollBar - 1);
+    if (scrollBars && (style & WS_HSCROLL))
+        sizes.bottom = coord(sizes.bottom + kScrollBar - 1);
+    return sizes;
+}
+
+POINT parentClientOrigin(const Window& w)
+{
+    Window* parent = findWindow(w.parent);
+    return parent ? clientOriginOnScreen(*parent) : POINT {};
+}
+
+int width(const RECT& r) { return r.right - r.left; }
+int height(const RECT& r) { return r.bottom - r.top; }
+
+RECT iconPlace(const Window& w)
+{
+    Window* parent = findWindow(w.parent);
+    int bottom = 0;
+    if (parent)
+        bottom = parent->handle == desktopWindow() ? platform::screenBounds().bottom : height(parent->client);
+    // FIXME: icons are not arranged in slots; each goes to the bottom left.
+    return platform::makeRect(0, bottom - kIcon, kIcon, bottom);
+}
+
+} // namespace
+
+namespace platform::detail {
+
+bool hasMenuBar(const Window& w)
+{
+    return !isChild(w) && w.id != 0;
+}
+
+POINT clientOriginOnScreen(const Window& w)
+{
+    if (w.handle == desktopWindow())
+        return POINT {};
+    POINT origin = parentClientOrigin(w);
+    return POINT { coord(origin.x + w.client.left), coord(origin.y + w.client.top) };
+}
+
+RECT windowRectOnScreen(const Window& w)
+{
+    if (w.handle == desktopWindow())
+        return toRECT(screenBounds());
+    POINT origin = parentClientOrigin(w);
+    RECT r = w.rect;
+    OffsetRect(&r, origin.x, origin.y);
+    return r;
+}
+
+DeviceRect shownArea(const Window& w, bool wholeWindow)
+{
+    if (!IsWindowVisible(w.handle))
+        return {};
+    DeviceRect area = toDeviceRect(wholeWindow ? windowRectOnScreen(w) : [&] {
+        POINT origin = clientOriginOnScreen(w);
+        return makeRect(origin.x, origin.y, origin.x + width(w.client), origin.y + height(w.client));
+    }());
+    area = area.intersect(screenBounds());
+    for (Window* p = findWindow(w.parent); p && p->handle != desktopWindow(); p = findWindow(p->parent)) {
+        if (p->style & WS_MINIMIZE)
+            return {};
+        POINT origin = clientOriginOnScreen(*p);
+        area = area.intersect({ origin.x, origin.y, origin.x + width(p->client), origin.y + height(p->client) });
+    }
+    return area;
+}
+
+RECT defaultClientRect(DWORD style, DWORD exStyle, bool menu, const RECT& windowRect)
+{
+    if (style & WS_MINIMIZE)
+        return windowRect;
+    RECT sizes = nonClientSizes(style, exStyle, menu, true);
+    RECT client = makeRect(windowRect.left + sizes.left, windowRect.top + sizes.top, windowRect.right - sizes.right,
+        windowRect.bottom - sizes.bottom);
+    client.right = std::max(client.right, client.left);
+    client.bottom = std::max(client.bottom, client.top);
+    return client;
+}
+
+MINMAXINFO minMaxInfo(HWND handle)
+{
+    MINMAXINFO info {};
+    Window* w = findWindow(handle);
+    if (!w)
+        return info;
+    DeviceRect screen = screenBounds();
+    int parentWidth = screen.right;
+    int parentHeight = screen.bottom;
+    if (isChild(*w)) {
+        if (Window* parent = findWindow(w->parent); parent && parent->handle != desktopWindow()) {
+            parentWidth = width(parent->client);
+            parentHeight = height(parent->client);
+        }
+    }
+    int frame = frameWidth(w->style, w->exStyle);
+    info.ptMaxSize = POINT { coord(parentWidth + 2 * frame), coord(parentHeight + 2 * frame) };
+    info.ptMaxPosition = POINT { coord(-frame), coord(-frame) };
+    info.ptMinTrackSize = POINT { coord(kMinTrackWidth), coord(kMinTrackHeight) };
+    info.ptMaxTrackSize = POINT { coord(screen.right + 2 * frame), coord(screen.bottom + 2 * frame) };
+    SendMessage(handle, WM_GETMINMAXINFO, 0, pointerToLParam(&info));
+    return info;
+}
+
+bool minMaximize(HWND handle, int command, RECT* place)
+{
+    Window* w = findWindow(handle);
+    if (!w)
+        return false;
+    if (!(w->style & (WS_MINIMIZE | WS_MAXIMIZE)))
+        w->normalRect = w->rect;
+    auto maximizedPlace = [&] {
+        MINMAXINFO info = minMaxInfo(handle);
+        return makeRect(info.ptMaxPosition.x, info.ptMaxPosition.y, info.ptMaxPosition.x + info.ptMaxSize.x,
+            info.ptMaxPosition.y + info.ptMaxSize.y);
+    };
+    switch (command) {
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+    case SW_SHOWMINNOACTIVE:
+        if (w->style & WS_MINIMIZE)
+            return false;
+        w->restoreMaximized = (w->style & WS_MAXIMIZE) != 0;
+        w->style = (w->style & ~WS_MAXIMIZE) | WS_MINIMIZE;
+        *place = iconPlace(*w);
+        return true;
+    case SW_MAXIMIZE: {
+        if (w->style & WS_MAXIMIZE)
+            return false;
+        RECT target = maximizedPlace();
+        if (!(w = findWindow(handle)))
+            return false;
+        w->style = (w->style & ~WS_MINIMIZE) | WS_MAXIMIZE;
+        *place = target;
+        return true;
+    }
+    default:
+        if (w->style & WS_MINIMIZE) {
+            w->style &= ~WS_MINIMIZE;
+            if (w->restoreMaximized) {
+                RECT target = maximizedPlace();
+                if (!(w = findWindow(handle)))
+                    return false;
+                w->style |= WS_MAXIMIZE;
+                *place = target;
+                return true;
+            }
+            *place = w->normalRect;
+            return true;
+        }
+        if (w->style & WS_MAXIMIZE) {
+            w->style &= ~WS_MAXIMIZE;
+            *place = w->normalRect;
+            return true;
+        }
+        return false;
+    }
+}
+
+void sendSizeAndMove(HWND handle)
+{
+    Window* w = findWindow(handle);
+    if (!w)
+        return;
+    WPARAM kind = (w->style & WS_MINIMIZE) ? SIZE_MINIMIZED : (w->style & WS_MAXIMIZE) ? SIZE_MAXIMIZED : SIZE_RESTORED;
+    SendMessage(handle, WM_SIZE, kind,
+        MAKELONG(static_cast<WORD>(width(w->client)), static_cast<WORD>(height(w->client))));
+    if (!(w = findWindow(handle)))
+        return;
+    SendMessage(handle, WM_MOVE, 0, MAKELONG(static_cast<WORD>(w->client.left), static_cast<WORD>(w->client.top)));
+}
+
+BOOL setWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    WindowSystem& ws = windowSystem();
+    Window* w = findWindow(handle);
+    if (!w || handle == ws.desktop)
+        return FALSE;
+    flags &= ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE);
+    bool wasVisible = (w->style & WS_VISIBLE) != 0;
+    bool wasShowing = IsWindowVisible(handle) != FALSE;
+    if (wasVisible)
+        flags &= ~SWP_SHOWWINDOW;
+    else
+        flags &= ~SWP_HIDEWINDOW;
+    cx = std::max(0, cx);
+    cy = std::max(0, cy);
+    if (!(flags & SWP_NOSIZE) && width(w->rect) == cx && height(w->rect) == cy)
+        flags |= SWP_NOSIZE;
+    if (!(flags & SWP_NOMOVE) && w->rect.left == x && w->rect.top == y)
+        flags |= SWP_NOMOVE;
+    if (handle == ws.active || isChild(*w))
+        flags |= SWP_NOACTIVATE;
+    else if (!(flags & SWP_NOACTIVATE)) {
+        flags &= ~SWP_NOZORDER;
+        insertAfter = HWND_TOP;
+    }
+
+    WINDOWPOS pos { handle, insertAfter, coord(x), coord(y), coord(cx), coord(cy), flags };
+    SendMessage(handle, WM_WINDOWPOSCHANGING, 0, pointerToLParam(&pos));
+    if (!(w = findWindow(handle)))
+        return FALSE;
+    flags = pos.flags & ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE);
+
+    RECT oldRect = w->rect;
+    RECT oldClient = w->client;
+    RECT newRect = oldRect;
+    if (!(flags & SWP_NOMOVE))
+        OffsetRect(&newRect, pos.x - oldRect.left, pos.y - oldRect.top);
+    if (!(flags & SWP_NOSIZE)) {
+        newRect.right = coord(newRect.left + std::max<int>(0, pos.cx));
+        newRect.bottom = coord(newRect.top + std::max<int>(0, pos.cy));
+    }
+    RECT newClient = oldClient;
+    if (!(flags & SWP_NOSIZE) || (flags & SWP_FRAMECHANGED)) {
+        NCCALCSIZE_PARAMS params { { newRect, oldRect, oldClient }, &pos };
+        SendMessage(handle, WM_NCCALCSIZE, TRUE, pointerToLParam(&params));
+        if (!(w = findWindow(handle)))
+            return FALSE;
+        newClient = params.rgrc[0];
+    } else {
+        OffsetRect(&newClient, newRect.left - oldRect.left, newRect.top - oldRect.top);
+    }
+
+    if (!(flags & SWP_NOZORDER)) {
+        if (pos.hwndInsertAfter == HWND_TOPMOST)
+            w->exStyle |= WS_EX_TOPMOST;
+        else if (pos.hwndInsertAfter == HWND_NOTOPMOST)
+            w->exStyle &= ~WS_EX_TOPMOST;
+        if (pos.hwndInsertAfter != handle)
+            linkWindow(*w, pos.hwndInsertAfter);
+    }
+    w->rect = newRect;
+    w->client = newClient;
+    if (flags & SWP_SHOWWINDOW)
+        w->style |= WS_VISIBLE;
+    if (flags & SWP_HIDEWINDOW)
+        w->style &= ~WS_VISIBLE;
+
+    bool placeChanged = !(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE) || (flags & SWP_FRAMECHANGED);
+    bool showing = IsWindowVisible(handle) != FALSE;
+    if (!(flags & SWP_NOREDRAW)) {
+        if (wasShowing && (!showing || placeChanged))
+            exposeParent(*w, oldRect);
+        if (showing && (!wasShowing || placeChanged))
+            invalidateClient(handle, nullptr, true);
+    }
+    refreshWindowDcs(handle);
+
+    if (!(flags & SWP_NOACTIVATE) && showing)
+        activate(handle, WA_ACTIVE);
+    if (!(w = findWindow(handle)))
+        return FALSE;
+
+    UINT changedFlags = flags;
+    if (width(newClient) == width(oldClient) && height(newClient) == height(oldClient))
+        changedFlags |= SWP_NOCLIENTSIZE;
+    if (newClient.left == oldClient.left && newClient.top == oldClient.top)
+        changedFlags |= SWP_NOCLIENTMOVE;
+    WINDOWPOS changed { handle, pos.hwndInsertAfter, newRect.left, newRect.top, coord(width(newRect)),
+        coord(height(newRect)), changedFlags };
+    SendMessage(handle, WM_WINDOWPOSCHANGED, 0, pointerToLParam(&changed));
+
+    if ((flags & SWP_HIDEWINDOW) && findWindow(handle)) {
+        if (ws.active == handle)
+            activateOtherWindow(handle);
+        moveFocusFrom(handle);
+    }
+    return TRUE;
+}
+
+} // namespace platform::detail
+
+int GetSystemMetrics(int index)
+{
+    platform::DeviceRect screen = platform::screenBounds();
+    switch (index) {
+    case SM_CXSCREEN:
+        return screen.right;
+    case SM_CYSCREEN:
+        return screen.bottom;
+    case SM_CXVSCROLL:
+    case SM_CYHSCROLL:
+    case SM_CYVSCROLL:
+    case SM_CXHSCROLL:
+        return kScrollBar;
+    case SM_CYCAPTION:
+        return kCaption;
+    case SM_CXBORDER:
+    case SM_CYBORDER:
+        return kBorder;
+    case SM_CXDLGFRAME:
+    case SM_CYDLGFRAME:
+        return kDialogFrame;
+    case SM_CXICON:
+    case SM_CYICON:
+        return kIcon;
+    case SM_CXCURSOR:
+    case SM_CYCURSOR:
+        return kCursor;
+    case SM_CYMENU:
+        return kMenuBar;
+    case SM_CXFULLSCREEN:
+        return screen.right;
+    case SM_CYFULLSCREEN:
+        return screen.bottom - kCaption;
+    case SM_MOUSEPRESENT:
+        return 1;
+    case SM_CXMIN:
+    case SM_CXMINTRACK:
+        return kMinTrackWidth;
+    case SM_CYMIN:
+    case SM_CYMINTRACK:
+        return kMinTrackHeight;
+    case SM_CXFRAME:
+    case SM_CYFRAME:
+        return kFrame;
+    default:
+        return 0;
+    }
+}
+
+void AdjustWindowRect(RECT* rect, DWORD style, BOOL menu)
+{
+    AdjustWindowRectEx(rect, style, menu, 0);
+}
+
+void AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle)
+{
+    if (!rect)
+        return;
+    RECT sizes = nonClientSizes(style, exStyle, menu != FALSE, false);
+    *rect = platform::makeRect(rect->left - sizes.left, rect->top - sizes.top, rect->right + sizes.right,
+        rect->bottom + sizes.bottom);
+}
+
+void GetClientRect(HWND window, RECT* rect)
+{
+    if (!rect)
+        return;
+    Window* w = findWindow(window);
+    if (!w) {
+        *rect = RECT {};
+        return;
+    }
+    if (window == desktopWindow()) {
+        *rect = platform::toRECT(platform::screenBounds());
+        return;
+    }
+    *rect = platform::makeRect(0, 0, width(w->client), height(w->client));
+}
+
+void GetWindowRect(HWND window, RECT* rect)
+{
+    if (!rect)
+        return;
+    Window* w = findWindow(window);
+    *rect = w ? windowRectOnScreen(*w) : RECT {};
+}
+
+void ClientToScreen(HWND window, POINT* point)
+{
+    Window* w = findWindow(window);
+    if (!w || !point)
+        return;
+    POINT origin = clientOriginOnScreen(*w);
+    *point = POINT { coord(point->x + origin.x), coord(point->y + origin.y) };
+}
+
+void ScreenToClient(HWND window, POINT* point)
+{
+    Window* w = findWindow(window);
+    if (!w || !point)
+        return;
+    POINT origin = clientOriginOnScreen(*w);
+    *point = POINT { coord(point->x - origin.x), coord(point->y - origin.y) };
+}
+
+void MapWindowPoints(HWND from, HWND to, POINT* points, UINT count)
+{
+    if (!points)
+        return;
+    POINT fromOrigin {};
+    POINT toOrigin {};
+    if (Window* w = findWindow(from))
+        fromOrigin = clientOriginOnScreen(*w);
+    if (Window* w = findWindow(to))
+        toOrigin = clientOriginOnScreen(*w);
+    for (UINT i = 0; i < count; ++i) {
+        points[i].x = coord(points[i].x + fromOrigin.x - toOrigin.x);
+        points[i].y = coord(points[i].y + fromOrigin.y - toOrigin.y);
+    }
+}
+
+BOOL SetWindowPos(HWND window, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    return setWindowPos(window, insertAfter, x, y, cx, cy, flags);
+}
+
+BOOL MoveWindow(HWND window, int x, int y, int cx, int cy, BOOL repaint)
+{
+    return setWindowPos(window, 0, x, y, cx, cy, SWP_NOZORDER | SWP_NOACTIVATE | (repaint ? 0 : SWP_NOREDRAW));
+}
+
+BOOL BringWindowToTop(HWND window)
+{
+    return setWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+}
+
+BOOL ShowWindow(HWND handle, int command)
+{
+    Window* w = findWindow(handle);
+    if (!w || handle == desktopWindow())
+        return FALSE;
+    bool wasVisible = (w->style & WS_VISIBLE) != 0;
+    bool child = isChild(*w);
+    bool show = command != SW_HIDE;
+    UINT swp = 0;
+    RECT place = w->rect;
+    switch (command) {
+    case SW_HIDE:
+        if (!wasVisible)
+            return FALSE;
+        swp = SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE;
+        if (child)
+            swp |= SWP_NOACTIVATE | SWP_NOZORDER;
+        break;
+    case SW_SHOWMINNOACTIVE:
+    case SW_MINIMIZE:
+        swp |= SWP_NOACTIVATE | SWP_NOZORDER;
+        [[fallthrough]];
+    case SW_SHOWMINIMIZED:
+        swp |= SWP_SHOWWINDOW | SWP_FRAMECHANGED;
+        if (!minMaximize(handle, SW_MINIMIZE, &place)) {
+            if (wasVisible)
+                return TRUE;
+            swp |= SWP_NOSIZE | SWP_NOMOVE;
+        }
+        break;
+    case SW_SHOWMAXIMIZED:
+        swp |= SWP_SHOWWINDOW | SWP_FRAMECHANGED;
+        if (!minMaximize(handle, SW_MAXIMIZE, &place)) {
+            if (wasVisible)
+                return TRUE;
+            swp |= SWP_NOSIZE | SWP_NOMOVE;
+        }
+        break;
+    case SW_SHOWNA:
+        swp = SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
+        if (child)
+            swp |= SWP_NOZORDER;
+        break;
+    case SW_SHOW:
+        if (wasVisible)
+            return TRUE;
+        swp = SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
+        if (child)
+            swp |= SWP_NOACTIVATE | SWP_NOZORDER;
+        break;
+    case SW_SHOWNOACTIVATE:
+        swp |= SWP_NOACTIVATE | SWP_NOZORDER;
+        [[fallthrough]];
+    case SW_RESTORE:
+    case SW_SHOWNORMAL:
+        if (!wasVisible)
+            swp |= SWP_SHOWWINDOW;
+        if (minMaximize(handle, SW_RESTORE, &place)) {
+            swp |= SWP_FRAMECHANGED;
+        } else {
+            if (wasVisible)
+                return TRUE;
+            swp |= SWP_NOSIZE | SWP_NOMOVE;
+        }
+        if (child)
+            swp |= SWP_NOACTIVATE | SWP_NOZORDER;
+        break;
+    default:
+        return wasVisible ? TRUE : FALSE;
+    }
+
+    if (show != wasVisible) {
+        SendMessage(handle, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
+        if (!findWindow(handle))
+            return wasVisible ? TRUE : FALSE;
+    }
+    if (!(w = findWindow(handle)))
+        return FALSE;
+    Window* parent = findWindow(w->parent);
+    if (child && parent && !IsWindowVisible(parent->handle)) {
+        // Under a hidden parent only the style changes; nothing shows or goes.
+        if (show)
+            w->style |= WS_VISIBLE;
+        else
+            w->style &= ~WS_VISIBLE;
+    } else {
+        setWindowPos(handle, HWND_TOP, place.left, place.top, place.right - place.left, place.bottom - place.top, swp);
+    }
+    if ((w = findWindow(handle)) && w->needsSizeMessages && show) {
+        w->needsSizeMessages = false;
+        sendSizeAndMove(handle);
+    }
+    return wasVisible ? TRUE : FALSE;
+}
+
+BOOL IsWindowVisible(HWND window)
+{
+    Window* w = findWindow(window);
+    if (!w)
+        return FALSE;
+    for (; w; w = findWindow(w->parent)) {
+        if (!(w->style & WS_VISIBLE))
+            return FALSE;
+        if (w->handle == desktopWindow())
+            break;
+    }
+    return TRUE;
+}
+
+BOOL IsIconic(HWND window)
+{
+    Window* w = findWindow(window);
+    return w && (w->style & WS_MINIMIZE) ? TRUE : FALSE;
+}
+
+BOOL IsZoomed(HWND window)
+{
+    Window* w = findWindow(window);
+    return w && (w->style & WS_MAXIMIZE) ? TRUE : FALSE;
+}

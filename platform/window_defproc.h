@@ -1,7 +1,0 @@
-// The default window procedure, and calling a window procedure directly.
-#pragma once
-
-#include "platform/message.h"
-
-LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-LRESULT CallWindowProc(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,265 @@
+// Text on a bitmap: the metrics of the host's fonts, extents that match the
+// ink, the opaque cell, clipping, alignment, DrawText, and texts as UTF-8 or
+// Windows-1252.
+
+#include "platform/gdi/font.h"
+#include "platform/gdi/gdi.h"
+#include "platform/gdi/surface.h"
+#include "platform/gdi/recording.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kGrey = RGB(128, 128, 128);
+
+HFONT hostFont(int weight)
+{
+    return CreateFont(-11, 0, 0, 0, weight, 0, 0, 0, 0, 0, 0, 0, 0, "DejaVu Sans");
+}
+
+class TextTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dc = platform::createBitmapDC(200, 60);
+        ASSERT_NE(dc, 0);
+        font = hostFont(FW_NORMAL);
+        SelectObject(dc, font);
+        clear(dc);
+    }
+    void TearDown() override
+    {
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        DeleteDC(dc);
+        DeleteObject(font);
+    }
+
+    static void clear(HDC target)
+    {
+        RECT all = platform::makeRect(0, 0, 200, 60);
+        FillRect(target, &all, COLOR_BTNSHADOW + 1);
+    }
+
+    // The box around every pixel that is neither grey nor white.
+    static RECT ink(HDC target)
+    {
+        RECT box = platform::makeRect(1000, 1000, -1, -1);
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 200; ++x) {
+                COLORREF c = GetPixel(target, x, y);
+                if (c != kGrey && c != kWhite) {
+                    box.left = std::min<std::int16_t>(box.left, platform::coord(x));
+                    box.top = std::min<std::int16_t>(box.top, platform::coord(y));
+                    box.right = std::max<std::int16_t>(box.right, platform::coord(x + 1));
+                    box.bottom = std::max<std::int16_t>(box.bottom, platform::coord(y + 1));
+                }
+            }
+        return box;
+    }
+
+    static int count(HDC target, COLORREF color)
+    {
+        int n = 0;
+        for (int y = 0; y < 60; ++y)
+            for (int x = 0; x < 200; ++x)
+                n += GetPixel(target, x, y) == color;
+        return n;
+    }
+
+    HDC dc = 0;
+    HFONT font = 0;
+};
+
+TEST_F(TextTest, TheHostFontsMeasureAsTheirFileSays)
+{
+    TEXTMETRIC tm {};
+    ASSERT_TRUE(GetTextMetrics(dc, &tm));
+    EXPECT_EQ(tm.tmHeight, 13);
+    EXPECT_EQ(tm.tmAscent, 10);
+    EXPECT_EQ(tm.tmDescent, 3);
+    EXPECT_EQ(tm.tmInternalLeading, 2) << "11 pixels of character in a cell of 13";
+    EXPECT_EQ(tm.tmAveCharWidth, 6);
+    EXPECT_EQ(tm.tmWeight, FW_NORMAL);
+    EXPECT_EQ(GetTextExtent(dc, "1000K", 5), static_cast<DWORD>(MAKELONG(35, 13)));
+    SIZE size {};
+    EXPECT_TRUE(GetTextExtentPoint(dc, "1000K", 5, &size));
+    EXPECT_EQ(size.cx, 35);
+    EXPECT_EQ(size.cy, 13);
+    EXPECT_EQ(GetTextExtent(dc, "1000K", 0), static_cast<DWORD>(MAKELONG(0, 13))) << "no text, still a line high";
+    char face[LF_FACESIZE] {};
+    EXPECT_EQ(GetTextFace(dc, sizeof face, face), 11);
+    EXPECT_STREQ(face, "DejaVu Sans");
+
+    HFONT bold = hostFont(FW_BOLD);
+    SelectObject(dc, bold);
+    GetTextMetrics(dc, &tm);
+    EXPECT_EQ(tm.tmWeight, FW_BOLD);
+    EXPECT_EQ(tm.tmHeight, 13);
+    EXPECT_GT(LOWORD(GetTextExtent(dc, "1000K", 5)), 35) << "the bold file is wider";
+    // The system font: a cell of 16, as the display's was.
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    GetTextMetrics(dc, &tm);
+    EXPECT_EQ(tm.tmHeight, 16);
+    EXPECT_EQ(tm.tmAveCharWidth, 8);
+    DeleteObject(bold);
+}
+
+TEST_F(TextTest, OpaqueTextFillsItsCellAndTheInkStaysInTheExtent)
+{
+    const char* text = "Data Rate";
+    SIZE size {};
+    GetTextExtentPoint(dc, text, 9, &size);
+    EXPECT_TRUE(ExtTextOut(dc, 20, 10, 0, nullptr, text, 9, nullptr));
+    // Every pixel of the cell is the background's or the text's; none outside.
+    for (int y = 10; y < 10 + size.cy; ++y)
+        for (int x = 20; x < 20 + size.cx; ++x)
+            ASSERT_NE(GetPixel(dc, x, y), kGrey) << x << "," << y;
+    EXPECT_EQ(GetPixel(dc, 19, 10), kGrey);
+    EXPECT_EQ(GetPixel(dc, 20 + size.cx, 10), kGrey);
+    EXPECT_EQ(GetPixel(dc, 20, 10 + size.cy), kGrey);
+    RECT box = ink(dc);
+    EXPECT_GE(box.left, 20);
+    EXPECT_LE(box.left, 22);
+    EXPECT_LE(box.right, 20 + size.cx);
+    EXPECT_GE(box.right, 20 + size.cx - 3);
+    EXPECT_GE(box.top, 10);
+    EXPECT_LE(box.bottom, 10 + size.cy);
+
+    // Transparent: the ink alone.
+    clear(dc);
+    SetBkMode(dc, TRANSPARENT);
+    ExtTextOut(dc, 20, 10, 0, nullptr, text, 9, nullptr);
+    EXPECT_EQ(count(dc, kWhite), 0);
+    EXPECT_EQ(ink(dc), box) << "the same ink";
+}
+
+TEST_F(TextTest, EtoClippedKeepsEverythingInsideItsRectangle)
+{
+    RECT clip = platform::makeRect(20, 10, 40, 18);
+    ExtTextOut(dc, 20, 10, ETO_CLIPPED, &clip, "Seconds", 7, nullptr);
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            if (GetPixel(dc, x, y) != kGrey) {
+                ASSERT_TRUE(x >= 20 && x < 40 && y >= 10 && y < 18) << x << "," << y;
+            }
+    EXPECT_EQ(GetPixel(dc, 39, 17), kWhite) << "the cell, clipped";
+    // ETO_OPAQUE fills the whole rectangle, whatever the text covers.
+    clear(dc);
+    RECT wide = platform::makeRect(10, 30, 190, 55);
+    SetBkMode(dc, TRANSPARENT);
+    ExtTextOut(dc, 12, 32, ETO_OPAQUE, &wide, "K", 1, nullptr);
+    EXPECT_EQ(GetPixel(dc, 189, 54), kWhite);
+    EXPECT_EQ(GetPixel(dc, 190, 54), kGrey);
+}
+
+TEST_F(TextTest, Utf8AndWindows1252DrawTheSameCharacters)
+{
+    struct Case {
+        const char* what;
+        std::string a, b;
+        bool same;
+    };
+    const std::vector<Case> cases = {
+        { "é as UTF-8 and as one byte", "Caf\xC3\xA9", "Caf\xE9", true },
+        { "the euro sign", "\xE2\x82\xAC", "\x80", true },
+        { "a byte that is not UTF-8 makes the whole text 1252", "\xC3\xA9\xE9", "\xC3\xA9\xC3\xA9", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HDC other = platform::createBitmapDC(200, 60);
+        SelectObject(other, font);
+        clear(dc);
+        clear(other);
+        ExtTextOut(dc, 5, 5, 0, nullptr, c.a.data(), static_cast<UINT>(c.a.size()), nullptr);
+        ExtTextOut(other, 5, 5, 0, nullptr, c.b.data(), static_cast<UINT>(c.b.size()), nullptr);
+        bool same = GetTextExtent(dc, c.a.data(), static_cast<int>(c.a.size()))
+            == GetTextExtent(other, c.b.data(), static_cast<int>(c.b.size()));
+        for (int y = 0; y < 30 && same; ++y)
+            for (int x = 0; x < 100 && same; ++x)
+                same = GetPixel(dc, x, y) == GetPixel(other, x, y);
+        EXPECT_EQ(same, c.same);
+        SelectObject(other, GetStockObject(SYSTEM_FONT));
+        DeleteDC(other);
+    }
+    EXPECT_EQ(platform::textAsUtf8("\xE9t\xE9", 3), "\xC3\xA9t\xC3\xA9");
+}
+
+TEST(TextLayoutTest, AlignmentPlacesTheCellAndUpdatesTheCurrentPosition)
+{
+    HDC dc = platform::createRecordingDC(300, 100);
+    HFONT font = hostFont(FW_NORMAL);
+    SelectObject(dc, font);
+    int width = LOWORD(GetTextExtent(dc, "Rate", 4));
+    struct Case {
+        UINT align;
+        int left, top;
+    };
+    const Case cases[] = {
+        { TA_LEFT | TA_TOP, 50, 40 },
+        { TA_RIGHT | TA_TOP, 50 - width, 40 },
+        { TA_CENTER | TA_TOP, 50 - width / 2, 40 },
+        { TA_LEFT | TA_BASELINE, 50, 40 - 10 },
+        { TA_LEFT | TA_BOTTOM, 50, 40 - 13 },
+    };
+    for (const Case& c : cases) {
+        platform::clearRecordedCalls(dc);
+        SetTextAlign(dc, c.align);
+        TextOut(dc, 50, 40, "Rate", 4);
+        auto calls = platform::recordedCalls(dc);
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(calls[0].deviceRect, (platform::DeviceRect { c.left, c.top, c.left + width, c.top + 13 })) << c.align;
+    }
+    SetTextAlign(dc, TA_UPDATECP);
+    MoveTo(dc, 10, 10);
+    TextOut(dc, 0, 0, "Rate", 4);
+    TextOut(dc, 0, 0, "Rate", 4);
+    EXPECT_EQ(LOWORD(GetCurrentPosition(dc)), 10 + 2 * width);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteDC(dc);
+    DeleteObject(font);
+}
+
+TEST(TextLayoutTest, DrawTextAlignsBreaksAndMarksThePrefixedCharacter)
+{
+    HDC dc = platform::createRecordingDC(300, 100);
+    HFONT font = hostFont(FW_NORMAL);
+    SelectObject(dc, font);
+    RECT r = platform::makeRect(10, 10, 110, 40);
+    int done = LOWORD(GetTextExtent(dc, "Done", 4));
+    EXPECT_EQ(DrawText(dc, "&Done", -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE), 13);
+    auto calls = platform::recordedCalls(dc);
+    ASSERT_EQ(calls.size(), 2u) << platform::toString(calls);
+    EXPECT_EQ(calls[0].text, "Done");
+    EXPECT_EQ(calls[0].from.x, 10 + (100 - done) / 2);
+    EXPECT_EQ(calls[0].from.y, 10 + (30 - 13) / 2);
+    EXPECT_EQ(calls[0].options, ETO_CLIPPED);
+    EXPECT_EQ(calls[1].kind, platform::RecordedKind::Fill) << "the D underlined";
+    EXPECT_EQ(calls[1].rect.top, calls[0].from.y + 11);
+    EXPECT_EQ(calls[1].rect.left, calls[0].from.x);
+
+    platform::clearRecordedCalls(dc);
+    RECT narrow = platform::makeRect(0, 0, 60, 100);
+    EXPECT_EQ(DrawText(dc, "one two three && four", -1, &narrow, DT_WORDBREAK), 3 * 13);
+    calls = platform::recordedCalls(dc);
+    std::vector<std::string> lines;
+    for (const auto& call : calls)
+        lines.push_back(call.text);
+    EXPECT_EQ(lines, (std::vector<std::string> { "one two", "three &", "four" }));
+
+    RECT measured = platform::makeRect(5, 5, 5, 5);
+    platform::clearRecordedCalls(dc);
+    DrawText(dc, "Average Rate\r\nK", -1, &measured, DT_CALCRECT);
+    EXPECT_EQ(measured.right, 5 + LOWORD(GetTextExtent(dc, "Average Rate", 12)));
+    EXPECT_EQ(measured.bottom, 5 + 26);
+    EXPECT_TRUE(platform::recordedCalls(dc).empty()) << "only measured";
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteDC(dc);
+    DeleteObject(font);
+}
+
+} // namespace
