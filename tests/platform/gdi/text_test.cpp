@@ -167,7 +167,9 @@ TEST_F(TextTest, Utf8AndWindows1252DrawTheSameCharacters)
     const std::vector<Case> cases = {
         { "é as UTF-8 and as one byte", "Caf\xC3\xA9", "Caf\xE9", true },
         { "the euro sign", "\xE2\x82\xAC", "\x80", true },
-        { "a byte that is not UTF-8 makes the whole text 1252", "\xC3\xA9\xE9", "\xC3\xA9\xC3\xA9", false },
+        { "UTF-8 beside a byte that is not stays UTF-8", "\xC3\xA9\xE9", "\xC3\xA9\xC3\xA9", true },
+        { "an undefined byte is the replacement character", "\x81", "\xEF\xBF\xBD", true },
+        { "the code page is not Latin-1", "\x92", "\xC2\x92", false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
