@@ -6,7 +6,6 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <tuple>
 #include <utility>
@@ -167,8 +166,10 @@ std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixe
     // The pitch the font asks for, or else its family's: the modern family is
     // the fixed-pitch one.
     BYTE askedPitch = font.lfPitchAndFamily & 0x03;
-    bool fixed = askedPitch == FIXED_PITCH || (askedPitch == DEFAULT_PITCH && (font.lfPitchAndFamily & 0xF0) == FF_MODERN);
-    FontFile* file = fontFile(bold, fixed ? Pitch::Fixed : Pitch::Variable);
+    Pitch pitch = askedPitch == FIXED_PITCH || (askedPitch == DEFAULT_PITCH && (font.lfPitchAndFamily & 0xF0) == FF_MODERN)
+        ? Pitch::Fixed
+        : Pitch::Variable;
+    FontFile* file = fontFile(bold, pitch);
     double scale = std::isfinite(pixelsPerUnit) && pixelsPerUnit > 0 ? pixelsPerUnit : 1.0;
     int height = font.lfHeight == 0 ? 16 : font.lfHeight;
     double em = 0;
@@ -183,8 +184,8 @@ std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixe
     }
     int pixels = static_cast<int>(std::clamp(std::lround(em), 1L, static_cast<long>(kMaxFontPixels)));
 
-    static std::map<std::tuple<bool, bool, int>, std::shared_ptr<const RealizedFont>> cache;
-    auto key = std::make_tuple(bold, fixed, pixels);
+    static std::map<std::tuple<bool, Pitch, int>, std::shared_ptr<const RealizedFont>> cache;
+    auto key = std::make_tuple(bold, pitch, pixels);
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     auto made = std::make_shared<const RealizedFont>(file, pixels, bold);
