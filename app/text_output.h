@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-// CR LF becomes LF; valid UTF-8 passes as it is and every other byte is read as
-// Windows-1252 and written as UTF-8, U+FFFD for the five bytes that code page
-// leaves undefined.
+// CR LF becomes LF; the rest is the system's code page decoded to UTF-8
+// (platform/kernel/code_page.h): valid UTF-8 passes as it is, every other byte
+// is its Windows-1252 character.
 std::string toTerminalText(std::string_view bytes);

@@ -1,77 +1,39 @@
 // The host's printing of a text control's contents: the user picks the printer
 // in the print dialog, and the text goes onto as many pages as it needs, in a
 // fixed-pitch font, under its title, the lines as the text control breaks them
-// (CR LF), long lines folded at the right margin.
+// (CR LF), long lines folded at the right margin. It is drawn on the printer's
+// device context a whole page at a time.
 
 #include "host/application.h"
 #include "host/internal.h"
 #include "host/zelminfo.h"
 
+#include "platform/dialogs/common_dialogs.h"
+#include "platform/gdi/gdi.h"
+#include "platform/kernel/code_page.h"
 #include "platform/print/printer.h"
 
-#include <cairo-ft.h>
-#include <cairo-pdf.h>
-#include <cairo.h>
-#include <ft2build.h>
-#include FT_FREETYPE_H
-
-#include <cstdio>
+#include <cmath>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr double kMarginPoints = 54; // three quarters of an inch
-constexpr double kFontPoints = 9;
+constexpr double kPointsPerInch = 72;
+constexpr double kMarginPoints = 54; // three quarters of an inch from the paper's edge
+constexpr int kFontPoints = 9;
 constexpr double kLinePoints = 11.5;
-// The font by path, so that the page does not depend on the machine's font
-// configuration.
-constexpr const char* kMonoFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
-
-// The page's font as a cairo face over FreeType. cairo may keep a face in its
-// caches after the last document is done with it, so the FreeType face is
-// given back by cairo itself when the face goes, and the library lives as long
-// as the process.
-cairo_font_face_t* createMonoFace()
-{
-    static FT_Library library = [] {
-        FT_Library made = nullptr;
-        return FT_Init_FreeType(&made) == 0 ? made : nullptr;
-    }();
-    FT_Face face = nullptr;
-    if (!library || FT_New_Face(library, kMonoFontPath, 0, &face) != 0)
-        return nullptr;
-    cairo_font_face_t* cairoFace = cairo_ft_font_face_create_for_ft_face(face, 0);
-    static cairo_user_data_key_t faceKey;
-    if (cairo_font_face_set_user_data(cairoFace, &faceKey, face,
-                                      [](void* owned) { FT_Done_Face(static_cast<FT_Face>(owned)); })
-        != CAIRO_STATUS_SUCCESS) {
-        cairo_font_face_destroy(cairoFace);
-        FT_Done_Face(face);
-        return nullptr;
-    }
-    return cairoFace;
-}
-
-struct PageSize {
-    double width;
-    double height;
-};
-
-PageSize pageSizeOf(const platform::PrinterSetup& setup)
-{
-    PageSize size { 612, 792 };
-    if (setup.paper == platform::PaperSize::A4)
-        size = { 595.28, 841.89 };
-    else if (setup.paper == platform::PaperSize::Legal)
-        size = { 612, 1008 };
-    if (setup.orientation == platform::PaperOrientation::Landscape)
-        size = { size.height, size.width };
-    return size;
-}
+constexpr int kTitleRows = 2;
+constexpr std::size_t kMinColumns = 10;
+// An em this many device pixels high puts the font's characters on its own
+// design grid, so that their advance, which the device rounds to whole pixels,
+// is exact there.
+constexpr int kMeasuringEmPixels = 2048;
+constexpr std::int16_t kDocInfoSize = 10;
 
 // The text's lines as the text control shows them: CR LF ends a line; any other
-// control character but a tab is shown as a space.
+// control character, a tab too, is shown as a space, since text on a printer
+// has no tab stops and the font no glyph for them.
 std::vector<std::string> linesOf(const std::string& text)
 {
     std::vector<std::string> lines(1);
@@ -83,7 +45,7 @@ std::vector<std::string> linesOf(const std::string& text)
         } else if (c == '\n') {
             lines.emplace_back();
         } else {
-            lines.back() += static_cast<unsigned char>(c) < 0x20 && c != '\t' ? ' ' : c;
+            lines.back() += static_cast<unsigned char>(c) < 0x20 ? ' ' : c;
         }
     }
     if (lines.size() > 1 && lines.back().empty())
@@ -91,83 +53,119 @@ std::vector<std::string> linesOf(const std::string& text)
     return lines;
 }
 
-// Latin-1 and Windows-1252 bytes become UTF-8 for cairo; valid UTF-8 is kept.
-std::string toUtf8(const std::string& line)
+// Every line cut into pieces of at most `columns` characters; a character of
+// several bytes is never cut.
+std::vector<std::string> foldedLines(const std::vector<std::string>& lines, std::size_t columns)
 {
-    std::string out;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        auto c = static_cast<unsigned char>(line[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        std::size_t n = (c >= 0xC2 && c <= 0xDF) ? 2 : (c >= 0xE0 && c <= 0xEF) ? 3 : (c >= 0xF0 && c <= 0xF4) ? 4 : 0;
-        bool valid = n != 0 && i + n <= line.size();
-        for (std::size_t k = 1; valid && k < n; ++k)
-            valid = (static_cast<unsigned char>(line[i + k]) & 0xC0) == 0x80;
-        if (valid) {
-            out.append(line, i, n);
-            i += n - 1;
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return out;
-}
-
-bool writePdf(const std::string& path, const platform::PrinterSetup& setup, const std::string& title,
-              const std::vector<std::string>& lines)
-{
-    PageSize page = pageSizeOf(setup);
-    cairo_font_face_t* font = createMonoFace();
-    if (!font)
-        return false;
-    cairo_surface_t* surface = cairo_pdf_surface_create(path.c_str(), page.width, page.height);
-    cairo_t* cr = cairo_create(surface);
-    cairo_set_font_face(cr, font);
-    cairo_font_face_destroy(font); // the context holds it now
-    cairo_set_font_size(cr, kFontPoints);
-    cairo_text_extents_t extents;
-    cairo_text_extents(cr, "M", &extents);
-    double charWidth = extents.x_advance > 0 ? extents.x_advance : kFontPoints * 0.6;
-    auto columns = static_cast<std::size_t>((page.width - 2 * kMarginPoints) / charWidth);
-    if (columns < 10)
-        columns = 10;
-    auto rows = static_cast<int>((page.height - 2 * kMarginPoints) / kLinePoints) - 2; // two for the title
-    if (rows < 1)
-        rows = 1;
-
     std::vector<std::string> folded;
     for (const std::string& line : lines) {
-        std::string rest = line;
+        std::vector<platform::TextCharacter> characters = platform::decodeText(line);
+        std::size_t start = 0;
         do {
-            folded.push_back(rest.substr(0, columns));
-            rest = rest.size() > columns ? rest.substr(columns) : std::string();
-        } while (!rest.empty());
+            std::size_t end = start + columns < characters.size() ? characters[start + columns].byte : line.size();
+            std::size_t from = start < characters.size() ? characters[start].byte : line.size();
+            folded.push_back(line.substr(from, end - from));
+            start += columns;
+        } while (start < characters.size());
     }
-    int pages = static_cast<int>((folded.size() + static_cast<std::size_t>(rows) - 1) / static_cast<std::size_t>(rows));
-    for (int p = 0; p < pages; ++p) {
-        cairo_set_source_rgb(cr, 0, 0, 0);
-        cairo_move_to(cr, kMarginPoints, kMarginPoints);
-        std::string header = toUtf8(title);
+    return folded;
+}
+
+HFONT fixedFont(int emPixels)
+{
+    return CreateFont(-emPixels, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                      DEFAULT_QUALITY, FIXED_PITCH | FF_MODERN, "Courier");
+}
+
+// The width of one character of the fixed-pitch font at kFontPoints, in points,
+// as the font itself has it rather than as a printer's pixels round it: the
+// fold then falls at the same column at every resolution.
+double cellPoints(HDC dc)
+{
+    HFONT measuring = fixedFont(kMeasuringEmPixels);
+    HGDIOBJ previous = SelectObject(dc, measuring);
+    SIZE size {};
+    GetTextExtentPoint(dc, "M", 1, &size);
+    SelectObject(dc, previous);
+    DeleteObject(measuring);
+    return size.cx > 0 ? size.cx * static_cast<double>(kFontPoints) / kMeasuringEmPixels : kFontPoints * 0.6;
+}
+
+struct PageLayout {
+    double pixelsPerPointX = 1;
+    double pixelsPerPointY = 1;
+    double textLeft = 0; // points from the printable area's corner
+    double textTop = 0;
+    std::size_t columns = kMinColumns;
+    std::size_t rows = 1; // of text, below the title
+};
+
+// The page as the printer gives it: its printable area starts at the paper's
+// hardware margin, and the text keeps kMarginPoints from the paper's edges.
+PageLayout layOutPage(HDC dc)
+{
+    PageLayout page;
+    int dotsX = GetDeviceCaps(dc, LOGPIXELSX);
+    int dotsY = GetDeviceCaps(dc, LOGPIXELSY);
+    if (dotsX > 0)
+        page.pixelsPerPointX = dotsX / kPointsPerInch;
+    if (dotsY > 0)
+        page.pixelsPerPointY = dotsY / kPointsPerInch;
+    double inset = kMarginPoints - platform::kPrinterMarginPoints;
+    page.textLeft = inset;
+    page.textTop = inset;
+    double width = GetDeviceCaps(dc, HORZRES) / page.pixelsPerPointX - 2 * inset;
+    double height = GetDeviceCaps(dc, VERTRES) / page.pixelsPerPointY - 2 * inset;
+    double columns = width / cellPoints(dc);
+    page.columns = columns > kMinColumns ? static_cast<std::size_t>(columns) : kMinColumns;
+    double rows = std::floor(height / kLinePoints) - kTitleRows;
+    page.rows = rows > 1 ? static_cast<std::size_t>(rows) : 1;
+    return page;
+}
+
+void drawLine(HDC dc, const PageLayout& page, double baselinePoints, const std::string& text)
+{
+    TextOut(dc, static_cast<int>(std::lround(page.textLeft * page.pixelsPerPointX)),
+            static_cast<int>(std::lround(baselinePoints * page.pixelsPerPointY)), text.data(),
+            static_cast<int>(text.size()));
+}
+
+// Every page of the document, from StartDoc to EndDoc; false when the printer
+// failed at any step.
+bool printPages(HDC dc, const std::string& title, const std::string& text)
+{
+    PageLayout page = layOutPage(dc);
+    std::vector<std::string> folded = foldedLines(linesOf(text), page.columns);
+    std::size_t pages = (folded.size() + page.rows - 1) / page.rows;
+
+    DOCINFO info { kDocInfoSize, title.c_str(), nullptr };
+    if (StartDoc(dc, &info) <= 0)
+        return false;
+    HFONT font = fixedFont(MulDiv(kFontPoints, GetDeviceCaps(dc, LOGPIXELSY), static_cast<int>(kPointsPerInch)));
+    bool printed = true;
+    for (std::size_t p = 0; p < pages && printed; ++p) {
+        if (StartPage(dc) <= 0) {
+            printed = false;
+            break;
+        }
+        HGDIOBJ previous = SelectObject(dc, font);
+        SetTextAlign(dc, TA_LEFT | TA_BASELINE);
+        std::string header = title;
         if (pages > 1)
             header += "  (" + std::to_string(p + 1) + "/" + std::to_string(pages) + ")";
-        cairo_show_text(cr, header.c_str());
-        for (int r = 0; r < rows; ++r) {
-            std::size_t index = static_cast<std::size_t>(p) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r);
-            if (index >= folded.size())
-                break;
-            cairo_move_to(cr, kMarginPoints, kMarginPoints + (r + 2) * kLinePoints);
-            cairo_show_text(cr, toUtf8(folded[index]).c_str());
-        }
-        cairo_show_page(cr);
+        drawLine(dc, page, page.textTop, header);
+        for (std::size_t r = 0; r < page.rows && p * page.rows + r < folded.size(); ++r)
+            drawLine(dc, page, page.textTop + static_cast<double>(r + kTitleRows) * kLinePoints,
+                     folded[p * page.rows + r]);
+        SelectObject(dc, previous);
+        printed = EndPage(dc) > 0;
     }
-    cairo_destroy(cr);
-    cairo_surface_finish(surface);
-    bool ok = cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS;
-    cairo_surface_destroy(surface);
-    return ok;
+    DeleteObject(font);
+    if (!printed) {
+        AbortDoc(dc);
+        return false;
+    }
+    return EndDoc(dc) > 0;
 }
 
 } // namespace
@@ -182,22 +180,19 @@ void printTextDocument(const std::string& title, const std::string& text)
     dialog.hwndOwner = globals->frameWindow;
     dialog.hDevMode = globals->printerDevMode;
     dialog.hDevNames = globals->printerDevNames;
-    dialog.Flags = PD_NOSELECTION | PD_NOPAGENUMS;
+    dialog.Flags = PD_NOSELECTION | PD_NOPAGENUMS | PD_RETURNDC;
     BOOL chosen = PrintDlg(&dialog);
     // The set-up stays the host's whatever the answer.
     globals->printerDevMode = dialog.hDevMode;
     globals->printerDevNames = dialog.hDevNames;
-    if (!chosen)
-        return;
     platform::PrinterSetup setup = platform::printerSetupFromHandles(dialog.hDevMode, dialog.hDevNames);
-    if (setup.outputPath.empty())
-        return;
-    // Written beside the target and moved into place when complete, so a job
-    // that fails leaves no half document under the chosen name.
-    std::string partial = setup.outputPath + ".part";
-    bool written = writePdf(partial, setup, title, linesOf(text));
-    if (!written || std::rename(partial.c_str(), setup.outputPath.c_str()) != 0) {
-        std::remove(partial.c_str());
+    // Cancel is no failure; a printer chosen that gives no device context is.
+    bool failed = !chosen && CommDlgExtendedError() == PDERR_NODEFAULTPRN && !setup.outputPath.empty();
+    if (chosen && !setup.outputPath.empty())
+        failed = !printPages(dialog.hDC, title, text);
+    if (dialog.hDC)
+        DeleteDC(dialog.hDC);
+    if (failed) {
         if (Responder* r = responder())
             r->alert("Error printing.", setup.outputPath);
     }

@@ -6,8 +6,8 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <tuple>
 #include <utility>
 
 namespace platform {
@@ -25,6 +25,7 @@ struct FontFile {
     int lineGap = 0;
     int boxWidth = 0;
     int sizeSet = 0; // the pixel size `measured` has now
+    bool fixedPitch = false;
 };
 
 namespace {
@@ -57,6 +58,7 @@ std::unique_ptr<FontFile> loadFontFile(const char* path)
     file->lineGap = std::max(0, face->height - (face->ascender - face->descender));
     file->boxWidth = static_cast<int>(face->bbox.xMax - face->bbox.xMin);
     file->averageWidth = file->unitsPerEm / 2;
+    file->fixedPitch = FT_IS_FIXED_WIDTH(face);
     if (const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2))) {
         // The sizes the real system took a TrueType font's cell from.
         if (os2->usWinAscent + os2->usWinDescent > 0) {
@@ -74,12 +76,18 @@ std::unique_ptr<FontFile> loadFontFile(const char* path)
     return file;
 }
 
-FontFile* fontFile(bool bold)
+enum class Pitch { Variable, Fixed };
+
+FontFile* fontFile(bool bold, Pitch pitch)
 {
     // Kept for the life of the process: every realised font points into them.
     static std::unique_ptr<FontFile> regular = loadFontFile(kRegularFontPath);
     static std::unique_ptr<FontFile> boldFile = loadFontFile(kBoldFontPath);
-    return bold ? boldFile.get() : regular.get();
+    if (pitch == Pitch::Variable)
+        return bold ? boldFile.get() : regular.get();
+    static std::unique_ptr<FontFile> fixed = loadFontFile(kFixedFontPath);
+    static std::unique_ptr<FontFile> fixedBold = loadFontFile(kFixedBoldFontPath);
+    return bold ? fixedBold.get() : fixed.get();
 }
 
 int scaled(int units, int emPixels, int unitsPerEm)
@@ -106,75 +114,8 @@ FontMetrics measure(const FontFile* file, int em, bool bold)
     m.externalLeading = scaled(file->lineGap, em, file->unitsPerEm);
     m.aveCharWidth = std::max(1, scaled(file->averageWidth, em, file->unitsPerEm));
     m.maxCharWidth = std::max(1, scaled(file->boxWidth, em, file->unitsPerEm));
+    m.fixedPitch = file->fixedPitch;
     return m;
-}
-
-// Windows-1252 from 0x80 to 0x9F; the five bytes it leaves undefined stand
-// for the C1 controls of the same number, as the conversion tables had them.
-constexpr std::array<char16_t, 32> kCp1252High = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D,
-    0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A,
-    0x0153, 0x009D, 0x017E, 0x0178,
-};
-
-// The length of the UTF-8 sequence at `i` and its character; 0 when it is not
-// one (overlong forms, surrogates and values past U+10FFFF are not).
-std::size_t utf8Sequence(const unsigned char* s, std::size_t length, std::size_t i, char32_t* code)
-{
-    unsigned char lead = s[i];
-    if (lead < 0x80) {
-        *code = lead;
-        return 1;
-    }
-    std::size_t count = 0;
-    char32_t value = 0;
-    char32_t minimum = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        count = 2;
-        value = lead & 0x1Fu;
-        minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        count = 3;
-        value = lead & 0x0Fu;
-        minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        count = 4;
-        value = lead & 0x07u;
-        minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (length - i < count)
-        return 0;
-    for (std::size_t k = 1; k < count; ++k) {
-        unsigned char next = s[i + k];
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        value = (value << 6) | (next & 0x3Fu);
-    }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return 0;
-    *code = value;
-    return count;
-}
-
-void appendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 } // namespace
@@ -222,7 +163,13 @@ cairo_font_face_t* RealizedFont::cairoFace() const
 std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit)
 {
     bool bold = font.lfWeight >= kFirstBoldWeight;
-    FontFile* file = fontFile(bold);
+    // The pitch the font asks for, or else its family's: the modern family is
+    // the fixed-pitch one.
+    BYTE askedPitch = font.lfPitchAndFamily & 0x03;
+    Pitch pitch = askedPitch == FIXED_PITCH || (askedPitch == DEFAULT_PITCH && (font.lfPitchAndFamily & 0xF0) == FF_MODERN)
+        ? Pitch::Fixed
+        : Pitch::Variable;
+    FontFile* file = fontFile(bold, pitch);
     double scale = std::isfinite(pixelsPerUnit) && pixelsPerUnit > 0 ? pixelsPerUnit : 1.0;
     int height = font.lfHeight == 0 ? 16 : font.lfHeight;
     double em = 0;
@@ -237,49 +184,13 @@ std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixe
     }
     int pixels = static_cast<int>(std::clamp(std::lround(em), 1L, static_cast<long>(kMaxFontPixels)));
 
-    static std::map<std::pair<bool, int>, std::shared_ptr<const RealizedFont>> cache;
-    auto key = std::make_pair(bold, pixels);
+    static std::map<std::tuple<bool, Pitch, int>, std::shared_ptr<const RealizedFont>> cache;
+    auto key = std::make_tuple(bold, pitch, pixels);
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     auto made = std::make_shared<const RealizedFont>(file, pixels, bold);
     cache.emplace(key, made);
     return made;
-}
-
-std::vector<TextCharacter> decodeText(const char* text, std::size_t length)
-{
-    std::vector<TextCharacter> characters;
-    if (!text || length == 0)
-        return characters;
-    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-    bool utf8 = true;
-    for (std::size_t i = 0; i < length;) {
-        char32_t code = 0;
-        std::size_t n = utf8Sequence(bytes, length, i, &code);
-        if (n == 0) {
-            utf8 = false;
-            break;
-        }
-        characters.push_back({ code, i });
-        i += n;
-    }
-    if (utf8)
-        return characters;
-    characters.clear();
-    for (std::size_t i = 0; i < length; ++i) {
-        unsigned char b = bytes[i];
-        char32_t code = b >= 0x80 && b <= 0x9F ? kCp1252High[b - 0x80] : b;
-        characters.push_back({ code, i });
-    }
-    return characters;
-}
-
-std::string textAsUtf8(const char* text, std::size_t length)
-{
-    std::string out;
-    for (const TextCharacter& c : decodeText(text, length))
-        appendUtf8(out, c.code);
-    return out;
 }
 
 } // namespace platform

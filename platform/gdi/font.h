@@ -1,14 +1,16 @@
-// Fonts as the GDI realises them: every LOGFONT becomes DejaVu Sans, the
-// regular or the bold file chosen by path by its weight, at the pixel size its
-// height asks for on the device. The files are read with FreeType and drawn
-// through cairo's FreeType font face, so what is measured is what is drawn
-// and nothing depends on the machine's font configuration.
+// Fonts as the GDI realises them: every LOGFONT becomes DejaVu Sans, or
+// DejaVu Sans Mono when it asks for a fixed pitch, the regular or the bold
+// file chosen by path by its weight, at the pixel size its height asks for on
+// the device. The files are read with FreeType and drawn through cairo's
+// FreeType font face, so what is measured is what is drawn and nothing
+// depends on the machine's font configuration.
 //
-// Texts are bytes: a text that is valid UTF-8 is drawn as such, any other as
-// Windows-1252 (the code page the plug-in's strings were written in).
+// Texts are bytes in the system's code page, decoded by
+// platform/kernel/code_page.h.
 #pragma once
 
 #include "platform/gdi/objects.h"
+#include "platform/kernel/code_page.h"
 
 #include <cairo.h>
 
@@ -22,6 +24,8 @@ namespace platform {
 
 inline constexpr const char* kRegularFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 inline constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+inline constexpr const char* kFixedFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+inline constexpr const char* kFixedBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
 inline constexpr const char* kRealizedFaceName = "DejaVu Sans";
 // Weights from this one up take the bold file.
 inline constexpr int kFirstBoldWeight = 600;
@@ -38,6 +42,7 @@ struct FontMetrics {
     int aveCharWidth = 0;
     int maxCharWidth = 0;
     int weight = 0;
+    bool fixedPitch = false; // every character as wide as the others
 };
 
 struct FontFile;
@@ -74,14 +79,5 @@ private:
 // are `pixelsPerUnit`: a negative height is the character (em) height, a
 // positive one the cell height, 0 a cell of 16 units as the system font has.
 std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit);
-
-struct TextCharacter {
-    char32_t code = 0;
-    std::size_t byte = 0; // where it starts in the text
-};
-// The characters of a text: valid UTF-8 decoded, anything else as Windows-1252.
-std::vector<TextCharacter> decodeText(const char* text, std::size_t length);
-// The same as UTF-8, for records and failure messages.
-std::string textAsUtf8(const char* text, std::size_t length);
 
 } // namespace platform

@@ -182,7 +182,8 @@ BOOL GetTextMetrics(HDC handle, TEXTMETRIC* metrics)
     metrics->tmLastChar = 0xFF;
     metrics->tmDefaultChar = 0x1F;
     metrics->tmBreakChar = 0x20;
-    metrics->tmPitchAndFamily = static_cast<BYTE>(FF_SWISS | TMPF_TRUETYPE | TMPF_VECTOR | TMPF_FIXED_PITCH);
+    metrics->tmPitchAndFamily = m.fixedPitch ? static_cast<BYTE>(FF_MODERN | TMPF_TRUETYPE | TMPF_VECTOR)
+                                             : static_cast<BYTE>(FF_SWISS | TMPF_TRUETYPE | TMPF_VECTOR | TMPF_FIXED_PITCH);
     metrics->tmCharSet = ANSI_CHARSET;
     metrics->tmDigitizedAspectX = platform::coord(deviceOf(*dc).pixelsPerInchX);
     metrics->tmDigitizedAspectY = platform::coord(deviceOf(*dc).pixelsPerInchY);

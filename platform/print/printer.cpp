@@ -5,6 +5,7 @@
 #include "platform/dialogs/common_dialogs.h"
 #include "platform/gdi/internal.h"
 #include "platform/gdi/surface.h"
+#include "platform/kernel/code_page.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/gdi/recording.h"
 
@@ -81,6 +82,7 @@ struct PrinterJob {
     ABORTPROC abortProc = nullptr;
     DocState state = DocState::None;
     int nextBand = 0; // within the page; 0: no page begun
+    bool wholePage = false; // between StartPage and EndPage
     int bandsDelivered = 0;
 };
 
@@ -119,6 +121,7 @@ void endPage(PrinterJob& job)
     if (job.surface)
         cairo_surface_show_page(job.surface);
     job.nextBand = 0;
+    job.wholePage = false;
     if (detail::DeviceContext* dc = detail::findDc(job.dc))
         dc->visible = dc->backend->bounds();
 }
@@ -382,7 +385,7 @@ int Escape(HDC dc, int escape, int inputSize, LPCSTR input, void* output)
         return asked == QUERYESCSUPPORT || asked == NEXTBAND || asked == BANDINFO || asked == ABORTDOC;
     }
     case NEXTBAND: {
-        if (!output || job->state != DocState::Started)
+        if (!output || job->state != DocState::Started || job->wholePage)
             return SP_ERROR;
         // Between bands the spooler lets the program look at its messages
         // and ask whether to go on.
@@ -440,8 +443,11 @@ int StartDoc(HDC dc, const DOCINFO* info)
         return SP_ERROR;
     if (job->output == platform::PrinterOutput::Pdf && job->setup.outputPath.empty())
         return SP_ERROR;
+    // The name is in the system's code page; the document's metadata is UTF-8,
+    // and cairo fails the whole document on a title that is not.
     if (job->surface && info->lpszDocName)
-        cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_TITLE, info->lpszDocName);
+        cairo_pdf_surface_set_metadata(job->surface, CAIRO_PDF_METADATA_TITLE,
+                                       platform::textAsUtf8(std::string_view(info->lpszDocName)).c_str());
     job->state = DocState::Started;
     return 1;
 }
@@ -451,10 +457,32 @@ int EndDoc(HDC dc)
     PrinterJob* job = platform::findJob(dc);
     if (!job || job->state != DocState::Started)
         return SP_ERROR;
-    if (job->nextBand > 0)
+    if (job->nextBand > 0 || job->wholePage)
         platform::endPage(*job);
     job->state = DocState::Ended;
     return platform::writeDocument(*job) ? 1 : SP_ERROR;
+}
+
+int StartPage(HDC dc)
+{
+    PrinterJob* job = platform::findJob(dc);
+    if (!job || job->state != DocState::Started || job->wholePage || job->nextBand > 0)
+        return SP_ERROR;
+    job->wholePage = true;
+    return 1;
+}
+
+int EndPage(HDC dc)
+{
+    PrinterJob* job = platform::findJob(dc);
+    if (!job || job->state != DocState::Started || !job->wholePage)
+        return SP_ERROR;
+    platform::endPage(*job);
+    if (job->abortProc && !job->abortProc(dc, 0)) {
+        job->state = DocState::Abandoned;
+        return SP_APPABORT;
+    }
+    return 1;
 }
 
 int AbortDoc(HDC dc)

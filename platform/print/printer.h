@@ -173,6 +173,13 @@ int StartDoc(HDC dc, const DOCINFO* info);
 // document, after an abandoned job, or when the file cannot be written.
 int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
+// A page drawn whole instead of in bands: StartPage opens it with the whole
+// page drawable, EndPage puts it out and then asks the abort procedure, as
+// between bands, whether to go on. Positive on success; SP_ERROR outside a
+// started document, for StartPage with a page or a band in progress and for
+// EndPage without a page; SP_APPABORT when the abort procedure stops the job.
+int StartPage(HDC dc);
+int EndPage(HDC dc);
 
 namespace platform {
 

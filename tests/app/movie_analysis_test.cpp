@@ -671,4 +671,40 @@ TEST(Printing, TheReportThroughTheHostAcrossPages)
     }
 }
 
+// The report's bytes are the system's code page on paper as on the terminal:
+// 0x92 is the right single quotation mark and 0x80 the euro sign, in the text
+// and in the title (the movie's name). Long lines fold at the same column and
+// the report takes the same pages whatever the printer's resolution.
+TEST(Printing, TheReportKeepsItsCharactersAndItsLayout)
+{
+    ScratchDir scratch;
+    std::string comment = "It\x92s 5\x80\r\n" + std::string(200, 'A') + "\r\n";
+    for (int i = 0; i < 100; ++i)
+        comment += "comment line " + std::to_string(1000 + i) + "\r\n";
+    avi::Chunk tree = avi::buildMovie(avi::normalMovie(3));
+    tree.add(avi::list("INFO", { avi::chunk("ICMT", avi::Bytes(comment.begin(), comment.end())) }));
+    std::string movie = scratch / "Jo\x92s \x80.avi";
+    avi::Bytes bytes = avi::serialize(tree);
+    writeFile(movie, std::string(bytes.begin(), bytes.end()));
+
+    for (const char* dpi : { "300", "72" }) {
+        SCOPED_TRACE(dpi);
+        std::string pdf = scratch / (std::string("report-") + dpi + ".pdf");
+        CliRun run = runCli({ movie, "--print-report", pdf, "--printer-dpi", dpi }, scratch);
+        ASSERT_EQ(run.status, 0) << run.err;
+        auto text = pdfText(pdf, scratch);
+        if (!text)
+            GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+        EXPECT_TRUE(text->starts_with("Analysis of Jo\u2019s \u20AC.avi")) << *text;
+        EXPECT_NE(text->find("Movie: Jo\u2019s \u20AC.avi\n"), std::string::npos) << *text;
+        EXPECT_NE(text->find("\nIt\u2019s 5\u20AC\n"), std::string::npos) << *text;
+        // A4 holds 89 characters across and 61 lines below the title.
+        EXPECT_NE(text->find("\n" + std::string(89, 'A') + "\n" + std::string(89, 'A') + "\n" + std::string(22, 'A') + "\n"),
+                  std::string::npos) << *text;
+        EXPECT_EQ(std::count(text->begin(), text->end(), '\f'), 3) << *text;
+        EXPECT_NE(text->find("(3/3)"), std::string::npos);
+        EXPECT_NE(text->find("comment line 1099\n"), std::string::npos);
+    }
+}
+
 } // namespace

@@ -167,7 +167,9 @@ TEST_F(TextTest, Utf8AndWindows1252DrawTheSameCharacters)
     const std::vector<Case> cases = {
         { "é as UTF-8 and as one byte", "Caf\xC3\xA9", "Caf\xE9", true },
         { "the euro sign", "\xE2\x82\xAC", "\x80", true },
-        { "a byte that is not UTF-8 makes the whole text 1252", "\xC3\xA9\xE9", "\xC3\xA9\xC3\xA9", false },
+        { "UTF-8 beside a byte that is not stays UTF-8", "\xC3\xA9\xE9", "\xC3\xA9\xC3\xA9", true },
+        { "an undefined byte is the replacement character", "\x81", "\xEF\xBF\xBD", true },
+        { "the code page is not Latin-1", "\x92", "\xC2\x92", false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,6 +189,45 @@ TEST_F(TextTest, Utf8AndWindows1252DrawTheSameCharacters)
         DeleteDC(other);
     }
     EXPECT_EQ(platform::textAsUtf8("\xE9t\xE9", 3), "\xC3\xA9t\xC3\xA9");
+}
+
+// A font that asks for a fixed pitch, or for the modern family with no pitch,
+// is realised in the fixed-pitch face: every character as wide as the next.
+TEST(FontPitchTest, FixedPitchFontsGiveEveryCharacterOneWidth)
+{
+    struct Case {
+        const char* what;
+        BYTE pitchAndFamily;
+        bool fixed;
+    };
+    const Case cases[] = {
+        { "default", DEFAULT_PITCH | FF_DONTCARE, false },
+        { "variable modern", VARIABLE_PITCH | FF_MODERN, false },
+        { "fixed", FIXED_PITCH | FF_DONTCARE, true },
+        { "modern", DEFAULT_PITCH | FF_MODERN, true },
+    };
+    HDC dc = platform::createRecordingDC(300, 100);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        HFONT font = CreateFont(-20, 0, 0, 0, FW_NORMAL, 0, 0, 0, 0, 0, 0, 0, c.pitchAndFamily, "Courier");
+        HGDIOBJ previous = SelectObject(dc, font);
+        SIZE narrow {};
+        SIZE wide {};
+        GetTextExtentPoint(dc, "iiii", 4, &narrow);
+        GetTextExtentPoint(dc, "MMMM", 4, &wide);
+        EXPECT_EQ(narrow.cx == wide.cx, c.fixed) << narrow.cx << " " << wide.cx;
+        TEXTMETRIC metrics {};
+        GetTextMetrics(dc, &metrics);
+        // The flag is set for a variable pitch, as the system had it.
+        EXPECT_EQ((metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0, c.fixed);
+        EXPECT_EQ(metrics.tmPitchAndFamily & 0xF0, c.fixed ? FF_MODERN : FF_SWISS);
+        SelectObject(dc, previous);
+        DeleteObject(font);
+    }
+    SelectObject(dc, GetStockObject(ANSI_FIXED_FONT));
+    EXPECT_EQ(GetTextExtent(dc, "i", 1), GetTextExtent(dc, "M", 1)) << "the stock fixed font";
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteDC(dc);
 }
 
 TEST(TextLayoutTest, AlignmentPlacesTheCellAndUpdatesTheCurrentPosition)

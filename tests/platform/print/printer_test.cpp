@@ -289,6 +289,82 @@ TEST_F(PrinterTest, AbandonedJobLeavesNoFile)
     }
 }
 
+// Pages drawn whole: each StartPage opens one with the whole page drawable,
+// each EndPage puts it out; the name, in the system's code page, becomes the
+// document's title.
+TEST_F(PrinterTest, WholePagesBetweenStartPageAndEndPage)
+{
+    HDC dc = platform::createPrinterDC(setup("pages.pdf"));
+    ASSERT_NE(dc, 0);
+    DOCINFO info { 10, "Jo\x92s report", nullptr };
+    EXPECT_LT(StartPage(dc), 0) << "no document yet";
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    EXPECT_LT(EndPage(dc), 0) << "no page yet";
+    for (int page = 0; page < 3; ++page) {
+        ASSERT_GT(StartPage(dc), 0);
+        EXPECT_LT(StartPage(dc), 0) << "a page is open";
+        RECT band {};
+        EXPECT_LT(Escape(dc, NEXTBAND, 0, nullptr, &band), 0) << "no bands in a whole page";
+        TextOut(dc, 100, 100, "page", 4);
+        EXPECT_GT(EndPage(dc), 0);
+    }
+    EXPECT_TRUE(filesInDir().empty());
+    EXPECT_GT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    std::ifstream in(dir_ / "pages.pdf", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t pages = 0;
+    for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))
+        pages += bytes.compare(at, 12, "/Type /Pages") != 0;
+    EXPECT_EQ(pages, 3u);
+    // "Jo’s report" in UTF-16, as the document's information holds it.
+    EXPECT_NE(bytes.find("/Title <FEFF004A006F201900730020007200650070006F00720074>"), std::string::npos);
+}
+
+TEST_F(PrinterTest, WholePageIsDrawableWholeAndBandsStayApart)
+{
+    HDC dc = platform::createPrinterDC(setup("x.pdf"), platform::PrinterOutput::Recording);
+    ASSERT_NE(dc, 0);
+    const int width = GetDeviceCaps(dc, HORZRES);
+    const int height = GetDeviceCaps(dc, VERTRES);
+    DOCINFO info { 10, "x", nullptr };
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    RECT band {};
+    ASSERT_GT(Escape(dc, NEXTBAND, 0, nullptr, &band), 0);
+    EXPECT_LT(StartPage(dc), 0) << "a banded page is in progress";
+    while (Escape(dc, NEXTBAND, 0, nullptr, &band) > 0 && !IsRectEmpty(&band)) {
+    }
+    ASSERT_GT(StartPage(dc), 0);
+    platform::clearRecordedCalls(dc);
+    MoveTo(dc, 0, 0);
+    LineTo(dc, width, height);
+    auto calls = platform::recordedCalls(dc);
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].clip, (platform::DeviceRect { 0, 0, width, height }));
+    EXPECT_GT(EndDoc(dc), 0) << "EndDoc ends the open page";
+    DeleteDC(dc);
+}
+
+TEST_F(PrinterTest, AbortProcedureAfterAPageStopsTheJob)
+{
+    HDC dc = platform::createPrinterDC(setup("stopped.pdf"));
+    ASSERT_NE(dc, 0);
+    abortCalls = 0;
+    abortAfter = 1;
+    SetAbortProc(dc, CountingAbort);
+    DOCINFO info { 10, "stopped", nullptr };
+    ASSERT_GT(StartDoc(dc, &info), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_GT(EndPage(dc), 0);
+    ASSERT_GT(StartPage(dc), 0);
+    EXPECT_EQ(EndPage(dc), SP_APPABORT);
+    EXPECT_EQ(abortCalls, 2);
+    EXPECT_LT(StartPage(dc), 0);
+    EXPECT_LT(EndDoc(dc), 0);
+    DeleteDC(dc);
+    EXPECT_TRUE(filesInDir().empty());
+}
+
 TEST_F(PrinterTest, EscapesOnOtherContextsAreUnsupported)
 {
     HDC dc = platform::createRecordingDC(100, 100);
