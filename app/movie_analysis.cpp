@@ -18,10 +18,11 @@
 #include "host/testing.h"
 #include "host/zelminfo.h"
 #include "platform/dialogs/common_dialogs.h"
+#include "platform/gdi/screen.h"
 #include "platform/live_objects.h"
 #include "platform/print/printer.h"
-#include "platform/gdi/screen.h"
 #include "platform/user/window.h"
+#include "plugin/base/resource_ids.h"
 
 #include <CLI/CLI.hpp>
 
@@ -50,10 +51,6 @@ constexpr int kExitDamaged = 3;
 
 constexpr const char* kProgram = "movie-analysis";
 constexpr const char* kVersion = "0.1";
-constexpr int kAnalysisTextId = 100;
-constexpr std::uint32_t kHostMessageCommand = 13;
-constexpr std::uint32_t kCommandSave = 541;
-constexpr std::uint32_t kCommandPrint = 546;
 // The longest path the plug-in keeps for a movie (its file spec holds 260
 // bytes with the terminator); a longer one would be cut and name another file.
 constexpr std::size_t kMaxMoviePath = sizeof(MovieFileSpec::path) - 1;
@@ -307,7 +304,7 @@ void pumpMessages()
 
 std::string reportText(HWND window)
 {
-    HWND text = GetDlgItem(window, kAnalysisTextId);
+    HWND text = GetDlgItem(window, IDC_ANALYSIS_TEXT);
     std::string bytes(static_cast<std::size_t>(GetWindowTextLength(text)) + 1, '\0');
     bytes.resize(static_cast<std::size_t>(GetWindowText(text, bytes.data(), static_cast<int>(bytes.size()))));
     return bytes;
@@ -328,7 +325,7 @@ bool saveReport(const host::Plugin& plugin, HWND window, CommandLineResponder& r
 {
     responder.startSaving();
     int alertsBefore = responder.alerts();
-    HostMessage save { kHostMessageCommand, kCommandSave };
+    HostMessage save { HOST_MSG_COMMAND, HOST_CMD_SAVE };
     plugin.xmessage(window, &save);
     pumpMessages();
     if (responder.saveRefused() || responder.alerts() > alertsBefore)
@@ -352,7 +349,7 @@ bool printReport(const host::Plugin& plugin, HWND window, CommandLineResponder& 
 {
     responder.printTo(options.printReportTo);
     int alertsBefore = responder.alerts();
-    HostMessage print { kHostMessageCommand, kCommandPrint };
+    HostMessage print { HOST_MSG_COMMAND, HOST_CMD_PRINT };
     plugin.xmessage(window, &print);
     pumpMessages();
     responder.printTo("");

@@ -15,7 +15,8 @@
 #include "platform/controls/edit.h"
 #include "platform/gdi/recording.h"
 #include "platform/user/window.h"
-#include "plugin/instance.h"
+#include "plugin/base/instance.h"
+#include "plugin/base/resource_ids.h"
 #include "report/compose_report.h"
 
 #include <cstddef>
@@ -45,7 +46,7 @@ inline int RunAnalysis(const std::uint8_t* data, std::size_t size)
 
     const Census before;
     HWND reportWindow = CreateWindow("FuzzAnalysisParent", "", WS_OVERLAPPED, 0, 0, 400, 300, 0, 0, 0, nullptr);
-    CreateWindow("edit", "", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 400, 300, reportWindow, kReportControlId,
+    CreateWindow("edit", "", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 400, 300, reportWindow, IDC_ANALYSIS_TEXT,
                  0, nullptr);
 
     MovieRef movie = host::testing::openMemoryMovie("fuzz.avi", std::span(data, size));

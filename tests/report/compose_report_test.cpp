@@ -6,6 +6,7 @@
 #include "movie/read_movie.h"
 #include "platform/controls/edit.h"
 #include "platform/user/window.h"
+#include "plugin/base/resource_ids.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/memory_movie.h"
 #include "tests/support/plugin_module.h"
@@ -52,7 +53,7 @@ protected:
         parent_ = CreateWindow("ReportTestParent", "", WS_OVERLAPPED, 0, 0, 400, 300, 0, 0, 0, nullptr);
         ASSERT_NE(parent_, 0);
         ASSERT_NE(CreateWindow("edit", "", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 400, 300, parent_,
-                               kReportControlId, 0, nullptr),
+                               IDC_ANALYSIS_TEXT, 0, nullptr),
                   0);
     }
     void TearDown() override
@@ -75,7 +76,7 @@ protected:
         result_ = *record;
         ReleaseMovie(record);
         HostDisposePtr(reinterpret_cast<Ptr>(record));
-        HWND edit = GetDlgItem(parent_, kReportControlId);
+        HWND edit = GetDlgItem(parent_, IDC_ANALYSIS_TEXT);
         std::string text(static_cast<std::size_t>(GetWindowTextLength(edit)) + 1, '\0');
         text.resize(static_cast<std::size_t>(GetWindowText(edit, text.data(), static_cast<int>(text.size()))));
         return text;
