@@ -343,7 +343,7 @@ bool saveReport(const host::Plugin& plugin, HWND window, CommandLineResponder& r
     }
 }
 
-// The host's print command for the report (host message 13, command 546), the
+// The host's print command for the report (HOST_CMD_PRINT), the
 // print dialog answered with --print-report's FILE.
 bool printReport(const host::Plugin& plugin, HWND window, CommandLineResponder& responder, const Options& options)
 {
@@ -373,7 +373,7 @@ public:
         active_ = true;
         previous_ = platform::setWindowTextObserver([this](HWND window, LPCSTR text) {
             std::string line = text;
-            if (GetDlgCtrlID(window) != kPrintingProgressId || line.size() < 6
+            if (GetDlgCtrlID(window) != IDC_PROGRESS || line.size() < 6
                 || line.compare(line.size() - 6, 6, "% done") != 0)
                 return;
             std::fprintf(stderr, "\r%s", line.c_str());
@@ -392,7 +392,6 @@ public:
     PrintProgressEcho& operator=(const PrintProgressEcho&) = delete;
 
 private:
-    static constexpr int kPrintingProgressId = 1000;
     bool active_ = false;
     bool echoed_ = false;
     platform::WindowTextObserver previous_;

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
 
 namespace fuzz {
 
@@ -32,8 +33,9 @@ inline LRESULT AnalysisParentProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 // 0 when the run gave back everything it took; otherwise says what on
-// standard error and returns 1.
-inline int RunAnalysis(const std::uint8_t* data, std::size_t size)
+// standard error and returns 1. With `report`, it receives what the text
+// control held.
+inline int RunAnalysis(const std::uint8_t* data, std::size_t size, std::string* report = nullptr)
 {
     static const bool registered = [] {
         WNDCLASS parentClass {};
@@ -57,6 +59,11 @@ inline int RunAnalysis(const std::uint8_t* data, std::size_t size)
     std::int32_t count = HostGetChunkTable(movie, &table);
     ComposeReport(reportWindow, record, movie, table, count);
     HostDisposeHandle(table);
+    if (report) {
+        HWND text = GetDlgItem(reportWindow, IDC_ANALYSIS_TEXT);
+        report->assign(static_cast<std::size_t>(GetWindowTextLength(text)) + 1, '\0');
+        report->resize(static_cast<std::size_t>(GetWindowText(text, report->data(), static_cast<int>(report->size()))));
+    }
 
     Handle instance = HostNewClearHandle(sizeof(InstanceRecord));
     InstanceOf(instance)->movie = movie;

@@ -410,7 +410,7 @@ TEST_F(AnalysisWindowTest, CommandFiftyRunsTheGraphDialog)
 TEST_F(AnalysisWindowTest, PrintingHandsTheReportAndTheTitleToTheHost)
 {
     std::string report = windowText(text_);
-    HostMessage print { 13, 546 };
+    HostMessage print { HOST_MSG_COMMAND, HOST_CMD_PRINT };
     EXPECT_EQ(XMESSAGE(window_, &print), 0);
     ASSERT_EQ(responder_.printed.size(), 1u);
     EXPECT_EQ(responder_.printed[0].title, "Analysis of sample.avi");

@@ -362,9 +362,9 @@ TEST_F(EntryPointsTest, EndingAnInstanceGivesBackEverythingItHeld)
     };
     const Case cases[] = {
         { "XDISPOSE", [](HWND window) { EXPECT_EQ(XDISPOSE(window), 0); } },
-        { "host message 2",
+        { "the host's close message",
           [](HWND window) {
-              HostMessage close { 2, 0 };
+              HostMessage close { HOST_MSG_CLOSE, 0 };
               EXPECT_EQ(XMESSAGE(window, &close), 0);
           } },
         { "the host closing it", [](HWND window) { host::closePluginWindow(window); } },

@@ -133,7 +133,7 @@ protected:
     void save(std::deque<std::optional<std::string>> names)
     {
         answers_->names = std::move(names);
-        HostMessage command { 13, 541 };
+        HostMessage command { HOST_MSG_COMMAND, HOST_CMD_SAVE };
         EXPECT_EQ(XMESSAGE(window_, &command), 0);
     }
 

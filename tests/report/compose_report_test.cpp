@@ -15,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -402,25 +401,6 @@ TEST_F(ComposeReportTest, LongMovieNameIsCutAtTheLineBuffer)
     std::string name(255, 'n');
     std::string report = compose(VideoMovie(3), name);
     EXPECT_THAT(report, StartsWith("Movie: " + std::string(248, 'n') + "\r\nFile size"));
-}
-
-// Inputs the whole-analysis fuzzer found, each named for what it broke; the
-// sanitizer builds catch a return of the fault.
-TEST_F(ComposeReportTest, FuzzFindingsComposeCleanly)
-{
-    std::filesystem::path corpus = std::filesystem::path(MA_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "corpus" / "analysis";
-    int replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        std::FILE* file = std::fopen(entry.path().c_str(), "rb");
-        ASSERT_NE(file, nullptr) << entry.path();
-        avi::Bytes bytes(1 << 20);
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-        std::fclose(file);
-        std::string report = compose(bytes, entry.path().filename().string());
-        EXPECT_THAT(report, StartsWith("Movie: ")) << entry.path();
-        ++replayed;
-    }
-    EXPECT_GT(replayed, 0);
 }
 
 } // namespace
