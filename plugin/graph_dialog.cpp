@@ -14,6 +14,7 @@
 #include <cstring>
 
 namespace {
+
 constexpr std::int16_t kMovieNameSize = 126;
 
 void SetCaption(HWND dialog, Handle instance)

@@ -5,6 +5,8 @@
 #include "platform/types.h"
 
 #include <cstdint>
+
+// The host's help context of the dialog.
 inline constexpr std::int16_t kGraphHelpContext = 1206;
 
 // Runs the dialog for the analysis window whose InstanceRecord is `instance`

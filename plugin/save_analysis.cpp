@@ -12,6 +12,7 @@
 #include <cstring>
 
 namespace {
+
 inline constexpr std::int16_t kStrSaveTitle = 42;
 inline constexpr std::int16_t kStrSaveFilter = 43;
 inline constexpr std::int16_t kStrSaveExtension = 44;

@@ -16,6 +16,7 @@ HWND printingDialog = 0;
 std::int16_t printAborted = 0;
 
 namespace {
+
 constexpr DWORD kPrintFlags
     = PD_NOSELECTION | PD_NOPAGENUMS | PD_RETURNDC | PD_DISABLEPRINTTOFILE | PD_HIDEPRINTTOFILE;
 constexpr int kPointsPerInch = 72;

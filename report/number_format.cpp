@@ -8,6 +8,7 @@
 #include <cstring>
 
 namespace {
+
 inline constexpr std::int16_t kStringMegabytes = 11;
 inline constexpr std::int16_t kStringKilobytes = 12;
 inline constexpr std::int32_t kKilobyte = 1024;
