@@ -2,8 +2,8 @@
 
 #include "host/zelminfo.h"
 #include "platform/gdi/mapping.h"
-#include "platform/gdi/screen.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/screen.h"
 #include "platform/user/screen_frame.h"
 #include "platform/user/window.h"
 #include "platform/user/window_input.h"

@@ -18,9 +18,9 @@
 #include "host/testing.h"
 #include "host/zelminfo.h"
 #include "platform/dialogs/common_dialogs.h"
-#include "platform/gdi/screen.h"
 #include "platform/live_objects.h"
 #include "platform/print/printer.h"
+#include "platform/gdi/screen.h"
 #include "platform/user/window.h"
 #include "plugin/base/resource_ids.h"
 

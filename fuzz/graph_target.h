@@ -18,8 +18,8 @@
 #include "host/testing.h"
 #include "host/zelminfo.h"
 #include "movie/movie_record.h"
-#include "platform/gdi/recording.h"
 #include "platform/gdi/surface.h"
+#include "platform/gdi/recording.h"
 #include "plugin/base/instance.h"
 #include "report/report_sections.h"
 

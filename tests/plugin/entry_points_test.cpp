@@ -2,8 +2,8 @@
 
 #include "host/application.h"
 #include "host/testing.h"
-#include "platform/kernel/global_memory.h"
 #include "platform/user/cursor.h"
+#include "platform/kernel/global_memory.h"
 #include "platform/user/window.h"
 #include "platform/user/window_testing.h"
 #include "plugin/base/instance.h"
