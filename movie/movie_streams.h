@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-// Number of stream slots the report and the graph visit: the low 16 bits of dwStreams as a
-// signed number, never more than the record holds.
+// Number of stream slots the report and the graph visit: the low 16 bits of
+// dwStreams as a signed number, never more than the record holds.
 inline int ReportStreamCount(const MovieRecord* movie)
 {
     auto count = static_cast<std::int16_t>(movie->mainHeader.dwStreams & 0xFFFF);
