@@ -7,14 +7,9 @@
 #include "platform/user/screen_frame.h"
 #include "platform/user/window.h"
 #include "platform/user/window_input.h"
+#include "plugin/base/resource_ids.h"
 
 namespace {
-
-constexpr int kDataRateButtonId = 50;
-constexpr int kDoneButtonId = 1;
-constexpr int kGraphFrameId = 10;
-constexpr int kKeyframesBoxId = 12;
-constexpr int kPrintButtonId = 11;
 
 bool EndsWith(const std::string& text, const std::string& tail)
 {
@@ -28,10 +23,10 @@ bool EndsWith(const std::string& text, const std::string& tail)
 std::string WriteGraph(HWND dialog, const GraphCapture& capture)
 {
     RECT frame;
-    HostGetItemRect(dialog, kGraphFrameId, &frame);
+    HostGetItemRect(dialog, IDC_GRAPH_FRAME, &frame);
     if (capture.width > 0 && capture.height > 0) {
-        MoveWindow(GetDlgItem(dialog, kGraphFrameId), frame.left, frame.top, capture.width, capture.height, FALSE);
-        HostGetItemRect(dialog, kGraphFrameId, &frame);
+        MoveWindow(GetDlgItem(dialog, IDC_GRAPH_FRAME), frame.left, frame.top, capture.width, capture.height, FALSE);
+        HostGetItemRect(dialog, IDC_GRAPH_FRAME, &frame);
     }
     int width = frame.right - frame.left;
     int height = frame.bottom - frame.top;
@@ -61,7 +56,7 @@ bool WriteScreenshot(const std::string& path)
 
 std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
 {
-    HWND button = GetDlgItem(analysisWindow, kDataRateButtonId);
+    HWND button = GetDlgItem(analysisWindow, IDC_DATA_RATE_BUTTON);
     if (!button || !IsWindowEnabled(button))
         return "no video track: there is no data-rate graph to draw";
 
@@ -69,19 +64,19 @@ std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
     enum class Step { Options, Capture, Print, Done } step = Step::Options;
     auto previous = platform::setInputSource([&]() -> bool {
         HWND dialog = GetActiveWindow();
-        if (step == Step::Done || !GetDlgItem(dialog, kGraphFrameId))
+        if (step == Step::Done || !GetDlgItem(dialog, IDC_GRAPH_FRAME))
             return false;
         if (step == Step::Print) {
             step = Step::Done;
-            return platform::postClick(GetDlgItem(dialog, kDoneButtonId));
+            return platform::postClick(GetDlgItem(dialog, IDC_GRAPH_DONE));
         }
         if (step == Step::Options) {
             step = Step::Capture;
-            HWND keyframes = GetDlgItem(dialog, kKeyframesBoxId);
+            HWND keyframes = GetDlgItem(dialog, IDC_GRAPH_KEYFRAMES);
             if (capture.keyframes && !IsWindowEnabled(keyframes)) {
                 error = "no delta frames: the movie has only keyframes, so Show Keyframes is off";
                 step = Step::Done;
-                return platform::postClick(GetDlgItem(dialog, kDoneButtonId));
+                return platform::postClick(GetDlgItem(dialog, IDC_GRAPH_DONE));
             }
             if (capture.keyframes)
                 return platform::postClick(keyframes);
@@ -95,9 +90,9 @@ std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
                 error = capture.graphPath + ": " + problem;
         }
         if (step == Step::Print && error.empty())
-            return platform::postClick(GetDlgItem(dialog, kPrintButtonId));
+            return platform::postClick(GetDlgItem(dialog, IDC_GRAPH_PRINT));
         step = Step::Done;
-        return platform::postClick(GetDlgItem(dialog, kDoneButtonId));
+        return platform::postClick(GetDlgItem(dialog, IDC_GRAPH_DONE));
     });
     platform::clickButton(button);
     platform::setInputSource(previous);

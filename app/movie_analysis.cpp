@@ -22,6 +22,7 @@
 #include "platform/print/printer.h"
 #include "platform/gdi/screen.h"
 #include "platform/user/window.h"
+#include "plugin/base/resource_ids.h"
 
 #include <CLI/CLI.hpp>
 
@@ -50,10 +51,6 @@ constexpr int kExitDamaged = 3;
 
 constexpr const char* kProgram = "movie-analysis";
 constexpr const char* kVersion = "0.1";
-constexpr int kAnalysisTextId = 100;
-constexpr std::uint32_t kHostMessageCommand = 13;
-constexpr std::uint32_t kCommandSave = 541;
-constexpr std::uint32_t kCommandPrint = 546;
 // The longest path the plug-in keeps for a movie (its file spec holds 260
 // bytes with the terminator); a longer one would be cut and name another file.
 constexpr std::size_t kMaxMoviePath = sizeof(MovieFileSpec::path) - 1;
@@ -307,7 +304,7 @@ void pumpMessages()
 
 std::string reportText(HWND window)
 {
-    HWND text = GetDlgItem(window, kAnalysisTextId);
+    HWND text = GetDlgItem(window, IDC_ANALYSIS_TEXT);
     std::string bytes(static_cast<std::size_t>(GetWindowTextLength(text)) + 1, '\0');
     bytes.resize(static_cast<std::size_t>(GetWindowText(text, bytes.data(), static_cast<int>(bytes.size()))));
     return bytes;
@@ -328,7 +325,7 @@ bool saveReport(const host::Plugin& plugin, HWND window, CommandLineResponder& r
 {
     responder.startSaving();
     int alertsBefore = responder.alerts();
-    HostMessage save { kHostMessageCommand, kCommandSave };
+    HostMessage save { HOST_MSG_COMMAND, HOST_CMD_SAVE };
     plugin.xmessage(window, &save);
     pumpMessages();
     if (responder.saveRefused() || responder.alerts() > alertsBefore)
@@ -346,13 +343,13 @@ bool saveReport(const host::Plugin& plugin, HWND window, CommandLineResponder& r
     }
 }
 
-// The host's print command for the report (host message 13, command 546), the
+// The host's print command for the report (HOST_CMD_PRINT), the
 // print dialog answered with --print-report's FILE.
 bool printReport(const host::Plugin& plugin, HWND window, CommandLineResponder& responder, const Options& options)
 {
     responder.printTo(options.printReportTo);
     int alertsBefore = responder.alerts();
-    HostMessage print { kHostMessageCommand, kCommandPrint };
+    HostMessage print { HOST_MSG_COMMAND, HOST_CMD_PRINT };
     plugin.xmessage(window, &print);
     pumpMessages();
     responder.printTo("");
@@ -376,7 +373,7 @@ public:
         active_ = true;
         previous_ = platform::setWindowTextObserver([this](HWND window, LPCSTR text) {
             std::string line = text;
-            if (GetDlgCtrlID(window) != kPrintingProgressId || line.size() < 6
+            if (GetDlgCtrlID(window) != IDC_PROGRESS || line.size() < 6
                 || line.compare(line.size() - 6, 6, "% done") != 0)
                 return;
             std::fprintf(stderr, "\r%s", line.c_str());
@@ -395,7 +392,6 @@ public:
     PrintProgressEcho& operator=(const PrintProgressEcho&) = delete;
 
 private:
-    static constexpr int kPrintingProgressId = 1000;
     bool active_ = false;
     bool echoed_ = false;
     platform::WindowTextObserver previous_;

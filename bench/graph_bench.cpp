@@ -7,7 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/module.h"
-#include "plugin/module.h"
+#include "plugin/base/module.h"
 #include "tests/graph/graph_fixture.h"
 
 #include <benchmark/benchmark.h>

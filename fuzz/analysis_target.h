@@ -15,13 +15,15 @@
 #include "platform/controls/edit.h"
 #include "platform/gdi/recording.h"
 #include "platform/user/window.h"
-#include "plugin/instance.h"
+#include "plugin/base/instance.h"
+#include "plugin/base/resource_ids.h"
 #include "report/compose_report.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <span>
+#include <string>
 
 namespace fuzz {
 
@@ -31,8 +33,9 @@ inline LRESULT AnalysisParentProc(HWND window, UINT message, WPARAM wParam, LPAR
 }
 
 // 0 when the run gave back everything it took; otherwise says what on
-// standard error and returns 1.
-inline int RunAnalysis(const std::uint8_t* data, std::size_t size)
+// standard error and returns 1. With `report`, it receives what the text
+// control held.
+inline int RunAnalysis(const std::uint8_t* data, std::size_t size, std::string* report = nullptr)
 {
     static const bool registered = [] {
         WNDCLASS parentClass {};
@@ -45,7 +48,7 @@ inline int RunAnalysis(const std::uint8_t* data, std::size_t size)
 
     const Census before;
     HWND reportWindow = CreateWindow("FuzzAnalysisParent", "", WS_OVERLAPPED, 0, 0, 400, 300, 0, 0, 0, nullptr);
-    CreateWindow("edit", "", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 400, 300, reportWindow, kReportControlId,
+    CreateWindow("edit", "", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 400, 300, reportWindow, IDC_ANALYSIS_TEXT,
                  0, nullptr);
 
     MovieRef movie = host::testing::openMemoryMovie("fuzz.avi", std::span(data, size));
@@ -56,6 +59,11 @@ inline int RunAnalysis(const std::uint8_t* data, std::size_t size)
     std::int32_t count = HostGetChunkTable(movie, &table);
     ComposeReport(reportWindow, record, movie, table, count);
     HostDisposeHandle(table);
+    if (report) {
+        HWND text = GetDlgItem(reportWindow, IDC_ANALYSIS_TEXT);
+        report->assign(static_cast<std::size_t>(GetWindowTextLength(text)) + 1, '\0');
+        report->resize(static_cast<std::size_t>(GetWindowText(text, report->data(), static_cast<int>(report->size()))));
+    }
 
     Handle instance = HostNewClearHandle(sizeof(InstanceRecord));
     InstanceOf(instance)->movie = movie;

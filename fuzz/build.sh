@@ -25,8 +25,17 @@ printf '%s\n' $sources | xargs -P "$jobs" -I{} sh -c '
     if [ ! -e "$obj" ] || [ "$src" -nt "$obj" ] || [ -n "$(find "$root" -name "*.h" -newer "$obj" -not -path "*/build*" | head -1)" ]; then
         $CXX $flags $sanitize -fsanitize=fuzzer-no-link -c "$src" -o "$obj"
     fi'
-reader_objects="$(ls "$objects"/movie_*.o "$objects"/host_*.o "$objects"/platform_*.o)"
-all_objects="$(ls "$objects"/*.o)"
+# Only the objects of today's sources are linked: one left behind by a source
+# that has moved or gone would bring its symbols a second time.
+reader_objects=""
+all_objects=""
+for src in $sources; do
+    obj="$objects/$(echo "${src#"$root"/}" | tr / _).o"
+    all_objects="$all_objects $obj"
+    case "${src#"$root"/}" in
+    movie/* | host/* | platform/*) reader_objects="$reader_objects $obj" ;;
+    esac
+done
 
 link() { # target source objects...
     target=$1 source=$2

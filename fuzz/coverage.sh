@@ -31,8 +31,8 @@ for target in read_movie analysis graph; do
     echo "== $target ($(ls "$corpus" | wc -l) inputs of $corpus)"
     case $target in
         read_movie) files="$(ls "$root"/movie/*.cpp)" ;;
-        analysis) files="$(ls "$root"/movie/*.cpp "$root"/report/*.cpp "$root"/graph/*.cpp | grep -v graph_dialog)" ;;
-        graph) files="$(ls "$root"/graph/*.cpp "$root"/report/number_format.cpp | grep -v graph_dialog)" ;;
+        analysis) files="$(ls "$root"/movie/*.cpp "$root"/report/*.cpp "$root"/graph/*.cpp)" ;;
+        graph) files="$(ls "$root"/graph/*.cpp "$root"/report/number_format.cpp)" ;;
     esac
     # shellcheck disable=SC2086
     llvm-cov report "$out/${target}_fuzzer" -instr-profile="$out/$target.profdata" $files

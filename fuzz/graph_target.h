@@ -20,7 +20,7 @@
 #include "movie/movie_record.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/recording.h"
-#include "plugin/instance.h"
+#include "plugin/base/instance.h"
 #include "report/report_sections.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 
 #include "host/zelminfo.h"
 #include "platform/gdi/gdi.h"
-#include "report/report_sections.h"
+#include "plugin/base/resource_ids.h"
 
 #include <cstring>
 
@@ -21,7 +21,7 @@ int LengthOf(const char* text)
 
 void GetGraphString(std::int16_t index, char (&buffer)[256])
 {
-    HostGetIndexedString(buffer, kPluginStringList, index);
+    HostGetIndexedString(buffer, PLUGIN_STRING_LIST, index);
 }
 
 SIZE TextExtent(HDC dc, const char* text)

@@ -2,8 +2,8 @@
 
 #include "graph/graph_layout.h"
 #include "graph/graph_text.h"
-#include "plugin/instance.h"
-#include "plugin/module.h"
+#include "plugin/base/instance.h"
+#include "plugin/base/module.h"
 
 #include <cstring>
 

@@ -2,9 +2,9 @@
 
 #include "movie/index_stats.h"
 #include "movie/movie_record.h"
-#include "plugin/instance.h"
+#include "movie/movie_streams.h"
+#include "plugin/base/instance.h"
 #include "report/number_format.h"
-#include "report/report_sections.h"
 
 #include <cmath>
 #include <cstring>

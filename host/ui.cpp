@@ -28,9 +28,6 @@ void copyBounded(char* out, std::size_t size, const std::string& text)
     out[n] = '\0';
 }
 
-// The host's cursor numbers; 42 is its busy cursor.
-constexpr std::int16_t kBusyCursor = 42;
-
 } // namespace
 
 namespace host {
@@ -90,7 +87,7 @@ std::int16_t HostAlert(std::int16_t, std::int16_t, std::int16_t list, std::int16
 
 void HostSetCursor(std::int16_t cursor)
 {
-    SetCursor(LoadCursor(0, cursor == kBusyCursor ? IDC_WAIT : IDC_ARROW));
+    SetCursor(LoadCursor(0, cursor == HOST_CURSOR_BUSY ? IDC_WAIT : IDC_ARROW));
 }
 
 void HostNotify(std::uint32_t code, std::int16_t what, const char* text, std::int32_t, std::int32_t, std::int32_t)

@@ -315,7 +315,7 @@ void closePluginWindow(HWND window)
     auto it = windows().owners.find(window);
     if (it == windows().owners.end() || !it->second || !it->second->xmessage)
         return;
-    HostMessage close { 2, 0 };
+    HostMessage close { HOST_MSG_CLOSE, 0 };
     it->second->xmessage(window, &close);
 }
 

@@ -3,6 +3,7 @@
 // one host state in a process.
 #pragma once
 
+#include "host/host_codes.h"
 #include "platform/types.h"
 
 #include <cstdint>
@@ -71,7 +72,8 @@ inline constexpr std::int16_t kMovieCheckWarning = 8;
 // `info` is a 22-byte record the host fills.
 std::int16_t HostCheckMovie(MovieRef movie, void* info, std::int16_t flags);
 
-// What XMESSAGE receives from the host.
+// What XMESSAGE receives from the host: a HOST_MSG_* code and, for
+// HOST_MSG_COMMAND, a HOST_CMD_* command (host/host_codes.h).
 struct HostMessage {
     std::uint32_t code;
     std::uint32_t command;

@@ -130,7 +130,11 @@ std::int16_t ReadStreams(HMMIO reader, MMCKINFO* headerList, MovieRecord* record
     return status;
 }
 
-// Steps 3 to 10 of a read, with the reader open over the movie's file.
+// Reads the movie through a RIFF reader open over its file: finds the AVI
+// form and its header list, copies the main header, reads every stream's
+// header and format, keeps the form's size, checks that the movie list is
+// there and loads the whole index. A movie without an
+// index is a good movie; one cut short inside its media data is not.
 std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
 {
     mmioSeek(reader, 0, SEEK_SET);

@@ -1,9 +1,11 @@
 // The analysis window: its procedure, its layout and printing its text.
 
-#include "graph/graph_dialog.h"
+#include "plugin/analysis_window.h"
+
 #include "platform/user/window.h"
-#include "plugin/instance.h"
-#include "plugin/module.h"
+#include "plugin/base/resource_ids.h"
+#include "plugin/entry_points.h"
+#include "plugin/graph_dialog.h"
 
 extern "C" LRESULT ALYZWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
@@ -22,7 +24,7 @@ extern "C" LRESULT ALYZWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM 
         break;
     case WM_PAINT: {
         RECT text;
-        HostGetItemRect(window, kAnalysisTextId, &text);
+        HostGetItemRect(window, IDC_ANALYSIS_TEXT, &text);
         PAINTSTRUCT paint;
         HDC dc = BeginPaint(window, &paint);
         // The separator between the text and the button row.
@@ -40,7 +42,7 @@ extern "C" LRESULT ALYZWNDPROC(HWND window, UINT message, WPARAM wParam, LPARAM 
     case WM_COMMAND:
         // The notification code is not looked at: any command 50 opens the
         // graph, which is modal, so this returns when it has closed.
-        if (wParam == kDataRateButtonId) {
+        if (wParam == IDC_DATA_RATE_BUTTON) {
             if (Handle record = HostGetWindowRecord(window))
                 OpenGraphDialog(reinterpret_cast<WindowRecord*>(*record)->pluginData);
         }
@@ -59,13 +61,13 @@ void LayoutAnalysisWindow(HWND window)
     RECT client;
     GetClientRect(window, &client);
     RECT button;
-    HostGetItemRect(window, kDataRateButtonId, &button);
+    HostGetItemRect(window, IDC_DATA_RATE_BUTTON, &button);
     int buttonHeight = button.bottom - button.top;
     // The text control reaches one pixel past the client area on the right, and
     // the button row starts on the row below the text control's last one.
-    HostSizeWindow(GetDlgItem(window, kAnalysisTextId), static_cast<std::int16_t>(client.right + 1),
+    HostSizeWindow(GetDlgItem(window, IDC_ANALYSIS_TEXT), static_cast<std::int16_t>(client.right + 1),
                    static_cast<std::int16_t>(client.bottom - buttonHeight + 1));
-    SetWindowPos(GetDlgItem(window, kDataRateButtonId), 0, 0, (client.bottom - client.top) - buttonHeight + 1, 0, 0,
+    SetWindowPos(GetDlgItem(window, IDC_DATA_RATE_BUTTON), 0, 0, (client.bottom - client.top) - buttonHeight + 1, 0, 0,
                  SWP_NOSIZE | SWP_NOZORDER);
 }
 
@@ -73,5 +75,5 @@ void PrintAnalysisText(HWND window)
 {
     char title[128];
     GetWindowText(window, title, sizeof title);
-    HostPrintText(GetDlgItem(window, kAnalysisTextId), title);
+    HostPrintText(GetDlgItem(window, IDC_ANALYSIS_TEXT), title);
 }

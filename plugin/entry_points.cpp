@@ -1,13 +1,18 @@
 // The exports through which the host creates, drives and ends analysis
 // instances.
 
+#include "plugin/entry_points.h"
+
 #include "movie/read_movie.h"
 #include "platform/controls/edit.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/kernel/lstring.h"
 #include "platform/user/window.h"
-#include "plugin/instance.h"
-#include "plugin/module.h"
+#include "plugin/analysis_window.h"
+#include "plugin/base/instance.h"
+#include "plugin/base/module.h"
+#include "plugin/base/resource_ids.h"
+#include "plugin/save_analysis.h"
 #include "report/compose_report.h"
 
 #include <cstring>
@@ -19,10 +24,8 @@ inline constexpr std::uint32_t kWindowKind = 0x414C595A;   // 'ALYZ'
 inline constexpr std::uint32_t kNotifyCode = 0x48494445;   // 'HIDE'
 inline constexpr std::int16_t kNotifyWindowNew = 10;
 inline constexpr std::int16_t kNotifyWindowGone = 11;
-inline constexpr std::int16_t kBusyCursor = 42;
 inline constexpr std::int16_t kSelectionMovies = 17;
 inline constexpr std::int16_t kOpenDialogResource = 1205;
-inline constexpr std::int16_t kPluginStringList = 1000;
 inline constexpr std::int16_t kStrOpenPrompt = 1;
 inline constexpr std::int16_t kStrTitlePrefix = 2;
 inline constexpr std::int16_t kMovieIsCorrupt = 3;
@@ -54,8 +57,7 @@ void GetMovieName(MovieRef movie, char (&name)[126])
     HostCopyNameText(HostPrepareNameText(spec.path), name, sizeof name);
 }
 
-// Undoes what stage 3 made before the instance existed, for a window whose
-// instance could not be completed.
+// Undoes what was made for a window whose instance could not be completed.
 void AbandonWindow(HWND window, Handle windowRecord, MovieRef movie)
 {
     if (windowRecord) {
@@ -66,73 +68,81 @@ void AbandonWindow(HWND window, Handle windowRecord, MovieRef movie)
     HostCloseMovie(movie);
 }
 
-} // namespace
-
-extern "C" BYTE XNEW(LPCSTR path, WORD movieObject, DWORD, HWND* outWindow)
+// Stage 1 when neither a path nor a movie object is given: the movie of the
+// host's selection, or the file the user picks. False when the user cancelled.
+bool MovieFromSelectionOrUser(MovieFileSpec* spec, MovieRef* movie)
 {
-    MovieRef movie = 0;
-    bool cancelled = false;
-    MovieFileSpec spec {};
-
-    // Stage 1: the movie, from a path, a movie object or the user.
-    if (path) {
-        if (std::strlen(path) > kMaxPathLength)
-            return 2;
-        std::strcpy(spec.path, path);
-    } else if (movieObject != 0) {
-        movie = ExamineMovieObject(static_cast<std::int16_t>(movieObject));
-        if (movie == 0) {
-            // No movie and no file to open: the same answer as a failed check.
-            MessageBeep(0);
-            return 2;
-        }
-        HostGetMovieFileSpec(movie, &spec);
-    } else {
-        std::int32_t context = HostGetCurrentContext();
-        if (HostSelectionAvailable(kSelectionMovies)) {
-            SelectionRecord selection {};
-            selection.size = 16;
-            HostGetSelection(context, &selection);
-            if (selection.object != 0) {
-                movie = ExamineMovieObject(static_cast<std::int16_t>(selection.object & 0xFFFF));
-                if (movie != 0)
-                    HostGetMovieFileSpec(movie, &spec);
+    std::int32_t context = HostGetCurrentContext();
+    if (HostSelectionAvailable(kSelectionMovies)) {
+        SelectionRecord selection {};
+        selection.size = 16;
+        HostGetSelection(context, &selection);
+        if (selection.object != 0) {
+            *movie = ExamineMovieObject(static_cast<std::int16_t>(selection.object & 0xFFFF));
+            if (*movie != 0) {
+                HostGetMovieFileSpec(*movie, spec);
+                return true;
             }
         }
-        if (movie == 0) {
-            std::uint32_t types[1] = { kMovieFileTypeAvi };
-            char reply[76] = {};
-            char name[260] = "";
-            char prompt[256];
-            HostGetIndexedString(prompt, kPluginStringList, kStrOpenPrompt);
-            if (HostOpenFileDialog(1, types, reply, name, prompt, kOpenDialogResource) == 0)
-                cancelled = true;
-            HostNameToPath(name, spec.path);
-            spec.volume = 0;
-            spec.directory = 0;
-        }
     }
+    std::uint32_t types[1] = { kMovieFileTypeAvi };
+    char reply[76] = {};
+    char name[260] = "";
+    char prompt[256];
+    HostGetIndexedString(prompt, PLUGIN_STRING_LIST, kStrOpenPrompt);
+    bool chosen = HostOpenFileDialog(1, types, reply, name, prompt, kOpenDialogResource) != 0;
+    // The name is turned into a path even after a cancel; it is not used then.
+    HostNameToPath(name, spec->path);
+    spec->volume = 0;
+    spec->directory = 0;
+    return chosen;
+}
 
-    // Stage 2: open and check.
-    if (!cancelled) {
-        if (movie == 0)
-            movie = HostOpenMovie(spec.path, spec.directory, spec.volume, kMovieFileTypeAvi);
-        char checkInfo[22];
-        std::int16_t status = HostCheckMovie(movie, checkInfo, 1);
-        if (status == kMovieCheckWarning)
-            status = 0;
-        if (status != 0) {
-            HostCloseMovie(movie);
+// Stage 1: the movie, from a path, a movie object or the user. Fills `spec`,
+// and `movie` when the movie is open already. False when there is none.
+bool ObtainMovie(LPCSTR path, WORD movieObject, MovieFileSpec* spec, MovieRef* movie)
+{
+    if (path) {
+        if (std::strlen(path) > kMaxPathLength)
+            return false;
+        std::strcpy(spec->path, path);
+        return true;
+    }
+    if (movieObject != 0) {
+        *movie = ExamineMovieObject(static_cast<std::int16_t>(movieObject));
+        if (*movie == 0) {
+            // No movie and no file to open: the same answer as a failed check.
             MessageBeep(0);
-            cancelled = true;
+            return false;
         }
+        HostGetMovieFileSpec(*movie, spec);
+        return true;
     }
-    if (cancelled)
-        return 2;
+    return MovieFromSelectionOrUser(spec, movie);
+}
 
-    // Stage 3: the window and the instance.
-    HostRetainMovie(movie);
-    HostSetCursor(kBusyCursor);
+// Stage 2: opens the movie when only its file is known, and checks it. A movie
+// that fails the check is given back; then the result is false.
+bool OpenAndCheckMovie(MovieRef* movie, const MovieFileSpec& spec)
+{
+    if (*movie == 0)
+        *movie = HostOpenMovie(spec.path, spec.directory, spec.volume, kMovieFileTypeAvi);
+    char checkInfo[22];
+    std::int16_t status = HostCheckMovie(*movie, checkInfo, 1);
+    if (status == kMovieCheckWarning)
+        status = 0;
+    if (status != 0) {
+        HostCloseMovie(*movie);
+        MessageBeep(0);
+        return false;
+    }
+    return true;
+}
+
+// Registers the window class (only the first registration takes effect) and
+// creates the analysis window, not yet visible; 0 when creation fails.
+HWND CreateAnalysisWindow()
+{
     HWND frame = HostGlobals()->frameWindow;
     auto hostInstance = static_cast<HINSTANCE>(GetWindowWord(frame, GWW_HINSTANCE));
 
@@ -145,18 +155,21 @@ extern "C" BYTE XNEW(LPCSTR path, WORD movieObject, DWORD, HWND* outWindow)
     windowClass.lpszClassName = "ZLAnalyze";
     RegisterClass(&windowClass);
 
-    HWND window = CreateWindow("ZLAnalyze", nullptr, kAnalysisWindowStyle, 7, 20, 400, 340, frame, 1, hostInstance,
-                               nullptr);
-    if (!window) {
-        HostCloseMovie(movie);
-        return 1;
-    }
+    return CreateWindow("ZLAnalyze", nullptr, kAnalysisWindowStyle, 7, 20, 400, 340, frame, 1, hostInstance,
+                        nullptr);
+}
+
+// Gives the window to the host, makes its InstanceRecord and attaches the
+// button row. Null, with the window and the movie given back, when the host's
+// record or the instance cannot be had.
+Handle CreateInstance(HWND window, MovieRef movie)
+{
     Handle windowRecord = HostRegisterWindow(window);
     Handle instance = HostNewClearHandle(sizeof(InstanceRecord));
     if (!windowRecord || !instance) {
         HostDisposeHandle(instance);
         AbandonWindow(window, windowRecord, movie);
-        return 1;
+        return nullptr;
     }
     auto* record = reinterpret_cast<WindowRecord*>(*windowRecord);
     record->creator = kCreatorCode;
@@ -167,8 +180,14 @@ extern "C" BYTE XNEW(LPCSTR path, WORD movieObject, DWORD, HWND* outWindow)
     InstanceOf(instance)->resourceModule = HostGetResourceModule();
     UINT menuHelp = RegisterWindowMessage("ZELMMENUHELP");
     InstanceOf(instance)->menuHelpMessage = menuHelp;
-    HostAttachButtonBar(window, moduleInstance, 1000, HostGetFont(1));
+    HostAttachButtonBar(window, moduleInstance, IDR_BUTTON_ROW, HostGetFont(1));
+    return instance;
+}
 
+// The read-only text control over the whole client area, with its own data
+// segment when one can be had.
+void CreateTextControl(HWND window, Handle instance)
+{
     HGLOBAL segment = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, 256);
     HINSTANCE textInstance = segment;
     if (segment)
@@ -179,18 +198,58 @@ extern "C" BYTE XNEW(LPCSTR path, WORD movieObject, DWORD, HWND* outWindow)
     RECT client;
     GetClientRect(window, &client);
     HWND text = CreateWindow("edit", nullptr, kTextControlStyle, 0, 0, client.right, client.bottom, window,
-                             kAnalysisTextId, textInstance, nullptr);
+                             IDC_ANALYSIS_TEXT, textInstance, nullptr);
     SendMessage(text, WM_SETFONT, HostGetFont(0), 0);
+}
 
+// Titles the window after the movie, announces it to the host, shows it and
+// lays it out. `name` receives the movie's name.
+void ShowAnalysisWindow(HWND window, MovieRef movie, char (&name)[126])
+{
     char title[256];
-    char name[126];
-    HostGetIndexedString(title, kPluginStringList, kStrTitlePrefix);
+    HostGetIndexedString(title, PLUGIN_STRING_LIST, kStrTitlePrefix);
     GetMovieName(movie, name);
     lstrcatn(title, name, sizeof title);
     SetWindowText(window, title);
     HostNotify(kNotifyCode, kNotifyWindowNew, title, 0, 0, 0);
     HostShowWindow(window);
     LayoutAnalysisWindow(window);
+}
+
+// Composes the report of the read movie into the window's text control, with
+// the library's strings.
+void ReportMovie(HWND window, MovieRecord* movieRecord, MovieRef movie)
+{
+    Handle chunkTable = nullptr;
+    std::int32_t chunkCount = HostGetChunkTable(movie, &chunkTable);
+    HostSetResourceModule(moduleInstance);
+    ComposeReport(window, movieRecord, movie, chunkTable, chunkCount);
+    HostDisposeHandle(chunkTable);
+}
+
+} // namespace
+
+extern "C" BYTE XNEW(LPCSTR path, WORD movieObject, DWORD, HWND* outWindow)
+{
+    MovieRef movie = 0;
+    MovieFileSpec spec {};
+    if (!ObtainMovie(path, movieObject, &spec, &movie) || !OpenAndCheckMovie(&movie, spec))
+        return 2;
+
+    // Stage 3: the window and the instance.
+    HostRetainMovie(movie);
+    HostSetCursor(HOST_CURSOR_BUSY);
+    HWND window = CreateAnalysisWindow();
+    if (!window) {
+        HostCloseMovie(movie);
+        return 1;
+    }
+    Handle instance = CreateInstance(window, movie);
+    if (!instance)
+        return 1;
+    CreateTextControl(window, instance);
+    char name[126];
+    ShowAnalysisWindow(window, movie, name);
 
     auto* movieRecord = reinterpret_cast<MovieRecord*>(HostNewPtr(sizeof(MovieRecord)));
     if (!movieRecord) {
@@ -199,21 +258,16 @@ extern "C" BYTE XNEW(LPCSTR path, WORD movieObject, DWORD, HWND* outWindow)
     }
     InstanceOf(instance)->movieRecord = movieRecord;
     std::int16_t status = ReadMovie(movie, movieRecord);
-
-    Handle chunkTable = nullptr;
-    std::int32_t chunkCount = HostGetChunkTable(movie, &chunkTable);
-    HostSetResourceModule(moduleInstance);
-    ComposeReport(window, movieRecord, movie, chunkTable, chunkCount);
-    HostDisposeHandle(chunkTable);
+    ReportMovie(window, movieRecord, movie);
 
     // A damaged movie still gets its window and its report, and the user is
     // told what was wrong with it.
     if (status >= kMovieIsCorrupt && status <= kMaxStatusString)
-        HostAlert(0, 0, kPluginStringList, status, 0, 0, name);
+        HostAlert(0, 0, PLUGIN_STRING_LIST, status, 0, 0, name);
 
     *outWindow = window;
     if (movieRecord->hasVideo == 0)
-        EnableWindow(GetDlgItem(window, kDataRateButtonId), FALSE);
+        EnableWindow(GetDlgItem(window, IDC_DATA_RATE_BUTTON), FALSE);
     return 0;
 }
 
@@ -235,7 +289,7 @@ extern "C" BYTE XDISPOSE(HWND window)
         }
     }
     // The control's text lives in the segment, so the control goes first.
-    DestroyWindow(GetDlgItem(window, kAnalysisTextId));
+    DestroyWindow(GetDlgItem(window, IDC_ANALYSIS_TEXT));
     if (instance) {
         if (HGLOBAL segment = InstanceOf(instance)->textSegment)
             GlobalFree(segment);
@@ -253,12 +307,12 @@ extern "C" WORD XMESSAGE(HWND window, HostMessage* message)
     HostGetWindowRecord(window);
     if (!message || (message->code >> 16) != 0 || (message->command >> 16) != 0)
         return 0;
-    if (message->code == 2) {
+    if (message->code == HOST_MSG_CLOSE) {
         XDISPOSE(window);
-    } else if (message->code == 13) {
-        if (message->command == 541)
+    } else if (message->code == HOST_MSG_COMMAND) {
+        if (message->command == HOST_CMD_SAVE)
             SaveAnalysis(window);
-        else if (message->command == 546)
+        else if (message->command == HOST_CMD_PRINT)
             PrintAnalysisText(window);
     }
     return 0;

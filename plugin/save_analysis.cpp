@@ -1,16 +1,18 @@
 // Saving the report: the user picks a file in the save dialog and the text
 // control's contents go into it, with their terminating zero byte.
 
+#include "plugin/save_analysis.h"
+
+#include "host/zelminfo.h"
 #include "platform/dialogs/common_dialogs.h"
 #include "platform/kernel/lstring.h"
 #include "platform/user/window.h"
-#include "plugin/instance.h"
+#include "plugin/base/resource_ids.h"
 
 #include <cstring>
 
 namespace {
 
-inline constexpr std::int16_t kPluginStringList = 1000;
 inline constexpr std::int16_t kStrSaveTitle = 42;
 inline constexpr std::int16_t kStrSaveFilter = 43;
 inline constexpr std::int16_t kStrSaveExtension = 44;
@@ -33,9 +35,9 @@ void SaveAnalysis(HWND window)
     char filter[256];
     char extensionString[256];
     char extension[10];
-    HostGetIndexedString(title, kPluginStringList, kStrSaveTitle);
-    HostGetIndexedString(filter, kPluginStringList, kStrSaveFilter);
-    HostGetIndexedString(extensionString, kPluginStringList, kStrSaveExtension);
+    HostGetIndexedString(title, PLUGIN_STRING_LIST, kStrSaveTitle);
+    HostGetIndexedString(filter, PLUGIN_STRING_LIST, kStrSaveFilter);
+    HostGetIndexedString(extensionString, PLUGIN_STRING_LIST, kStrSaveExtension);
     // The extension has a buffer of its own, shorter than a fetched string.
     lstrcpyn(extension, extensionString, sizeof extension);
     FilterSeparatorsToNul(filter);
@@ -62,7 +64,7 @@ void SaveAnalysis(HWND window)
     if (result == 0)
         result = HostOpenFile(0, 0, path, kHostPermissionWrite, &fileRef);
     if (result != 0) {
-        HostAlert(0, 0, kPluginStringList, kStrSaveError, 0, 0, path);
+        HostAlert(0, 0, PLUGIN_STRING_LIST, kStrSaveError, 0, 0, path);
         return;
     }
 
@@ -71,7 +73,7 @@ void SaveAnalysis(HWND window)
         HostCloseFile(fileRef);
         return;
     }
-    GetDlgItemText(window, kAnalysisTextId, text, kTextBufferSize);
+    GetDlgItemText(window, IDC_ANALYSIS_TEXT, text, kTextBufferSize);
     auto length = static_cast<std::int32_t>(std::strlen(text) + 1);
     std::int32_t count = length;
     std::int16_t written = HostWriteFile(fileRef, &count, text);
@@ -81,5 +83,5 @@ void SaveAnalysis(HWND window)
     // for the whole report. The close is checked too, since it may be the
     // first to hear that the data did not reach the disk.
     if (written != 0 || count != length || closed != 0)
-        HostAlert(0, 0, kPluginStringList, kStrSaveError, 0, 0, path);
+        HostAlert(0, 0, PLUGIN_STRING_LIST, kStrSaveError, 0, 0, path);
 }

@@ -9,17 +9,14 @@
 #include "platform/user/window_focus.h"
 #include "platform/user/window_pos.h"
 #include "platform/kernel/wsprintf.h"
-#include "plugin/module.h"
+#include "plugin/base/module.h"
+#include "plugin/base/resource_ids.h"
 
 HWND printingDialog = 0;
 std::int16_t printAborted = 0;
 
 namespace {
 
-constexpr std::int16_t kBusyCursor = 42;
-constexpr WORD kPrintingDialogId = 1001;
-constexpr int kProgressText = 1000;
-constexpr int kProgressFormat = 1001;
 constexpr DWORD kPrintFlags
     = PD_NOSELECTION | PD_NOPAGENUMS | PD_RETURNDC | PD_DISABLEPRINTTOFILE | PD_HIDEPRINTTOFILE;
 constexpr int kPointsPerInch = 72;
@@ -63,7 +60,7 @@ void PrintGraph(HWND dialog, Handle record)
     print.Flags = kPrintFlags;
 
     if (PrintDlg(&print)) {
-        HostSetCursor(kBusyCursor);
+        HostSetCursor(HOST_CURSOR_BUSY);
         HDC dc = print.hDC;
         int pixelsX = GetDeviceCaps(dc, LOGPIXELSX);
         int pixelsY = GetDeviceCaps(dc, LOGPIXELSY);
@@ -88,7 +85,7 @@ void PrintGraph(HWND dialog, Handle record)
         RECT pageFit {};
         FitGraphOnPage(pageWidth, pageHeight, clientWidth, clientHeight, &pageFit);
 
-        printingDialog = CreateDialog(moduleInstance, MAKEINTRESOURCE(kPrintingDialogId), dialog, PrintingDialogProc);
+        printingDialog = CreateDialog(moduleInstance, MAKEINTRESOURCE(IDD_PRINTING), dialog, PrintingDialogProc);
         SetSysModalWindow(printingDialog);
         SendMessage(printingDialog, MSG_PRINT_PROGRESS, 0, 0);
         HostDialogReady(printingDialog);
@@ -217,9 +214,9 @@ BOOL PrintingDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM /*lPara
     case MSG_PRINT_PROGRESS: {
         char format[kProgressSize] = {};
         char text[kProgressSize] = {};
-        GetDlgItemText(dialog, kProgressFormat, format, kProgressSize);
+        GetDlgItemText(dialog, IDC_PROGRESS_FORMAT, format, kProgressSize);
         wsprintf(text, format, static_cast<std::int16_t>(wParam));
-        SetDlgItemText(dialog, kProgressText, text);
+        SetDlgItemText(dialog, IDC_PROGRESS, text);
         return TRUE;
     }
     default:

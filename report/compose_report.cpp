@@ -2,6 +2,7 @@
 
 #include "platform/controls/edit.h"
 #include "platform/user/window.h"
+#include "plugin/base/resource_ids.h"
 #include "report/number_format.h"
 #include "report/report_sections.h"
 
@@ -106,8 +107,8 @@ void HandOver(HWND window, TextHandle* text)
     }
     // An empty text has no terminator in its block; hand over an empty string.
     const char* report = text->length > 0 ? *text->handle : "";
-    SendDlgItemMessage(window, kReportControlId, EM_SETSEL, 0, MAKELONG(0, kMaxControlText));
-    SendDlgItemMessage(window, kReportControlId, EM_REPLACESEL, 0, platform::pointerToLParam(report));
+    SendDlgItemMessage(window, IDC_ANALYSIS_TEXT, EM_SETSEL, 0, MAKELONG(0, kMaxControlText));
+    SendDlgItemMessage(window, IDC_ANALYSIS_TEXT, EM_REPLACESEL, 0, platform::pointerToLParam(report));
 }
 
 } // namespace

@@ -10,9 +10,6 @@
 
 struct BITMAPINFOHEADER;
 
-// The text control of the analysis window.
-inline constexpr int kReportControlId = 100;
-
 // Writes the whole report, hands it to the window's text control and fills the
 // record's averageDataRate, duration and hasVideo. The plug-in's module must be
 // the host's current resource module.

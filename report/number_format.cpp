@@ -1,6 +1,7 @@
 #include "report/number_format.h"
 
 #include "host/zelminfo.h"
+#include "plugin/base/resource_ids.h"
 #include "platform/kernel/wsprintf.h"
 
 #include <cmath>
@@ -8,7 +9,6 @@
 
 namespace {
 
-inline constexpr std::int16_t kPluginStringList = 1000;
 inline constexpr std::int16_t kStringMegabytes = 11;
 inline constexpr std::int16_t kStringKilobytes = 12;
 inline constexpr std::int32_t kKilobyte = 1024;
@@ -33,7 +33,7 @@ void WriteNumber(char* out, bool negative, std::int32_t whole, std::int32_t hund
     if (unitString == 0)
         return;
     char unit[256];
-    HostGetIndexedString(unit, kPluginStringList, unitString);
+    HostGetIndexedString(unit, PLUGIN_STRING_LIST, unitString);
     std::size_t room = kFormattedNumberSize - 1 - static_cast<std::size_t>(length);
     std::strncat(out, unit, room);
 }

@@ -1,12 +1,11 @@
 #include "report/text_buffer.h"
 
-#include "plugin/module.h"
+#include "plugin/base/module.h"
+#include "plugin/base/resource_ids.h"
 
 #include <cstring>
 
 namespace {
-
-inline constexpr std::int16_t kPluginStringList = 1000;
 
 // Grows the block to hold `count` more bytes and the terminator. Fails without
 // touching anything when the sum does not fit a 32-bit signed length.
@@ -53,7 +52,7 @@ void AppendIndexedString(TextHandle* text, std::int16_t index)
     HINSTANCE previous = HostGetResourceModule();
     HostSetResourceModule(moduleInstance);
     char buffer[256];
-    HostGetIndexedString(buffer, kPluginStringList, index);
+    HostGetIndexedString(buffer, PLUGIN_STRING_LIST, index);
     AppendText(text, buffer);
     HostSetResourceModule(previous);
 }

@@ -262,47 +262,41 @@ private:
     int slave_ = -1;
 };
 
+// What the child writes when it asks for the movie on a terminal and a line
+// is typed there; the per-movie settings reach a movie chosen at the prompt too.
 TEST(MovieAnalysisCli, AsksForTheMovieOnATerminal)
 {
-    ScratchDir scratch;
-    TypedTerminal terminal((kDataDir / "rgb24.avi").string() + "\n");
-    if (terminal.input() < 0)
-        GTEST_SKIP() << "no pseudo-terminal";
-    CliSetup setup;
-    setup.stdinFd = terminal.input();
-    CliRun run = runCli({}, scratch, setup);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "Analyze Movie: ");
-    EXPECT_EQ(run.out, golden("rgb24.avi"));
-}
-
-TEST(MovieAnalysisCli, AnEmptyAnswerOnTheTerminalIsNoMovie)
-{
-    ScratchDir scratch;
-    TypedTerminal terminal("\n");
-    if (terminal.input() < 0)
-        GTEST_SKIP() << "no pseudo-terminal";
-    CliSetup setup;
-    setup.stdinFd = terminal.input();
-    CliRun run = runCli({}, scratch, setup);
-    EXPECT_EQ(run.status, 2);
-    EXPECT_EQ(run.err, "Analyze Movie: movie-analysis: No movie chosen\n");
-    EXPECT_EQ(run.out, "");
-}
-
-// The per-movie settings reach a movie chosen at the prompt too.
-TEST(MovieAnalysisCli, SettingsApplyToTheMovieTypedOnTheTerminal)
-{
-    ScratchDir scratch;
-    TypedTerminal terminal((kDataDir / "rgb24.avi").string() + "\n");
-    if (terminal.input() < 0)
-        GTEST_SKIP() << "no pseudo-terminal";
-    CliSetup setup;
-    setup.stdinFd = terminal.input();
-    CliRun run = runCli({ "--reel-name", "Reel 7" }, scratch, setup);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("\nFile size is 16.96K\nReel name: 'Reel 7'\nAverage data rate"), std::string::npos)
-        << run.out;
+    const std::string rgb24 = (kDataDir / "rgb24.avi").string() + "\n";
+    struct Case {
+        const char* what;
+        std::string typed;
+        std::vector<std::string> arguments;
+        int status;
+        std::string err;
+        std::string out;  // the whole of standard output, or a part of it
+        bool wholeOutput;
+    } cases[] = {
+        { "a movie typed", rgb24, {}, 0, "Analyze Movie: ", golden("rgb24.avi"), true },
+        { "an empty answer is no movie", "\n", {}, 2, "Analyze Movie: movie-analysis: No movie chosen\n", "", true },
+        { "settings apply to the movie typed", rgb24, { "--reel-name", "Reel 7" }, 0, "Analyze Movie: ",
+          "\nFile size is 16.96K\nReel name: 'Reel 7'\nAverage data rate", false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir scratch;
+        TypedTerminal terminal(c.typed);
+        if (terminal.input() < 0)
+            GTEST_SKIP() << "no pseudo-terminal";
+        CliSetup setup;
+        setup.stdinFd = terminal.input();
+        CliRun run = runCli(c.arguments, scratch, setup);
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.err, c.err);
+        if (c.wholeOutput)
+            EXPECT_EQ(run.out, c.out);
+        else
+            EXPECT_NE(run.out.find(c.out), std::string::npos) << run.out;
+    }
 }
 
 // --- Saving -------------------------------------------------------------------

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using fuzz_replay::bytesOf;
@@ -41,7 +43,10 @@ TEST_F(AnalysisFuzzReplay, FindingsSeedsAndSampleMovies)
         files.insert(files.end(), more.begin(), more.end());
     for (const auto& file : files) {
         const auto bytes = bytesOf(file);
-        EXPECT_EQ(fuzz::RunAnalysis(bytes.data(), bytes.size()), 0) << file.filename();
+        std::string report;
+        EXPECT_EQ(fuzz::RunAnalysis(bytes.data(), bytes.size(), &report), 0) << file.filename();
+        // However damaged the movie, the report is composed and starts with its name.
+        EXPECT_EQ(report.rfind("Movie: fuzz.avi\r\n", 0), 0u) << file.filename() << ": " << report.substr(0, 80);
     }
 }
 

@@ -7,7 +7,7 @@
 #include "movie/index_stats.h"
 #include "movie/movie_record.h"
 #include "movie/read_movie.h"
-#include "plugin/instance.h"
+#include "plugin/base/instance.h"
 
 #include <cstdint>
 #include <cstring>

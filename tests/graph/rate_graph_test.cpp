@@ -267,75 +267,62 @@ protected:
 // Everything of one graph on the screen, in order: a 400 x 300 plot with a
 // scale basis of 300,000 (scale top 400,000, grid step 80,000), a 6-second
 // movie averaging 150,000 bytes per second, and three values.
+// The whole drawing of one graph on the screen, pinned as the calls it makes:
+// the plot is 400 x 300 at (105,38), the sample text's W x H is 35 x 13 and
+// the screen's texts stand on the system window colour, white.
 TEST_F(RateGraphTest, DrawsEveryPartInOrder)
 {
-    const COLORREF window = GetSysColor(COLOR_WINDOW);
     auto calls = draw({ { 100000, -200000, 150000 }, 300000, 150000.0, 6.0, 1, 1 });
+    ASSERT_EQ(Rect(left_, top_, right_, bottom_), "(105,38)-(505,338)");
+    ASSERT_EQ(w_, 35);
+    ASSERT_EQ(h_, 13);
+    ASSERT_EQ(GetSysColor(COLOR_WINDOW), RGB(255, 255, 255));
 
-    std::vector<std::string> expected;
-    expected.push_back("frame " + Rect(left_, top_, right_, bottom_) + " " + Rgb(kBlack));
-    // The grid, while its labels start inside the plot.
-    const char* labels[] = { "78K", "156K", "234K", "312K", "390K" };
-    for (int k = 0; k < 5; ++k) {
-        int y = bottom_ - 60 * (k + 1);
-        if (y < top_ + h_ - h_ / 2)
-            break;
-        expected.push_back(LineCall(left_ + 1, y, right_ - 1, y, PS_DOT, kGrid));
-        expected.push_back(TextCall(left_ - w_ - 5, labels[k], left_ - w_ - 5, y - h_ / 2, left_ - 5, y + h_ / 2, window));
-    }
-    // 153,600 and 307,200 bytes per second; then the average.
-    expected.push_back(LineCall(left_ + 1, bottom_ - 115, right_ - 1, bottom_ - 115, PS_DOT, kBlue));
-    expected.push_back(LineCall(left_ + 1, bottom_ - 230, right_ - 1, bottom_ - 230, PS_DOT, kBlue));
-    expected.push_back(LineCall(left_ + 1, bottom_ - 112, right_ - 1, bottom_ - 112, PS_DASHDOT, kRed));
-    // Ticks every 1.2 seconds, 80 units apart, their labels centred in boxes
-    // a ninth wider than the text.
-    const char* ticks[] = { "1.20", "2.40", "3.60", "4.80" };
-    for (int k = 0; k < 4; ++k) {
-        int x = left_ + 80 * (k + 1);
-        if (80 * (k + 1) + w_ >= 400)
-            break;
-        int half = width(ticks[k]) * 100 / 90 / 2;
-        expected.push_back(LineCall(x, bottom_, x, bottom_ + 4, PS_SOLID, kBlack));
-        expected.push_back(TextCall(x - half, ticks[k], x - half, bottom_ + 5, x + half, bottom_ + 5 + h_, window));
-    }
-    expected.push_back(LineCall(right_ - 1, bottom_, right_ - 1, bottom_ + 4, PS_SOLID, kBlack));
-    expected.push_back(TextCall(right_ - width("6"), "6", right_ - width("6"), bottom_ + 5, right_, bottom_ + 5 + h_,
-                                window));
-    // "Data" over "Rate", then "Seconds".
-    int dataTop = top_ + (300 - 2 * h_) / 2;
-    int dataRight = given_.left + 8 + width("Data");
-    expected.push_back(TextCall(given_.left + 5, "Data", given_.left + 5, dataTop, dataRight, dataTop + h_, window));
-    expected.push_back(
-        TextCall(given_.left + 5, "Rate", given_.left + 5, dataTop + h_, dataRight, dataTop + 2 * h_, window));
-    int seconds = left_ + (400 - width("Seconds")) / 2;
-    expected.push_back(TextCall(seconds, "Seconds", seconds, bottom_ + 5 + h_, seconds + width("Seconds"),
-                                bottom_ + 5 + 2 * h_, window));
-    // The legend, each text centred in a box H + 2 high.
-    const int h = h_ + 2;
-    int boxLeft = right_ + 10;
-    int boxRight = given_.right - 10;
-    auto legend = [&](const std::string& text, int top) {
-        int x = boxLeft + (boxRight - boxLeft - width(text)) / 2;
-        return TextCall(x, text, boxLeft, top, boxRight, top + h, window);
+    const std::vector<std::string> expected = {
+        "frame (105,38)-(505,338) rgb(0,0,0)",
+        // The grid every 60 units, while its labels start inside the plot.
+        "line (106,278)-(504,278) dot rgb(192,192,192)",
+        "text (65,272) \"78K\" (65,272)-(100,284) clipped on rgb(255,255,255) weight 400",
+        "line (106,218)-(504,218) dot rgb(192,192,192)",
+        "text (65,212) \"156K\" (65,212)-(100,224) clipped on rgb(255,255,255) weight 400",
+        "line (106,158)-(504,158) dot rgb(192,192,192)",
+        "text (65,152) \"234K\" (65,152)-(100,164) clipped on rgb(255,255,255) weight 400",
+        "line (106,98)-(504,98) dot rgb(192,192,192)",
+        "text (65,92) \"312K\" (65,92)-(100,104) clipped on rgb(255,255,255) weight 400",
+        // 153,600 and 307,200 bytes per second; then the average.
+        "line (106,223)-(504,223) dot rgb(0,0,255)",
+        "line (106,108)-(504,108) dot rgb(0,0,255)",
+        "line (106,226)-(504,226) dashdot rgb(255,0,0)",
+        // Ticks every 1.2 seconds, 80 units apart, their labels centred in
+        // boxes a ninth wider than the text; the last at the duration.
+        "line (185,338)-(185,342) solid rgb(0,0,0)",
+        "text (172,343) \"1.20\" (172,343)-(198,356) clipped on rgb(255,255,255) weight 400",
+        "line (265,338)-(265,342) solid rgb(0,0,0)",
+        "text (252,343) \"2.40\" (252,343)-(278,356) clipped on rgb(255,255,255) weight 400",
+        "line (345,338)-(345,342) solid rgb(0,0,0)",
+        "text (332,343) \"3.60\" (332,343)-(358,356) clipped on rgb(255,255,255) weight 400",
+        "line (425,338)-(425,342) solid rgb(0,0,0)",
+        "text (412,343) \"4.80\" (412,343)-(438,356) clipped on rgb(255,255,255) weight 400",
+        "line (504,338)-(504,342) solid rgb(0,0,0)",
+        "text (498,343) \"6\" (498,343)-(505,356) clipped on rgb(255,255,255) weight 400",
+        // "Data" over "Rate", then "Seconds".
+        "text (25,175) \"Data\" (25,175)-(54,188) clipped on rgb(255,255,255) weight 400",
+        "text (25,188) \"Rate\" (25,188)-(54,201) clipped on rgb(255,255,255) weight 400",
+        "text (281,356) \"Seconds\" (281,356)-(328,369) clipped on rgb(255,255,255) weight 400",
+        // The legend, each text centred in a box H + 2 high, each sample line
+        // below its texts.
+        "text (523,38) \"Average Rate\" (515,38)-(610,53) clipped on rgb(255,255,255) weight 400",
+        "text (539,53) \"146.48K\" (515,53)-(610,68) clipped on rgb(255,255,255) weight 400",
+        "line (530,75)-(595,75) dashdot rgb(255,0,0)",
+        "text (539,105) \"CD-Rate\" (515,105)-(610,120) clipped on rgb(255,255,255) weight 400",
+        "text (518,120) \"150K, 300K/Sec\" (515,120)-(610,135) clipped on rgb(255,255,255) weight 400",
+        "line (530,142)-(595,142) dot rgb(0,0,255)",
+        // Three values 133 columns apart (the 16.16 step of 400 / 3), each
+        // joined back to the one before; the keyframe gets its mark.
+        "line (238,187)-(105,262) solid rgb(0,0,0)",
+        "line (238,184)-(238,190) solid rgb(0,191,191)",
+        "line (371,225)-(238,187) solid rgb(0,0,0)",
     };
-    int y = top_;
-    expected.push_back(legend("Average Rate", y));
-    y += h;
-    expected.push_back(legend("146.48K", y));
-    y += h / 2;
-    expected.push_back(LineCall(boxLeft + 15, y + h, boxRight - 15, y + h, PS_DASHDOT, kRed));
-    y += 3 * h;
-    expected.push_back(legend("CD-Rate", y));
-    y += h;
-    expected.push_back(legend("150K, 300K/Sec", y));
-    y += h / 2;
-    expected.push_back(LineCall(boxLeft + 15, y + h, boxRight - 15, y + h, PS_DOT, kBlue));
-    // Three values 133 columns apart (the 16.16 step of 400 / 3), each joined
-    // back to the one before; the keyframe gets its mark.
-    expected.push_back(LineCall(left_ + 133, bottom_ - 151, left_, bottom_ - 76, PS_SOLID, kBlack));
-    expected.push_back(LineCall(left_ + 133, bottom_ - 154, left_ + 133, bottom_ - 148, PS_SOLID, kKeyframe));
-    expected.push_back(LineCall(left_ + 266, bottom_ - 113, left_ + 133, bottom_ - 151, PS_SOLID, kBlack));
-
     EXPECT_EQ(Describe(calls), expected);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -224,49 +225,36 @@ protected:
     host::testing::LiveCounts before_;
 };
 
+// The block holds `length` bytes: those of the file from `offset` + 8 (past the
+// chunk's header, wrapping at 4 GB) as far as the file goes, then zeros; a
+// short read is not detected.
 TEST_F(ReadChunkDataTest, ReadsTheDataAfterTheChunkHeader)
 {
+    struct Case {
+        const char* what;
+        std::uint32_t offset;
+        std::uint32_t length;
+        std::size_t from;   // file position of the first byte read
+        std::size_t copied; // bytes that come from the file; the rest are zero
+    } cases[] = {
+        { "within the file", 100, 50, 108, 50 },
+        { "length zero gives an empty block", 0, 0, 0, 0 },
+        { "a short read leaves the tail zero", 980, 100, 988, 12 },
+        { "an offset past the end gives zeros", 5000, 10, 0, 0 },
+        { "the offset wraps at 4 GB", 0xFFFFFFFC, 4, 4, 4 },
+    };
     avi::MemoryMovie movie(content());
-    Handle data = ReadChunkData(movie.ref(), 100, 50);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(HostGetHandleSize(data), 50u);
-    EXPECT_EQ(std::memcmp(*data, movie.bytes().data() + 108, 50), 0);
-    HostDisposeHandle(data);
-    EXPECT_EQ(host::testing::liveCounts().openMovieFiles, before_.openMovieFiles);
-}
-
-TEST_F(ReadChunkDataTest, LengthZeroGivesAnEmptyBlock)
-{
-    avi::MemoryMovie movie(content());
-    Handle data = ReadChunkData(movie.ref(), 0, 0);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(HostGetHandleSize(data), 0u);
-    HostDisposeHandle(data);
-}
-
-TEST_F(ReadChunkDataTest, ShortReadIsNotDetectedAndLeavesTheTailZero)
-{
-    avi::MemoryMovie movie(content());
-    Handle data = ReadChunkData(movie.ref(), 980, 100);
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(HostGetHandleSize(data), 100u);
-    EXPECT_EQ(std::memcmp(*data, movie.bytes().data() + 988, 12), 0);
-    EXPECT_TRUE(std::all_of(*data + 12, *data + 100, [](char c) { return c == 0; }));
-    HostDisposeHandle(data);
-
-    data = ReadChunkData(movie.ref(), 5000, 10);
-    ASSERT_NE(data, nullptr);
-    EXPECT_TRUE(std::all_of(*data, *data + 10, [](char c) { return c == 0; })) << "offset past the end";
-    HostDisposeHandle(data);
-}
-
-TEST_F(ReadChunkDataTest, OffsetWrapsAt4GB)
-{
-    avi::MemoryMovie movie(content());
-    Handle data = ReadChunkData(movie.ref(), 0xFFFFFFFC, 4); // + 8 is position 4
-    ASSERT_NE(data, nullptr);
-    EXPECT_EQ(std::memcmp(*data, movie.bytes().data() + 4, 4), 0);
-    HostDisposeHandle(data);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes expected(c.length, 0);
+        std::copy_n(movie.bytes().begin() + static_cast<std::ptrdiff_t>(c.from), c.copied, expected.begin());
+        Handle data = ReadChunkData(movie.ref(), c.offset, c.length);
+        ASSERT_NE(data, nullptr);
+        ASSERT_EQ(HostGetHandleSize(data), c.length);
+        EXPECT_EQ(Bytes(*data, *data + c.length), expected);
+        HostDisposeHandle(data);
+        EXPECT_EQ(host::testing::liveCounts().openMovieFiles, before_.openMovieFiles) << "the file was closed";
+    }
 }
 
 TEST_F(ReadChunkDataTest, NoneWhenTheFileOrTheBlockCannotBeHad)

@@ -13,8 +13,9 @@
 #include "platform/user/message.h"
 #include "platform/user/window.h"
 #include "platform/user/window_testing.h"
-#include "plugin/instance.h"
-#include "plugin/module.h"
+#include "plugin/base/instance.h"
+#include "plugin/base/module.h"
+#include "plugin/entry_points.h"
 #include "tests/support/plugin_module.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "plugin/module.h"
+#include "plugin/analysis_window.h"
 
 #include "host/application.h"
 #include "host/testing.h"
@@ -11,7 +11,8 @@
 #include "platform/user/window_input.h"
 #include "platform/user/window_paint.h"
 #include "platform/user/window_testing.h"
-#include "plugin/instance.h"
+#include "plugin/base/resource_ids.h"
+#include "plugin/entry_points.h"
 #include "tests/plugin/analysis_fixture.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/memory_movie.h"
@@ -74,8 +75,8 @@ protected:
             return;
         window_ = analyse(dataFile("sample.avi"));
         ASSERT_NE(window_, 0);
-        text_ = GetDlgItem(window_, kAnalysisTextId);
-        button_ = GetDlgItem(window_, kDataRateButtonId);
+        text_ = GetDlgItem(window_, IDC_ANALYSIS_TEXT);
+        button_ = GetDlgItem(window_, IDC_DATA_RATE_BUTTON);
         pump();
     }
 
@@ -86,8 +87,8 @@ protected:
         RECT c = clientRect(window_);
         int h = buttonBefore.bottom - buttonBefore.top;
         int w = buttonBefore.right - buttonBefore.left;
-        RECT text = itemRect(window_, kAnalysisTextId);
-        RECT button = itemRect(window_, kDataRateButtonId);
+        RECT text = itemRect(window_, IDC_ANALYSIS_TEXT);
+        RECT button = itemRect(window_, IDC_DATA_RATE_BUTTON);
         EXPECT_TRUE(sameRect(text, platform::makeRect(0, 0, c.right + 1, c.bottom - h + 1)))
             << describe(text) << " in client " << describe(c);
         int buttonTop = (c.bottom - c.top) - h + 1;
@@ -109,7 +110,7 @@ TEST_F(AnalysisWindowTest, TheTextFillsTheWindowDownToTheButtonRow)
     RECT c = clientRect(window_);
     EXPECT_EQ(c.right, 392);
     EXPECT_EQ(c.bottom, 313);
-    RECT button = itemRect(window_, kDataRateButtonId);
+    RECT button = itemRect(window_, IDC_DATA_RATE_BUTTON);
     EXPECT_EQ(button.right - button.left, 90);
     EXPECT_EQ(button.bottom - button.top, 19);
     expectLaidOut(button);
@@ -117,7 +118,7 @@ TEST_F(AnalysisWindowTest, TheTextFillsTheWindowDownToTheButtonRow)
 
 TEST_F(AnalysisWindowTest, AResizeLaysTheWindowOutAgain)
 {
-    RECT button = itemRect(window_, kDataRateButtonId);
+    RECT button = itemRect(window_, IDC_DATA_RATE_BUTTON);
     struct Size {
         int width;
         int height;
@@ -158,7 +159,7 @@ TEST_F(AnalysisWindowTest, OnlyAWindowThatIsNotMinimisedIsLaidOut)
         { "resize", [](HWND w) { SetWindowPos(w, 0, 0, 0, 350, 300, SWP_NOMOVE | SWP_NOZORDER); }, laidOut },
         { "WM_SIZE sent", [](HWND w) { SendMessage(w, WM_SIZE, SIZE_RESTORED, MAKELONG(342, 273)); }, laidOut },
     };
-    RECT button = itemRect(window_, kDataRateButtonId);
+    RECT button = itemRect(window_, IDC_DATA_RATE_BUTTON);
     const RECT knockedOut = platform::makeRect(0, 0, 10, 10);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
@@ -178,7 +179,7 @@ TEST_F(AnalysisWindowTest, OnlyAWindowThatIsNotMinimisedIsLaidOut)
         if (step.expected == laidOut)
             expectLaidOut(button);
         else
-            EXPECT_TRUE(sameRect(itemRect(window_, kAnalysisTextId), knockedOut));
+            EXPECT_TRUE(sameRect(itemRect(window_, IDC_ANALYSIS_TEXT), knockedOut));
     }
 }
 
@@ -186,8 +187,8 @@ TEST_F(AnalysisWindowTest, OnlyAWindowThatIsNotMinimisedIsLaidOut)
 
 TEST_F(AnalysisWindowTest, EveryPaintDrawsTheSeparatorBelowTheText)
 {
-    RECT text = itemRect(window_, kAnalysisTextId);
-    RECT button = itemRect(window_, kDataRateButtonId);
+    RECT text = itemRect(window_, IDC_ANALYSIS_TEXT);
+    RECT button = itemRect(window_, IDC_DATA_RATE_BUTTON);
     ASSERT_EQ(button.top, text.bottom) << "the button row starts on the separator's row";
     const int y = text.bottom;
     // The button covers the line's start; beyond it the line runs to the end of
@@ -269,10 +270,10 @@ TEST_F(AnalysisWindowTest, AMessageTheHostHandlesGoesNoFurther)
           [](HWND w) { EXPECT_NE(HostGetWindowRecord(w), nullptr); } },
         { "WM_SIZE, on which the window would lay itself out", WM_SIZE,
           [](HWND w) {
-              HostSizeWindow(GetDlgItem(w, kAnalysisTextId), 10, 10);
+              HostSizeWindow(GetDlgItem(w, IDC_ANALYSIS_TEXT), 10, 10);
               return SendMessage(w, WM_SIZE, SIZE_RESTORED, MAKELONG(300, 200));
           },
-          [](HWND w) { EXPECT_TRUE(sameRect(itemRect(w, kAnalysisTextId), platform::makeRect(0, 0, 10, 10))); } },
+          [](HWND w) { EXPECT_TRUE(sameRect(itemRect(w, IDC_ANALYSIS_TEXT), platform::makeRect(0, 0, 10, 10))); } },
         { "WM_PALETTECHANGED, on which the window would invalidate itself", WM_PALETTECHANGED,
           [](HWND w) { return SendMessage(w, WM_PALETTECHANGED, 0, 0); },
           [](HWND w) {
@@ -386,10 +387,10 @@ TEST_F(AnalysisWindowTest, CommandFiftyRunsTheGraphDialog)
         bool opens;
     };
     const Case cases[] = {
-        { "the button", [](HWND w) { platform::clickButton(GetDlgItem(w, kDataRateButtonId)); }, true },
+        { "the button", [](HWND w) { platform::clickButton(GetDlgItem(w, IDC_DATA_RATE_BUTTON)); }, true },
         { "command 50 without a control", [](HWND w) { SendMessage(w, WM_COMMAND, 50, 0); }, true },
         { "another command", [](HWND w) { SendMessage(w, WM_COMMAND, 51, 0); }, false },
-        { "the text control's id", [](HWND w) { SendMessage(w, WM_COMMAND, kAnalysisTextId, 0); }, false },
+        { "the text control's id", [](HWND w) { SendMessage(w, WM_COMMAND, IDC_ANALYSIS_TEXT, 0); }, false },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -409,7 +410,7 @@ TEST_F(AnalysisWindowTest, CommandFiftyRunsTheGraphDialog)
 TEST_F(AnalysisWindowTest, PrintingHandsTheReportAndTheTitleToTheHost)
 {
     std::string report = windowText(text_);
-    HostMessage print { 13, 546 };
+    HostMessage print { HOST_MSG_COMMAND, HOST_CMD_PRINT };
     EXPECT_EQ(XMESSAGE(window_, &print), 0);
     ASSERT_EQ(responder_.printed.size(), 1u);
     EXPECT_EQ(responder_.printed[0].title, "Analysis of sample.avi");

@@ -1,4 +1,4 @@
-#include "plugin/module.h"
+#include "plugin/entry_points.h"
 
 #include "host/application.h"
 #include "host/testing.h"
@@ -6,7 +6,9 @@
 #include "platform/kernel/global_memory.h"
 #include "platform/user/window.h"
 #include "platform/user/window_testing.h"
-#include "plugin/instance.h"
+#include "plugin/base/instance.h"
+#include "plugin/base/module.h"
+#include "plugin/base/resource_ids.h"
 #include "tests/plugin/analysis_fixture.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/memory_movie.h"
@@ -36,7 +38,7 @@ avi::Bytes fileBytes(const std::string& path)
 
 std::string reportOf(HWND window)
 {
-    return windowText(GetDlgItem(window, kAnalysisTextId));
+    return windowText(GetDlgItem(window, IDC_ANALYSIS_TEXT));
 }
 
 // The window's rectangle in its parent's client coordinates.
@@ -70,12 +72,12 @@ TEST_F(EntryPointsTest, APathGetsAnAnalysisWindowOfTheFrame)
     EXPECT_EQ(place.bottom - place.top, 340);
     EXPECT_EQ(GetWindowWord(window, GWW_HINSTANCE), host::hostInstance());
 
-    HWND text = GetDlgItem(window, kAnalysisTextId);
+    HWND text = GetDlgItem(window, IDC_ANALYSIS_TEXT);
     ASSERT_NE(text, 0);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLong(text, GWL_STYLE)), kTextStyle);
     EXPECT_EQ(reportOf(window).rfind("Movie: sample.avi\r\n", 0), 0u) << reportOf(window);
 
-    HWND button = GetDlgItem(window, kDataRateButtonId);
+    HWND button = GetDlgItem(window, IDC_DATA_RATE_BUTTON);
     ASSERT_NE(button, 0);
     EXPECT_EQ(windowText(button), "Data Rate...");
     EXPECT_TRUE(IsWindowEnabled(button));
@@ -107,7 +109,7 @@ TEST_F(EntryPointsTest, TheWindowRecordNamesThePluginAndHoldsTheInstance)
     // The text control keeps its text in the segment it was given as its
     // instance, not in the library's own.
     ASSERT_NE(instance->textSegment, 0);
-    EXPECT_EQ(GetWindowWord(GetDlgItem(window, kAnalysisTextId), GWW_HINSTANCE), instance->textSegment);
+    EXPECT_EQ(GetWindowWord(GetDlgItem(window, IDC_ANALYSIS_TEXT), GWW_HINSTANCE), instance->textSegment);
 }
 
 TEST_F(EntryPointsTest, TheHostHearsOfTheWindowComingAndGoing)
@@ -315,7 +317,7 @@ TEST_F(EntryPointsTest, TheDataRateButtonIsEnabledOnlyForMoviesWithVideo)
         SCOPED_TRACE(c.file);
         HWND window = analyse(dataFile(c.file));
         ASSERT_NE(window, 0);
-        EXPECT_EQ(IsWindowEnabled(GetDlgItem(window, kDataRateButtonId)) != FALSE, c.enabled);
+        EXPECT_EQ(IsWindowEnabled(GetDlgItem(window, IDC_DATA_RATE_BUTTON)) != FALSE, c.enabled);
         EXPECT_NE(reportOf(window), "");
         XDISPOSE(window);
     }
@@ -360,9 +362,9 @@ TEST_F(EntryPointsTest, EndingAnInstanceGivesBackEverythingItHeld)
     };
     const Case cases[] = {
         { "XDISPOSE", [](HWND window) { EXPECT_EQ(XDISPOSE(window), 0); } },
-        { "host message 2",
+        { "the host's close message",
           [](HWND window) {
-              HostMessage close { 2, 0 };
+              HostMessage close { HOST_MSG_CLOSE, 0 };
               EXPECT_EQ(XMESSAGE(window, &close), 0);
           } },
         { "the host closing it", [](HWND window) { host::closePluginWindow(window); } },
@@ -372,8 +374,8 @@ TEST_F(EntryPointsTest, EndingAnInstanceGivesBackEverythingItHeld)
         Census start = census();
         HWND window = analyse(dataFile("sample.avi"));
         ASSERT_NE(window, 0);
-        HWND text = GetDlgItem(window, kAnalysisTextId);
-        HWND button = GetDlgItem(window, kDataRateButtonId);
+        HWND text = GetDlgItem(window, IDC_ANALYSIS_TEXT);
+        HWND button = GetDlgItem(window, IDC_DATA_RATE_BUTTON);
         MovieRef movie = instanceOf(window)->movie;
         c.end(window);
         EXPECT_FALSE(IsWindow(window));
@@ -394,7 +396,7 @@ TEST_F(EntryPointsTest, WithoutATextSegmentTheControlUsesTheHostsInstance)
     HWND window = analyse(dataFile("sample.avi"));
     platform::failGlobalAllocAfter(-1);
     ASSERT_NE(window, 0);
-    HWND text = GetDlgItem(window, kAnalysisTextId);
+    HWND text = GetDlgItem(window, IDC_ANALYSIS_TEXT);
     ASSERT_EQ(instanceOf(window)->textSegment, 0);
     EXPECT_EQ(GetWindowWord(text, GWW_HINSTANCE), HostGetDefaultInstance());
     EXPECT_EQ(reportOf(window).rfind("Movie: sample.avi\r\n", 0), 0u);

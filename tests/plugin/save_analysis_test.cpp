@@ -1,8 +1,10 @@
-#include "plugin/instance.h"
+#include "plugin/save_analysis.h"
 
 #include "host/testing.h"
 #include "platform/dialogs/common_dialogs.h"
 #include "platform/user/window.h"
+#include "plugin/base/resource_ids.h"
+#include "plugin/entry_points.h"
 #include "tests/plugin/analysis_fixture.h"
 
 #include <gtest/gtest.h>
@@ -113,7 +115,7 @@ protected:
         previous_ = platform::setFileDialogResponder(answers_);
         window_ = analyse(dataFile("sample.avi"));
         ASSERT_NE(window_, 0);
-        report_ = windowText(GetDlgItem(window_, kAnalysisTextId));
+        report_ = windowText(GetDlgItem(window_, IDC_ANALYSIS_TEXT));
         ASSERT_FALSE(report_.empty());
     }
 
@@ -131,7 +133,7 @@ protected:
     void save(std::deque<std::optional<std::string>> names)
     {
         answers_->names = std::move(names);
-        HostMessage command { 13, 541 };
+        HostMessage command { HOST_MSG_COMMAND, HOST_CMD_SAVE };
         EXPECT_EQ(XMESSAGE(window_, &command), 0);
     }
 
@@ -171,7 +173,7 @@ TEST_F(SaveAnalysisTest, ANameWithoutExtensionGetsTxt)
 
 TEST_F(SaveAnalysisTest, AnEmptyReportIsOneZeroByte)
 {
-    SetDlgItemText(window_, kAnalysisTextId, "");
+    SetDlgItemText(window_, IDC_ANALYSIS_TEXT, "");
     save({ (folder_ / "empty.txt").string() });
     EXPECT_EQ(contents(folder_ / "empty.txt"), std::string(1, '\0'));
 }

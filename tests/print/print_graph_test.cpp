@@ -13,7 +13,8 @@
 #include "platform/user/window_focus.h"
 #include "platform/user/window_input.h"
 #include "platform/user/window_pos.h"
-#include "plugin/module.h"
+#include "plugin/base/module.h"
+#include "plugin/base/resource_ids.h"
 #include "tests/graph/graph_fixture.h"
 #include "tests/support/memory_movie.h"
 #include "tests/support/plugin_module.h"
@@ -96,7 +97,7 @@ protected:
         instance_->movie()->averageDataRate = 35000.0;
         graph_ = std::make_unique<graph_test::TestGraph>(instance_->handle());
 
-        owner_ = CreateDialog(moduleInstance, MAKEINTRESOURCE(1000), 0, OwnerProc);
+        owner_ = CreateDialog(moduleInstance, MAKEINTRESOURCE(IDD_GRAPH), 0, OwnerProc);
         ASSERT_NE(owner_, 0);
         SetWindowText(owner_, "Data Rate Graph for clip.avi");
     }
@@ -227,7 +228,7 @@ std::int32_t PrintBands(const platform::PrinterSetup& setup, const RECT& pageFit
     SetMapMode(dc, MM_ISOTROPIC);
     SetWindowExt(dc, 72, 72);
     SetViewportExt(dc, GetDeviceCaps(dc, LOGPIXELSX), GetDeviceCaps(dc, LOGPIXELSY));
-    printingDialog = CreateDialog(moduleInstance, MAKEINTRESOURCE(1001), owner, PrintingDialogProc);
+    printingDialog = CreateDialog(moduleInstance, MAKEINTRESOURCE(IDD_PRINTING), owner, PrintingDialogProc);
     EXPECT_NE(printingDialog, 0);
     SendMessage(printingDialog, MSG_PRINT_PROGRESS, 0, 0);
     char first[32] = {};

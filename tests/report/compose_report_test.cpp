@@ -6,6 +6,7 @@
 #include "movie/read_movie.h"
 #include "platform/controls/edit.h"
 #include "platform/user/window.h"
+#include "plugin/base/resource_ids.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/memory_movie.h"
 #include "tests/support/plugin_module.h"
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -52,7 +52,7 @@ protected:
         parent_ = CreateWindow("ReportTestParent", "", WS_OVERLAPPED, 0, 0, 400, 300, 0, 0, 0, nullptr);
         ASSERT_NE(parent_, 0);
         ASSERT_NE(CreateWindow("edit", "", WS_CHILD | ES_MULTILINE | ES_READONLY, 0, 0, 400, 300, parent_,
-                               kReportControlId, 0, nullptr),
+                               IDC_ANALYSIS_TEXT, 0, nullptr),
                   0);
     }
     void TearDown() override
@@ -75,7 +75,7 @@ protected:
         result_ = *record;
         ReleaseMovie(record);
         HostDisposePtr(reinterpret_cast<Ptr>(record));
-        HWND edit = GetDlgItem(parent_, kReportControlId);
+        HWND edit = GetDlgItem(parent_, IDC_ANALYSIS_TEXT);
         std::string text(static_cast<std::size_t>(GetWindowTextLength(edit)) + 1, '\0');
         text.resize(static_cast<std::size_t>(GetWindowText(edit, text.data(), static_cast<int>(text.size()))));
         return text;
@@ -401,25 +401,6 @@ TEST_F(ComposeReportTest, LongMovieNameIsCutAtTheLineBuffer)
     std::string name(255, 'n');
     std::string report = compose(VideoMovie(3), name);
     EXPECT_THAT(report, StartsWith("Movie: " + std::string(248, 'n') + "\r\nFile size"));
-}
-
-// Inputs the whole-analysis fuzzer found, each named for what it broke; the
-// sanitizer builds catch a return of the fault.
-TEST_F(ComposeReportTest, FuzzFindingsComposeCleanly)
-{
-    std::filesystem::path corpus = std::filesystem::path(MA_TEST_DATA_DIR) / ".." / ".." / "fuzz" / "corpus" / "analysis";
-    int replayed = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-        std::FILE* file = std::fopen(entry.path().c_str(), "rb");
-        ASSERT_NE(file, nullptr) << entry.path();
-        avi::Bytes bytes(1 << 20);
-        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
-        std::fclose(file);
-        std::string report = compose(bytes, entry.path().filename().string());
-        EXPECT_THAT(report, StartsWith("Movie: ")) << entry.path();
-        ++replayed;
-    }
-    EXPECT_GT(replayed, 0);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "report/text_buffer.h"
 
 #include "host/testing.h"
-#include "plugin/module.h"
+#include "plugin/base/module.h"
 #include "tests/support/plugin_module.h"
 
 #include <gtest/gtest.h>

@@ -168,9 +168,10 @@ private:
 
 } // namespace
 
-std::vector<CompiledResource> compileScript(const std::filesystem::path& script)
+std::vector<CompiledResource> compileScript(const std::filesystem::path& script,
+                                            std::vector<std::filesystem::path> includeFolders)
 {
-    Lexer lexer(script);
+    Lexer lexer(script, std::move(includeFolders));
     return ScriptCompiler(lexer).run();
 }
 

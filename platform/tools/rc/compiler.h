@@ -40,8 +40,10 @@ inline constexpr std::uint16_t kMemDiscardable = 0x1000;
 inline constexpr std::size_t kResourceAlignment = 32;
 
 // Compiles a script; string tables come last, one resource per block of 16.
-// Throws CompileError.
-std::vector<CompiledResource> compileScript(const std::filesystem::path& script);
+// An #include that is not beside the including file is looked for in
+// `includeFolders`, in order. Throws CompileError.
+std::vector<CompiledResource> compileScript(const std::filesystem::path& script,
+                                            std::vector<std::filesystem::path> includeFolders = {});
 
 // The resources in .RES layout, each one's data padded to kResourceAlignment.
 std::vector<std::uint8_t> writeResFile(const std::vector<CompiledResource>& resources);

@@ -59,9 +59,24 @@ bool Token::isName(const char* keyword) const
     return kind == TokenKind::Name && upper(text) == keyword;
 }
 
-Lexer::Lexer(const std::filesystem::path& file)
+Lexer::Lexer(const std::filesystem::path& file, std::vector<std::filesystem::path> includeFolders)
+    : includeFolders_(std::move(includeFolders))
 {
     open(file, SourcePosition { file.string(), 0 });
+}
+
+std::filesystem::path Lexer::findInclude(const std::filesystem::path& folder, const std::string& name) const
+{
+    std::filesystem::path beside = folder / name;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(beside, error))
+        return beside;
+    for (const std::filesystem::path& includeFolder : includeFolders_) {
+        std::filesystem::path candidate = includeFolder / name;
+        if (std::filesystem::is_regular_file(candidate, error))
+            return candidate;
+    }
+    return beside;
 }
 
 void Lexer::open(const std::filesystem::path& file, const SourcePosition& includedFrom)
@@ -365,7 +380,7 @@ void Lexer::directive(Source& s)
         bool quoted = rest.size() >= 2 && ((rest.front() == '"' && rest.back() == '"') || (rest.front() == '<' && rest.back() == '>'));
         if (!quoted)
             throw CompileError(where, "#include needs a file name in quotes");
-        open(s.folder / rest.substr(1, rest.size() - 2), where);
+        open(findInclude(s.folder, rest.substr(1, rest.size() - 2)), where);
         // `s` may dangle from here on: the source stack has grown.
     } else if (name == "ifdef" || name == "ifndef") {
         bool defined = macros_.contains(macroName());

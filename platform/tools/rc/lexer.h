@@ -1,6 +1,7 @@
 // Tokens of a resource script, after the preprocessor: #define and #undef of
-// object-like macros, #include "file", #ifdef, #ifndef, #else and #endif; C and
-// C++ comments.
+// object-like macros, #include "file" (looked for beside the including file,
+// then in each include folder in turn), #ifdef, #ifndef, #else and #endif; C
+// and C++ comments.
 #pragma once
 
 #include <cstdint>
@@ -43,7 +44,7 @@ struct Token {
 class Lexer {
 public:
     // Throws CompileError when the file cannot be read.
-    explicit Lexer(const std::filesystem::path& file);
+    explicit Lexer(const std::filesystem::path& file, std::vector<std::filesystem::path> includeFolders = {});
 
     Token next();
     const Token& peek();
@@ -65,6 +66,10 @@ private:
     };
 
     void open(const std::filesystem::path& file, const SourcePosition& includedFrom);
+    // The file an #include names: beside the including file if it is there,
+    // else in the first include folder that has it, else beside the including
+    // file (where opening it then fails).
+    std::filesystem::path findInclude(const std::filesystem::path& folder, const std::string& name) const;
     Token scan();
     // Reads one token of `source`; with `withinLine` it stops at the end of the line.
     Token scanToken(Source& source, bool withinLine);
@@ -77,6 +82,7 @@ private:
     void expand(const Token& name, int depth, std::vector<Token>& out, std::size_t& work) const;
     bool active() const;
 
+    std::vector<std::filesystem::path> includeFolders_;
     std::vector<Source> sources_;
     std::map<std::string, std::vector<Token>> macros_;
     std::vector<Conditional> conditionals_;

@@ -1,6 +1,9 @@
 // zrc: compiles a resource script into a .RES file.
 //
-//   zrc script.rc -o output.res
+//   zrc [-I folder]... script.rc -o output.res
+//
+// An #include not found beside the including file is looked for in the -I
+// folders, in the order given.
 //
 // Errors go to standard error as "file:line: error: message"; the output is
 // written only when the whole script compiled.
@@ -8,32 +11,38 @@
 #include "platform/tools/rc/compiler.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 int main(int argc, char** argv)
 {
     std::string input;
     std::string output;
+    std::vector<std::filesystem::path> includeFolders;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "-o" && i + 1 < argc)
             output = argv[++i];
+        else if (arg == "-I" && i + 1 < argc)
+            includeFolders.emplace_back(argv[++i]);
         else if (input.empty() && !arg.empty() && arg[0] != '-')
             input = arg;
         else {
-            std::cerr << "usage: zrc script.rc -o output.res\n";
+            std::cerr << "usage: zrc [-I folder]... script.rc -o output.res\n";
             return 2;
         }
     }
     if (input.empty() || output.empty()) {
-        std::cerr << "usage: zrc script.rc -o output.res\n";
+        std::cerr << "usage: zrc [-I folder]... script.rc -o output.res\n";
         return 2;
     }
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = rc::writeResFile(rc::compileScript(input));
+        bytes = rc::writeResFile(rc::compileScript(input, std::move(includeFolders)));
     } catch (const rc::CompileError& error) {
         std::cerr << error.where.file << ":" << error.where.line << ": error: " << error.what() << "\n";
         return 1;

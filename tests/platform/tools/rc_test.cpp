@@ -20,17 +20,19 @@ protected:
             platform::unregisterResourceModule(instance_);
     }
 
-    tool_test::ToolRun compile(const std::string& script)
+    // `options` come before the script on the command line, as the build passes them.
+    tool_test::ToolRun compile(const std::string& script, const std::string& options = "")
     {
         folder.write("script.rc", script);
         std::filesystem::remove(folder.file("script.res"));
-        return folder.run("zrc", "'" + folder.file("script.rc").string() + "' -o '" + folder.file("script.res").string() + "'");
+        return folder.run("zrc", options + "'" + folder.file("script.rc").string() + "' -o '"
+                                     + folder.file("script.res").string() + "'");
     }
 
     // Compiles and registers the script; 0 when either fails.
-    HINSTANCE compileAndRegister(const std::string& script)
+    HINSTANCE compileAndRegister(const std::string& script, const std::string& options = "")
     {
-        tool_test::ToolRun run = compile(script);
+        tool_test::ToolRun run = compile(script, options);
         EXPECT_EQ(run.status, 0) << run.errors;
         if (run.status != 0)
             return 0;
@@ -221,6 +223,36 @@ TEST_F(ResourceCompiler, IncludesAndConditionals)
     )");
     ASSERT_NE(instance, 0);
     EXPECT_EQ(resource(RT_RCDATA, MAKEINTRESOURCE(1)).bytes, padded({ 5, 0, 7, 0 }));
+}
+
+// An include is looked for beside the including file first, then in the -I
+// folders in the order given; the folder an included file lies in is where its
+// own includes are looked for first.
+TEST_F(ResourceCompiler, IncludeFoldersAreSearchedInOrder)
+{
+    std::filesystem::create_directories(folder.file("first/sub"));
+    std::filesystem::create_directories(folder.file("second/sub"));
+    folder.write("first/sub/ids.h", "#include \"near.h\"\n#define FROM_FIRST 1\n");
+    folder.write("first/sub/near.h", "#define NEAR 3\n");
+    folder.write("second/sub/ids.h", "#define FROM_FIRST 2\n");
+    folder.write("second/only.h", "#define ONLY_SECOND 4\n");
+    folder.write("near.h", "#define NEAR 5\n");
+    folder.write("beside.h", "#define BESIDE 6\n");
+    folder.write("first/beside.h", "#define BESIDE 7\n");
+    std::string options = "-I '" + folder.file("first").string() + "' -I '" + folder.file("second").string() + "' ";
+    HINSTANCE instance = compileAndRegister(R"(
+        #include "sub/ids.h"
+        #include "only.h"
+        #include "beside.h"
+        1 RCDATA BEGIN FROM_FIRST, NEAR, ONLY_SECOND, BESIDE END
+    )",
+                                            options);
+    ASSERT_NE(instance, 0);
+    EXPECT_EQ(resource(RT_RCDATA, MAKEINTRESOURCE(1)).bytes, padded({ 1, 0, 3, 0, 4, 0, 6, 0 }));
+
+    tool_test::ToolRun run = compile("#include \"nowhere.h\"\n", options);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.errors.find("cannot open"), std::string::npos) << run.errors;
 }
 
 TEST_F(ResourceCompiler, ErrorsNameTheLine)

@@ -1,4 +1,4 @@
-#include "plugin/module.h"
+#include "plugin/base/module.h"
 
 #include "platform/kernel/global_memory.h"
 

@@ -6,15 +6,8 @@
 
 #include <cstdint>
 
-inline constexpr std::int16_t kGraphDialogResource = 1000;
+// The host's help context of the dialog.
 inline constexpr std::int16_t kGraphHelpContext = 1206;
-
-// Controls of the dialog's template.
-inline constexpr std::int16_t kGraphDoneId = 1;
-inline constexpr std::int16_t kGraphCancelId = 2; // the dialog manager's Esc
-inline constexpr std::int16_t kGraphFrameId = 10;
-inline constexpr std::int16_t kGraphPrintId = 11;
-inline constexpr std::int16_t kGraphKeyframesId = 12;
 
 // Runs the dialog for the analysis window whose InstanceRecord is `instance`
 // and returns when it has closed. The handle is a 64-bit address and the

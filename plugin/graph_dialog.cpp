@@ -1,4 +1,4 @@
-#include "graph/graph_dialog.h"
+#include "plugin/graph_dialog.h"
 
 #include "graph/graph_layout.h"
 #include "graph/graph_text.h"
@@ -6,15 +6,15 @@
 #include "graph/rate_series.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/user/message_pointer.h"
-#include "plugin/instance.h"
-#include "plugin/module.h"
+#include "plugin/base/instance.h"
+#include "plugin/base/module.h"
+#include "plugin/base/resource_ids.h"
 #include "print/print_graph.h"
 
 #include <cstring>
 
 namespace {
 
-constexpr std::int16_t kBusyCursor = 42;
 constexpr std::int16_t kMovieNameSize = 126;
 
 void SetCaption(HWND dialog, Handle instance)
@@ -47,18 +47,18 @@ void OnInitDialog(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     HostSetWindowData(dialog, record);
     HostSetResourceModule(moduleInstance);
     SetCaption(dialog, instance);
-    HostSetCursor(kBusyCursor);
+    HostSetCursor(HOST_CURSOR_BUSY);
     BuildRateSeries(record);
     GraphOf(record)->showKeyframes = 0;
     if (!GraphOf(record)->hasDeltaFrames)
-        EnableWindow(GetDlgItem(dialog, kGraphKeyframesId), FALSE);
+        EnableWindow(GetDlgItem(dialog, IDC_GRAPH_KEYFRAMES), FALSE);
     HostDialogReady(dialog);
 }
 
 void OnPaint(HWND dialog)
 {
     RECT frame;
-    HostGetItemRect(dialog, kGraphFrameId, &frame);
+    HostGetItemRect(dialog, IDC_GRAPH_FRAME, &frame);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(dialog, &paint);
     FrameRect(dc, &frame, GetStockObject(BLACK_BRUSH));
@@ -80,24 +80,24 @@ void OnCommand(HWND dialog, WPARAM id)
 {
     Handle record = HostGetWindowData(dialog);
     switch (id) {
-    case kGraphKeyframesId: {
-        HostSetControlValue(dialog, kGraphKeyframesId, !HostGetControlValue(dialog, kGraphKeyframesId));
+    case IDC_GRAPH_KEYFRAMES: {
+        HostSetControlValue(dialog, IDC_GRAPH_KEYFRAMES, !HostGetControlValue(dialog, IDC_GRAPH_KEYFRAMES));
         if (record)
-            GraphOf(record)->showKeyframes = HostGetControlValue(dialog, kGraphKeyframesId);
+            GraphOf(record)->showKeyframes = HostGetControlValue(dialog, IDC_GRAPH_KEYFRAMES);
         // Only the inside of the frame changes.
         RECT frame;
-        HostGetItemRect(dialog, kGraphFrameId, &frame);
+        HostGetItemRect(dialog, IDC_GRAPH_FRAME, &frame);
         InflateRect(&frame, -1, -1);
         InvalidateRect(dialog, &frame, TRUE);
         break;
     }
-    case kGraphDoneId:
-    case kGraphCancelId:
+    case IDC_GRAPH_DONE:
+    case IDC_GRAPH_CANCEL:
         if (record)
             ReleaseSeries(record);
-        PostMessage(dialog, WM_CLOSE, id, id == kGraphDoneId ? 1 : 0);
+        PostMessage(dialog, WM_CLOSE, id, id == IDC_GRAPH_DONE ? 1 : 0);
         break;
-    case kGraphPrintId:
+    case IDC_GRAPH_PRINT:
         PrintGraph(dialog, record);
         break;
     default:
@@ -145,5 +145,5 @@ BOOL GraphDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 void OpenGraphDialog(Handle instance)
 {
     HostDialogToken token = HostPrepareDialog(GraphDialogProc, platform::pointerToLParam(instance), moduleInstance);
-    HostRunDialog(kGraphDialogResource, token);
+    HostRunDialog(IDD_GRAPH, token);
 }

@@ -1,4 +1,4 @@
-#include "graph/graph_dialog.h"
+#include "plugin/graph_dialog.h"
 
 #include "graph/rate_series.h"
 #include "host/application.h"
@@ -9,8 +9,10 @@
 #include "platform/kernel/fault_log.h"
 #include "platform/user/window.h"
 #include "platform/user/window_input.h"
-#include "plugin/instance.h"
-#include "plugin/module.h"
+#include "plugin/base/instance.h"
+#include "plugin/base/module.h"
+#include "plugin/base/resource_ids.h"
+#include "plugin/entry_points.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/memory_movie.h"
 #include "tests/support/plugin_module.h"
@@ -100,7 +102,7 @@ protected:
         });
         HostDialogToken token
             = HostPrepareDialog(GraphDialogProc, platform::pointerToLParam(instance_), moduleInstance);
-        int result = HostRunDialog(kGraphDialogResource, token);
+        int result = HostRunDialog(IDD_GRAPH, token);
         platform::setInputSource(before);
         EXPECT_EQ(next, steps.size()) << "the dialog closed before its last step";
         return result;
@@ -114,7 +116,7 @@ protected:
 RECT GraphFrame(HWND dialog)
 {
     RECT frame;
-    HostGetItemRect(dialog, kGraphFrameId, &frame);
+    HostGetItemRect(dialog, IDC_GRAPH_FRAME, &frame);
     return frame;
 }
 
@@ -134,7 +136,7 @@ std::vector<COLORREF> GraphPixels(HWND dialog)
 
 void ClickDone(HWND dialog)
 {
-    platform::clickButton(GetDlgItem(dialog, kGraphDoneId));
+    platform::clickButton(GetDlgItem(dialog, IDC_GRAPH_DONE));
 }
 
 TEST_F(GraphDialogTest, OpensWithCaptionSeriesAndHooks)
@@ -150,7 +152,7 @@ TEST_F(GraphDialogTest, OpensWithCaptionSeriesAndHooks)
             EXPECT_EQ(GraphOf(record)->frameCount, 30);
             EXPECT_EQ(GraphOf(record)->hasDeltaFrames, 1);
             EXPECT_EQ(GraphOf(record)->showKeyframes, 0);
-            HWND option = GetDlgItem(dialog, kGraphKeyframesId);
+            HWND option = GetDlgItem(dialog, IDC_GRAPH_KEYFRAMES);
             EXPECT_TRUE(IsWindowEnabled(option));
             EXPECT_EQ(SendMessage(option, BM_GETCHECK, 0, 0), 0);
             EXPECT_EQ(host::testing::takeDialogHookCalls(),
@@ -175,7 +177,7 @@ TEST_F(GraphDialogTest, KeyframeOptionDisabledWithoutDeltaFrames)
         openMovie(plan);
         run({
             [](HWND dialog) {
-                HWND option = GetDlgItem(dialog, kGraphKeyframesId);
+                HWND option = GetDlgItem(dialog, IDC_GRAPH_KEYFRAMES);
                 EXPECT_FALSE(IsWindowEnabled(option));
                 EXPECT_EQ(SendMessage(option, BM_GETCHECK, 0, 0), 0);
                 ClickDone(dialog);
@@ -190,8 +192,8 @@ TEST_F(GraphDialogTest, KeyframeOptionTogglesAndRepaintsInsideTheFrame)
     std::vector<COLORREF> first;
     std::vector<COLORREF> marked;
     auto toggle = [](HWND dialog, std::int16_t expected) {
-        platform::clickButton(GetDlgItem(dialog, kGraphKeyframesId));
-        EXPECT_EQ(SendDlgItemMessage(dialog, kGraphKeyframesId, BM_GETCHECK, 0, 0), expected);
+        platform::clickButton(GetDlgItem(dialog, IDC_GRAPH_KEYFRAMES));
+        EXPECT_EQ(SendDlgItemMessage(dialog, IDC_GRAPH_KEYFRAMES, BM_GETCHECK, 0, 0), expected);
         EXPECT_EQ(GraphOf(HostGetWindowData(dialog))->showKeyframes, expected);
         RECT inside = GraphFrame(dialog);
         InflateRect(&inside, -1, -1);
@@ -230,7 +232,7 @@ TEST_F(GraphDialogTest, ClosingReleasesEverything)
         { "system menu", [](HWND dialog) { PostMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0); }, 0 },
         { "print, then Done",
             [](HWND dialog) {
-                platform::clickButton(GetDlgItem(dialog, kGraphPrintId));
+                platform::clickButton(GetDlgItem(dialog, IDC_GRAPH_PRINT));
                 ClickDone(dialog);
             },
             1 },
