@@ -7,6 +7,7 @@
 #include "host/internal.h"
 #include "host/zelminfo.h"
 
+#include "platform/dialogs/print_dialog.h"
 #include "platform/print/printer.h"
 
 #include <cairo-ft.h>

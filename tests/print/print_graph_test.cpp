@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/message.h"
+#include "platform/dialogs/print_dialog.h"
 #include "platform/print/printer.h"
 #include "platform/gdi/recording.h"
 #include "platform/user/window.h"

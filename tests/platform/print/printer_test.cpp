@@ -1,3 +1,4 @@
+#include "platform/dialogs/print_dialog.h"
 #include "platform/print/printer.h"
 
 #include "platform/dialogs/common_dialogs.h"
