@@ -41,12 +41,6 @@ platform::DialogBaseUnits systemFontUnits()
 // dialog manager gave them, unless the dialog has DS_LOCALEDIT.
 constexpr DWORD kEditSegmentSize = 256;
 
-std::map<HWND, DialogInfo>& dialogs()
-{
-    static std::map<HWND, DialogInfo> map;
-    return map;
-}
-
 bool sameFace(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b) {
@@ -87,16 +81,17 @@ std::optional<DialogTemplate> templateFromGlobal(HGLOBAL block)
 
 void cleanUp(HWND dialog)
 {
-    auto it = dialogs().find(dialog);
-    if (it == dialogs().end())
+    platform::detail::Window* w = platform::detail::findWindow(dialog);
+    auto* info = w ? dynamic_cast<DialogInfo*>(w->classState.get()) : nullptr;
+    if (!info)
         return;
-    if (it->second.font)
-        DeleteObject(it->second.font);
-    for (HGLOBAL segment : it->second.editSegments)
+    if (info->font)
+        DeleteObject(info->font);
+    for (HGLOBAL segment : info->editSegments)
         GlobalFree(segment);
-    if (it->second.disabledOwner && IsWindow(it->second.disabledOwner))
-        EnableWindow(it->second.disabledOwner, TRUE);
-    dialogs().erase(it);
+    if (info->disabledOwner && IsWindow(info->disabledOwner))
+        EnableWindow(info->disabledOwner, TRUE);
+    w->classState.reset();
 }
 
 // The dialog's window rectangle: the template gives the client area, in dialog
@@ -197,7 +192,8 @@ HWND createDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPR
         return 0;
     }
     HFONT font = info.font;
-    dialogs()[dialog] = std::move(info);
+    if (platform::detail::Window* w = platform::detail::findWindow(dialog))
+        w->classState = std::make_unique<DialogInfo>(std::move(info));
     if (font)
         SendMessage(dialog, WM_SETFONT, font, 0);
 
@@ -415,8 +411,7 @@ namespace platform::detail {
 
 DialogInfo* findDialog(HWND dialog)
 {
-    auto it = dialogs().find(dialog);
-    return it == dialogs().end() ? nullptr : &it->second;
+    return classStateOf<DialogInfo>(dialog);
 }
 
 void setDialogFocus(HWND dialog, HWND control)
@@ -562,7 +557,7 @@ int dialogBoxIndirect(
 
 std::size_t liveDialogCount()
 {
-    return dialogs().size();
+    return detail::classStateCount<DialogInfo>();
 }
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gdi/backend.h"
+#include "platform/user/screen_frame.h"
 #include "platform/user/window.h"
 #include "platform/user/window_testing.h"
 
@@ -22,6 +23,14 @@ struct WindowDc {
     bool wholeWindow = false; // GetWindowDC
     bool forPaint = false; // BeginPaint: clipped to paintRect too
     RECT paintRect {}; // client coordinates
+};
+
+// What a window's class keeps for each of its windows (the edit control's
+// text, the dialog manager's record of a dialog). The window record owns it,
+// so it goes with the window even when the class never saw WM_NCDESTROY, and
+// a handle given out again starts without it.
+struct WindowClassState {
+    virtual ~WindowClassState() = default;
 };
 
 enum class WindowPhase {
@@ -58,6 +67,11 @@ struct Window {
     bool updateErase = false;
     int paintsWithoutValidation = 0;
     std::vector<WindowDc> dcs;
+    std::unique_ptr<WindowClassState> classState;
+    // What the scroll bars show, by ScrollBar.
+    ScrollBarState scrollBars[2] {};
+    // The context BeginPaint hands out instead of making one; 0 for none.
+    HDC paintRedirect = 0;
 };
 
 struct WindowSystem {
@@ -76,6 +90,22 @@ WindowSystem& windowSystem();
 // Null for 0 and for a handle that names no window.
 Window* findWindow(HWND handle);
 HWND desktopWindow();
+// The window's class state when it is a State, else null.
+template <class State>
+State* classStateOf(HWND handle)
+{
+    Window* window = findWindow(handle);
+    return window ? dynamic_cast<State*>(window->classState.get()) : nullptr;
+}
+// Windows alive whose class state is a State.
+template <class State>
+std::size_t classStateCount()
+{
+    std::size_t count = 0;
+    for (const auto& [handle, window] : windowSystem().windows)
+        count += dynamic_cast<const State*>(window->classState.get()) ? 1 : 0;
+    return count;
+}
 // WS_CHILD without WS_POPUP: a window inside its parent.
 bool isChild(const Window& window);
 HWND topLevelOf(HWND handle);

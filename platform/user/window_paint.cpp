@@ -7,7 +7,6 @@
 #include "platform/user/screen_frame.h"
 #include "platform/user/window_internal.h"
 
-#include <map>
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -374,22 +373,10 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase)
     return empty ? FALSE : TRUE;
 }
 
-namespace {
-
-std::map<HWND, HDC>& paintRedirects()
-{
-    static std::map<HWND, HDC> redirects;
-    return redirects;
-}
-
-} // namespace
-
 void platform::setPaintRedirect(HWND window, HDC dc)
 {
-    if (dc)
-        paintRedirects()[window] = dc;
-    else
-        paintRedirects().erase(window);
+    if (Window* w = findWindow(window))
+        w->paintRedirect = dc;
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
@@ -398,13 +385,13 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
     if (!w || !paint)
         return 0;
     *paint = PAINTSTRUCT {};
-    if (auto it = paintRedirects().find(window); it != paintRedirects().end()) {
+    if (HDC redirect = w->paintRedirect) {
         w->update = RECT {};
         w->updateErase = false;
-        paint->hdc = it->second;
+        paint->hdc = redirect;
         GetClientRect(window, &paint->rcPaint);
-        paint->fErase = SendMessage(window, WM_ERASEBKGND, it->second, 0) ? FALSE : TRUE;
-        return it->second;
+        paint->fErase = SendMessage(window, WM_ERASEBKGND, redirect, 0) ? FALSE : TRUE;
+        return redirect;
     }
     RECT update = w->update;
     bool erase = w->updateErase;
@@ -429,7 +416,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
 
 void EndPaint(HWND window, const PAINTSTRUCT* paint)
 {
-    if (paint && paintRedirects().contains(window) && paintRedirects()[window] == paint->hdc)
+    if (const Window* w = findWindow(window); paint && w && w->paintRedirect && w->paintRedirect == paint->hdc)
         return;
     if (paint)
         releaseWindowDc(window, paint->hdc);
