@@ -1,6 +1,7 @@
 #include "platform/user/message.h"
 
 #include "platform/kernel/fault_log.h"
+#include "platform/kernel/handle_table.h"
 #include "platform/user/window_internal.h"
 
 #include <cctype>
@@ -42,7 +43,8 @@ std::vector<DeliveryFrame>& frames()
 
 struct AtomTable {
     std::map<ATOM, std::string> names;
-    ATOM next = 0xC000;
+    // Atoms are never deleted, so they come in rising order from 0xC000.
+    HandleNumbering<ATOM> numbers { { 0xC000, 0xFFFF } };
 };
 
 AtomTable& atoms()
@@ -183,11 +185,9 @@ ATOM addAtom(const std::string& name)
     if (ATOM existing = findAtom(name))
         return existing;
     AtomTable& table = atoms();
-    if (table.next == 0)
-        return 0; // all 16,384 numbers from 0xC000 up are taken
-    ATOM atom = table.next;
-    table.next = static_cast<ATOM>(table.next + 1);
-    table.names.emplace(atom, name);
+    ATOM atom = table.numbers.pick([&table](ATOM candidate) { return table.names.contains(candidate); });
+    if (atom != 0) // 0 once all 16,384 numbers from 0xC000 up are taken
+        table.names.emplace(atom, name);
     return atom;
 }
 

@@ -12,29 +12,13 @@ namespace platform::detail {
 
 namespace {
 
-// Window handles are taken in turn from this range, four apart, so that a
-// freed handle comes back as late as possible and none of them is mistaken for
-// HWND_TOP, HWND_BOTTOM or HWND_TOPMOST.
-constexpr HWND kFirstWindowHandle = 0x2004;
-constexpr HWND kLastWindowHandle = 0xFFF0;
-constexpr HWND kWindowHandleStep = 4;
-
 // Where overlapped windows with CW_USEDEFAULT go: one below and right of the
 // one before, as the cascading placement did.
 constexpr int kCascadeStep = 24;
 
 HWND freeHandle(WindowSystem& ws)
 {
-    constexpr int kRange = (kLastWindowHandle - kFirstWindowHandle) / kWindowHandleStep + 1;
-    for (int tries = 0; tries < kRange; ++tries) {
-        if (ws.nextHandle < kFirstWindowHandle || ws.nextHandle > kLastWindowHandle)
-            ws.nextHandle = kFirstWindowHandle;
-        HWND candidate = ws.nextHandle;
-        ws.nextHandle = static_cast<HWND>(ws.nextHandle + kWindowHandleStep);
-        if (!ws.windows.contains(candidate))
-            return candidate;
-    }
-    return 0;
+    return ws.handles.pick([&ws](HWND candidate) { return ws.windows.contains(candidate); });
 }
 
 void makeDesktop(WindowSystem& ws)

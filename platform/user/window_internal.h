@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/gdi/backend.h"
+#include "platform/kernel/handle_table.h"
 #include "platform/user/screen_frame.h"
 #include "platform/user/window.h"
 #include "platform/user/window_testing.h"
@@ -76,7 +77,10 @@ struct Window {
 
 struct WindowSystem {
     std::map<HWND, std::unique_ptr<Window>> windows;
-    HWND nextHandle = 0;
+    // Window handles are taken in turn from this range, four apart, so that a
+    // freed handle comes back as late as possible and none of them is mistaken
+    // for HWND_TOP, HWND_BOTTOM or HWND_TOPMOST.
+    HandleNumbering<HWND> handles { { 0x2004, 0xFFF0, 4 } };
     HWND desktop = 0;
     HWND focus = 0;
     HWND active = 0;
