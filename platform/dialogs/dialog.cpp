@@ -155,7 +155,10 @@ bool createControls(HWND dialog, const DialogTemplate& t, HINSTANCE instance)
     return true;
 }
 
-HWND createDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param, bool modal)
+enum class DialogMode { Modeless, Modal };
+
+HWND createDialog(
+    HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param, DialogMode mode)
 {
     if (owner && !IsWindow(owner))
         return 0;
@@ -173,7 +176,7 @@ HWND createDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPR
 
     // FIXME: a menu named by the template is not loaded.
     HWND topOwner = owner ? platform::detail::topLevelOf(owner) : 0;
-    if (modal && topOwner && IsWindowEnabled(topOwner)) {
+    if (mode == DialogMode::Modal && topOwner && IsWindowEnabled(topOwner)) {
         EnableWindow(topOwner, FALSE);
         info.disabledOwner = topOwner;
     }
@@ -271,7 +274,7 @@ int dialogBox(HINSTANCE instance, const std::optional<DialogTemplate>& t, HWND o
 {
     if (!t)
         return -1;
-    HWND dialog = createDialog(instance, *t, owner, procedure, param, true);
+    HWND dialog = createDialog(instance, *t, owner, procedure, param, DialogMode::Modal);
     if (!dialog)
         return -1;
     return runModal(dialog, owner);
@@ -284,20 +287,24 @@ void saveFocus(HWND dialog, DialogInfo& info)
         info.focusToRestore = focus;
 }
 
-void restoreFocus(HWND dialog, bool justActivated)
+// Activation gives the focus back only to a control that had it; WM_SETFOCUS
+// finds one when none had it.
+enum class FocusCause { Activated, FocusGiven };
+
+void restoreFocus(HWND dialog, FocusCause cause)
 {
     DialogInfo* info = platform::detail::findDialog(dialog);
     if (!info || IsIconic(dialog) || info->ended)
         return;
     if (!IsWindow(info->focusToRestore) || info->focusToRestore == dialog) {
-        if (justActivated)
+        if (cause == FocusCause::Activated)
             return;
         info->focusToRestore = GetNextDlgTabItem(dialog, 0, FALSE);
         if (!IsWindow(info->focusToRestore))
             info->focusToRestore = dialog;
     }
     HWND target = std::exchange(info->focusToRestore, 0);
-    if (justActivated)
+    if (cause == FocusCause::Activated)
         SetFocus(target);
     else
         platform::detail::setDialogFocus(dialog, target);
@@ -373,12 +380,12 @@ LRESULT defaultHandling(HWND dialog, DialogInfo& info, UINT message, WPARAM wPar
         return DefWindowProc(dialog, message, wParam, lParam);
     case WM_ACTIVATE:
         if (wParam)
-            restoreFocus(dialog, true);
+            restoreFocus(dialog, FocusCause::Activated);
         else
             saveFocus(dialog, info);
         return 0;
     case WM_SETFOCUS:
-        restoreFocus(dialog, false);
+        restoreFocus(dialog, FocusCause::FocusGiven);
         return 0;
     case DM_SETDEFID:
         return onSetDefaultId(dialog, info, wParam);
@@ -445,7 +452,7 @@ HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC p
 HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM param)
 {
     auto t = loadTemplate(instance, templateName);
-    return t ? createDialog(instance, *t, owner, procedure, param, false) : 0;
+    return t ? createDialog(instance, *t, owner, procedure, param, DialogMode::Modeless) : 0;
 }
 
 int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure)
@@ -546,7 +553,7 @@ HWND createDialogIndirect(
     HINSTANCE instance, std::span<const BYTE> dialogTemplate, HWND owner, DLGPROC procedure, LPARAM param)
 {
     auto t = parseDialogTemplate(dialogTemplate);
-    return t ? createDialog(instance, *t, owner, procedure, param, false) : 0;
+    return t ? createDialog(instance, *t, owner, procedure, param, DialogMode::Modeless) : 0;
 }
 
 int dialogBoxIndirect(

@@ -88,13 +88,15 @@ bool stamp(MSG& message)
     return true;
 }
 
+enum class Take { Look, Remove };
+
 // Takes the first message the filter lets through, or looks at it.
-bool takeFrom(std::deque<MSG>& list, MSG* out, HWND filter, UINT first, UINT last, bool remove)
+bool takeFrom(std::deque<MSG>& list, MSG* out, HWND filter, UINT first, UINT last, Take take)
 {
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (forWindow(it->hwnd, filter) && inRange(it->message, first, last)) {
             *out = *it;
-            if (remove)
+            if (take == Take::Remove)
                 list.erase(it);
             return true;
         }
@@ -102,19 +104,19 @@ bool takeFrom(std::deque<MSG>& list, MSG* out, HWND filter, UINT first, UINT las
     return false;
 }
 
-bool nextMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove)
+bool nextMessage(MSG* out, HWND filter, UINT first, UINT last, Take take)
 {
     MessageQueue& q = queue();
-    if (takeFrom(q.posted, out, filter, first, last, remove))
+    if (takeFrom(q.posted, out, filter, first, last, take))
         return true;
     if (q.quitPosted && inRange(WM_QUIT, first, last)) {
         *out = MSG { 0, WM_QUIT, q.quitCode, 0, now(), {} };
-        if (remove)
+        if (take == Take::Remove)
             q.quitPosted = false;
         return true;
     }
-    while (takeFrom(q.input, out, filter, first, last, remove)) {
-        if (!remove || prepareInput(*out))
+    while (takeFrom(q.input, out, filter, first, last, take)) {
+        if (take == Take::Look || prepareInput(*out))
             return true;
     }
     if (inRange(WM_PAINT, first, last)) {
@@ -247,7 +249,7 @@ void PostQuitMessage(int exitCode)
 BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove)
 {
     MSG found {};
-    if (!nextMessage(&found, window, first, last, (remove & PM_REMOVE) != 0))
+    if (!nextMessage(&found, window, first, last, (remove & PM_REMOVE) ? Take::Remove : Take::Look))
         return FALSE;
     queue().lastMessageTime = static_cast<LONG>(found.time);
     if (message)
@@ -259,7 +261,7 @@ BOOL GetMessage(MSG* message, HWND window, UINT first, UINT last)
 {
     MSG found {};
     for (int waits = 0;; ++waits) {
-        if (nextMessage(&found, window, first, last, true))
+        if (nextMessage(&found, window, first, last, Take::Remove))
             break;
         if (waits >= kMaxFruitlessWaits || !waitForInput()) {
             platform::reportFault("GetMessage waits for input that will never come");
@@ -276,7 +278,7 @@ BOOL GetMessage(MSG* message, HWND window, UINT first, UINT last)
 void WaitMessage()
 {
     MSG found {};
-    if (!nextMessage(&found, 0, 0, 0, false) && !waitForInput())
+    if (!nextMessage(&found, 0, 0, 0, Take::Look) && !waitForInput())
         platform::reportFault("WaitMessage waits for input that will never come");
 }
 

@@ -19,9 +19,14 @@ struct WindowClass;
 
 // A device context handed out for a window, kept so that it follows the window
 // when the window moves and goes when the window goes.
+enum class DcArea {
+    Client, // GetDC, BeginPaint
+    WholeWindow, // GetWindowDC
+};
+
 struct WindowDc {
     HDC dc = 0;
-    bool wholeWindow = false; // GetWindowDC
+    DcArea area = DcArea::Client;
     bool forPaint = false; // BeginPaint: clipped to paintRect too
     RECT paintRect {}; // client coordinates
 };
@@ -119,9 +124,10 @@ POINT clientOriginOnScreen(const Window& window);
 RECT windowRectOnScreen(const Window& window);
 // What of the client area (or the whole window) shows on the screen, in screen
 // coordinates; empty when the window is not visible.
-DeviceRect shownArea(const Window& window, bool wholeWindow);
+DeviceRect shownArea(const Window& window, DcArea area);
+enum class MenuBar { None, Shown };
 // The client area the frame metrics give a window rectangle.
-RECT defaultClientRect(DWORD style, DWORD exStyle, bool menu, const RECT& windowRect);
+RECT defaultClientRect(DWORD style, DWORD exStyle, MenuBar menu, const RECT& windowRect);
 void sendSizeAndMove(HWND handle);
 // The sizes a window may take, as WM_GETMINMAXINFO leaves them.
 MINMAXINFO minMaxInfo(HWND handle);
@@ -132,11 +138,13 @@ bool minMaximize(HWND handle, int command, RECT* place);
 BOOL setWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 void linkWindow(Window& window, HWND insertAfter);
 // A top-level window's id is its menu, which takes a bar above the client area.
-bool hasMenuBar(const Window& window);
+MenuBar menuBarOf(const Window& window);
 void unlinkWindow(Window& window);
 
 // Painting (window_paint.cpp).
-void invalidateClient(HWND handle, const RECT* rect, bool erase);
+// Whether what is invalidated gets WM_ERASEBKGND before it is painted.
+enum class Erase { No, Yes };
+void invalidateClient(HWND handle, const RECT* rect, Erase erase);
 // Invalidates what the window covered in its parent, when it goes or moves.
 void exposeParent(const Window& window, const RECT& rectInParent);
 HWND windowNeedingPaint(HWND filter);

@@ -48,18 +48,22 @@ int frameWidth(DWORD style, DWORD exStyle)
     return 0;
 }
 
+// Whether the scroll bars count as part of the frame: they do for the window
+// manager, and not for AdjustWindowRect, as the real one left them out.
+enum class ScrollBars { Left, Counted };
+
 // How far the window's edges lie outside its client area.
-RECT nonClientSizes(DWORD style, DWORD exStyle, bool menu, bool scrollBars)
+RECT nonClientSizes(DWORD style, DWORD exStyle, MenuBar menu, ScrollBars scrollBars)
 {
     int frame = frameWidth(style, exStyle);
     RECT sizes = platform::makeRect(frame, frame, frame, frame);
     if ((style & WS_CAPTION) == WS_CAPTION)
         sizes.top = coord(sizes.top + kCaption - kBorder);
-    if (menu)
+    if (menu == MenuBar::Shown)
         sizes.top = coord(sizes.top + kMenuBar + kBorder);
-    if (scrollBars && (style & WS_VSCROLL))
+    if (scrollBars == ScrollBars::Counted && (style & WS_VSCROLL))
         sizes.right = coord(sizes.right + kScrollBar - 1);
-    if (scrollBars && (style & WS_HSCROLL))
+    if (scrollBars == ScrollBars::Counted && (style & WS_HSCROLL))
         sizes.bottom = coord(sizes.bottom + kScrollBar - 1);
     return sizes;
 }
@@ -87,9 +91,9 @@ RECT iconPlace(const Window& w)
 
 namespace platform::detail {
 
-bool hasMenuBar(const Window& w)
+MenuBar menuBarOf(const Window& w)
 {
-    return !isChild(w) && w.id != 0;
+    return !isChild(w) && w.id != 0 ? MenuBar::Shown : MenuBar::None;
 }
 
 POINT clientOriginOnScreen(const Window& w)
@@ -110,11 +114,11 @@ RECT windowRectOnScreen(const Window& w)
     return r;
 }
 
-DeviceRect shownArea(const Window& w, bool wholeWindow)
+DeviceRect shownArea(const Window& w, DcArea which)
 {
     if (!IsWindowVisible(w.handle))
         return {};
-    DeviceRect area = toDeviceRect(wholeWindow ? windowRectOnScreen(w) : [&] {
+    DeviceRect area = toDeviceRect(which == DcArea::WholeWindow ? windowRectOnScreen(w) : [&] {
         POINT origin = clientOriginOnScreen(w);
         return makeRect(origin.x, origin.y, origin.x + width(w.client), origin.y + height(w.client));
     }());
@@ -128,11 +132,11 @@ DeviceRect shownArea(const Window& w, bool wholeWindow)
     return area;
 }
 
-RECT defaultClientRect(DWORD style, DWORD exStyle, bool menu, const RECT& windowRect)
+RECT defaultClientRect(DWORD style, DWORD exStyle, MenuBar menu, const RECT& windowRect)
 {
     if (style & WS_MINIMIZE)
         return windowRect;
-    RECT sizes = nonClientSizes(style, exStyle, menu, true);
+    RECT sizes = nonClientSizes(style, exStyle, menu, ScrollBars::Counted);
     RECT client = makeRect(windowRect.left + sizes.left, windowRect.top + sizes.top, windowRect.right - sizes.right,
         windowRect.bottom - sizes.bottom);
     client.right = std::max(client.right, client.left);
@@ -305,7 +309,7 @@ BOOL setWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, U
         if (wasShowing && (!showing || placeChanged))
             exposeParent(*w, oldRect);
         if (showing && (!wasShowing || placeChanged))
-            invalidateClient(handle, nullptr, true);
+            invalidateClient(handle, nullptr, Erase::Yes);
     }
     refreshWindowDcs(handle);
 
@@ -391,7 +395,7 @@ void AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle)
 {
     if (!rect)
         return;
-    RECT sizes = nonClientSizes(style, exStyle, menu != FALSE, false);
+    RECT sizes = nonClientSizes(style, exStyle, menu ? MenuBar::Shown : MenuBar::None, ScrollBars::Left);
     *rect = platform::makeRect(rect->left - sizes.left, rect->top - sizes.top, rect->right + sizes.right,
         rect->bottom + sizes.bottom);
 }
