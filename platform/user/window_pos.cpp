@@ -236,78 +236,97 @@ void sendSizeAndMove(HWND handle)
     SendMessage(handle, WM_MOVE, 0, MAKELONG(static_cast<WORD>(w->client.left), static_cast<WORD>(w->client.top)));
 }
 
-BOOL setWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+namespace {
+
+// The flags as the system sets them before WM_WINDOWPOSCHANGING: what does not
+// change is left alone, showing a visible window or hiding a hidden one is
+// nothing, and a top-level window that is activated comes to the top.
+UINT systemFlags(const Window& w, int x, int y, int cx, int cy, WINDOWPOS& pos)
 {
-    WindowSystem& ws = windowSystem();
-    Window* w = findWindow(handle);
-    if (!w || handle == ws.desktop)
-        return FALSE;
-    flags &= ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE);
-    bool wasVisible = (w->style & WS_VISIBLE) != 0;
-    bool wasShowing = IsWindowVisible(handle) != FALSE;
-    if (wasVisible)
+    const WindowSystem& ws = windowSystem();
+    UINT flags = pos.flags & ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE);
+    if (w.style & WS_VISIBLE)
         flags &= ~SWP_SHOWWINDOW;
     else
         flags &= ~SWP_HIDEWINDOW;
-    cx = std::max(0, cx);
-    cy = std::max(0, cy);
-    if (!(flags & SWP_NOSIZE) && width(w->rect) == cx && height(w->rect) == cy)
+    if (!(flags & SWP_NOSIZE) && width(w.rect) == cx && height(w.rect) == cy)
         flags |= SWP_NOSIZE;
-    if (!(flags & SWP_NOMOVE) && w->rect.left == x && w->rect.top == y)
+    if (!(flags & SWP_NOMOVE) && w.rect.left == x && w.rect.top == y)
         flags |= SWP_NOMOVE;
-    if (handle == ws.active || isChild(*w))
+    if (w.handle == ws.active || isChild(w))
         flags |= SWP_NOACTIVATE;
     else if (!(flags & SWP_NOACTIVATE)) {
         flags &= ~SWP_NOZORDER;
-        insertAfter = HWND_TOP;
+        pos.hwndInsertAfter = HWND_TOP;
     }
+    return flags;
+}
 
-    WINDOWPOS pos { handle, insertAfter, coord(x), coord(y), coord(cx), coord(cy), flags };
-    SendMessage(handle, WM_WINDOWPOSCHANGING, 0, pointerToLParam(&pos));
-    if (!(w = findWindow(handle)))
-        return FALSE;
-    flags = pos.flags & ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE);
+struct Places {
+    RECT oldRect {};
+    RECT oldClient {};
+    RECT newRect {};
+    RECT newClient {};
+};
 
-    RECT oldRect = w->rect;
-    RECT oldClient = w->client;
-    RECT newRect = oldRect;
+// Where the window and its client area go; a new size or frame asks the window
+// with WM_NCCALCSIZE. False when the window went meanwhile.
+bool newPlaces(HWND handle, WINDOWPOS& pos, UINT flags, Places& p)
+{
+    Window* w = findWindow(handle);
+    p.oldRect = w->rect;
+    p.oldClient = w->client;
+    p.newRect = p.oldRect;
     if (!(flags & SWP_NOMOVE))
-        OffsetRect(&newRect, pos.x - oldRect.left, pos.y - oldRect.top);
+        OffsetRect(&p.newRect, pos.x - p.oldRect.left, pos.y - p.oldRect.top);
     if (!(flags & SWP_NOSIZE)) {
-        newRect.right = coord(newRect.left + std::max<int>(0, pos.cx));
-        newRect.bottom = coord(newRect.top + std::max<int>(0, pos.cy));
+        p.newRect.right = coord(p.newRect.left + std::max<int>(0, pos.cx));
+        p.newRect.bottom = coord(p.newRect.top + std::max<int>(0, pos.cy));
     }
-    RECT newClient = oldClient;
+    p.newClient = p.oldClient;
     if (!(flags & SWP_NOSIZE) || (flags & SWP_FRAMECHANGED)) {
-        NCCALCSIZE_PARAMS params { { newRect, oldRect, oldClient }, &pos };
+        NCCALCSIZE_PARAMS params { { p.newRect, p.oldRect, p.oldClient }, &pos };
         SendMessage(handle, WM_NCCALCSIZE, TRUE, pointerToLParam(&params));
-        if (!(w = findWindow(handle)))
-            return FALSE;
-        newClient = params.rgrc[0];
+        if (!findWindow(handle))
+            return false;
+        p.newClient = params.rgrc[0];
     } else {
-        OffsetRect(&newClient, newRect.left - oldRect.left, newRect.top - oldRect.top);
+        OffsetRect(&p.newClient, p.newRect.left - p.oldRect.left, p.newRect.top - p.oldRect.top);
     }
+    return true;
+}
 
+// The window takes its place in the Z order, its rectangles and its
+// visibility.
+void movePlace(Window& w, const WINDOWPOS& pos, UINT flags, const Places& p)
+{
     if (!(flags & SWP_NOZORDER)) {
         if (pos.hwndInsertAfter == HWND_TOPMOST)
-            w->exStyle |= WS_EX_TOPMOST;
+            w.exStyle |= WS_EX_TOPMOST;
         else if (pos.hwndInsertAfter == HWND_NOTOPMOST)
-            w->exStyle &= ~WS_EX_TOPMOST;
-        if (pos.hwndInsertAfter != handle)
-            linkWindow(*w, pos.hwndInsertAfter);
+            w.exStyle &= ~WS_EX_TOPMOST;
+        if (pos.hwndInsertAfter != w.handle)
+            linkWindow(w, pos.hwndInsertAfter);
     }
-    w->rect = newRect;
-    w->client = newClient;
+    w.rect = p.newRect;
+    w.client = p.newClient;
     if (flags & SWP_SHOWWINDOW)
-        w->style |= WS_VISIBLE;
+        w.style |= WS_VISIBLE;
     if (flags & SWP_HIDEWINDOW)
-        w->style &= ~WS_VISIBLE;
+        w.style &= ~WS_VISIBLE;
+}
 
+// What the window left and where it now shows paint again, its device
+// contexts follow it, and it is activated unless told not to be. False when
+// the window went meanwhile.
+bool redrawAndActivate(HWND handle, UINT flags, bool wasShowing, const Places& p)
+{
+    Window* w = findWindow(handle);
     bool placeChanged = !(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE) || (flags & SWP_FRAMECHANGED);
     bool showing = IsWindowVisible(handle) != FALSE;
     if (!(flags & SWP_NOREDRAW)) {
         if (wasShowing && (!showing || placeChanged))
-            exposeParent(*w, oldRect);
+            exposeParent(*w, p.oldRect);
         if (showing && (!wasShowing || placeChanged))
             invalidateClient(handle, nullptr, Erase::Yes);
     }
@@ -315,17 +334,48 @@ BOOL setWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, U
 
     if (!(flags & SWP_NOACTIVATE) && showing)
         activate(handle, WA_ACTIVE);
-    if (!(w = findWindow(handle)))
-        return FALSE;
+    return findWindow(handle) != nullptr;
+}
 
+// WM_WINDOWPOSCHANGED tells where the window went, with the flags saying
+// whether its client area moved or changed size.
+void announcePlace(HWND handle, const WINDOWPOS& pos, UINT flags, const Places& p)
+{
     UINT changedFlags = flags;
-    if (width(newClient) == width(oldClient) && height(newClient) == height(oldClient))
+    if (width(p.newClient) == width(p.oldClient) && height(p.newClient) == height(p.oldClient))
         changedFlags |= SWP_NOCLIENTSIZE;
-    if (newClient.left == oldClient.left && newClient.top == oldClient.top)
+    if (p.newClient.left == p.oldClient.left && p.newClient.top == p.oldClient.top)
         changedFlags |= SWP_NOCLIENTMOVE;
-    WINDOWPOS changed { handle, pos.hwndInsertAfter, newRect.left, newRect.top, coord(width(newRect)),
-        coord(height(newRect)), changedFlags };
+    WINDOWPOS changed { handle, pos.hwndInsertAfter, p.newRect.left, p.newRect.top, coord(width(p.newRect)),
+        coord(height(p.newRect)), changedFlags };
     SendMessage(handle, WM_WINDOWPOSCHANGED, 0, pointerToLParam(&changed));
+}
+
+} // namespace
+
+BOOL setWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
+{
+    WindowSystem& ws = windowSystem();
+    Window* w = findWindow(handle);
+    if (!w || handle == ws.desktop)
+        return FALSE;
+    bool wasShowing = IsWindowVisible(handle) != FALSE;
+    cx = std::max(0, cx);
+    cy = std::max(0, cy);
+    WINDOWPOS pos { handle, insertAfter, coord(x), coord(y), coord(cx), coord(cy), flags };
+    pos.flags = systemFlags(*w, x, y, cx, cy, pos);
+    SendMessage(handle, WM_WINDOWPOSCHANGING, 0, pointerToLParam(&pos));
+    if (!findWindow(handle))
+        return FALSE;
+    flags = pos.flags & ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE);
+
+    Places places;
+    if (!newPlaces(handle, pos, flags, places))
+        return FALSE;
+    movePlace(*findWindow(handle), pos, flags, places);
+    if (!redrawAndActivate(handle, flags, wasShowing, places))
+        return FALSE;
+    announcePlace(handle, pos, flags, places);
 
     if ((flags & SWP_HIDEWINDOW) && findWindow(handle)) {
         if (ws.active == handle)
