@@ -5,6 +5,7 @@
 #include "platform/user/window_internal.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace platform::detail;
 using platform::coord;
@@ -523,99 +524,133 @@ BOOL BringWindowToTop(HWND window)
     return setWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-BOOL ShowWindow(HWND handle, int command)
+namespace {
+
+enum class NothingToDo { Never, WhenHidden, WhenVisible };
+
+// What each ShowWindow command asks of SetWindowPos.
+struct ShowRule {
+    int command;
+    UINT flags;
+    UINT hiddenFlags; // added when the window was hidden
+    UINT childFlags; // added for a child window
+    int placeCommand; // SW_MINIMIZE, SW_MAXIMIZE or SW_RESTORE moves the window; 0 leaves it
+    UINT placedFlags; // added when the window moved
+    NothingToDo nothingToDo;
+};
+
+constexpr UINT kInPlace = SWP_NOSIZE | SWP_NOMOVE;
+constexpr UINT kQuiet = SWP_NOACTIVATE | SWP_NOZORDER;
+
+constexpr ShowRule kShowRules[] = {
+    { SW_HIDE, SWP_HIDEWINDOW | kInPlace, 0, kQuiet, 0, 0, NothingToDo::WhenHidden },
+    { SW_SHOWMINNOACTIVE, kQuiet | SWP_SHOWWINDOW | SWP_FRAMECHANGED, 0, 0, SW_MINIMIZE, 0, NothingToDo::Never },
+    { SW_MINIMIZE, kQuiet | SWP_SHOWWINDOW | SWP_FRAMECHANGED, 0, 0, SW_MINIMIZE, 0, NothingToDo::Never },
+    { SW_SHOWMINIMIZED, SWP_SHOWWINDOW | SWP_FRAMECHANGED, 0, 0, SW_MINIMIZE, 0, NothingToDo::Never },
+    { SW_SHOWMAXIMIZED, SWP_SHOWWINDOW | SWP_FRAMECHANGED, 0, 0, SW_MAXIMIZE, 0, NothingToDo::Never },
+    { SW_SHOWNA, SWP_NOACTIVATE | SWP_SHOWWINDOW | kInPlace, 0, SWP_NOZORDER, 0, 0, NothingToDo::Never },
+    { SW_SHOW, SWP_SHOWWINDOW | kInPlace, 0, kQuiet, 0, 0, NothingToDo::WhenVisible },
+    { SW_SHOWNOACTIVATE, kQuiet, SWP_SHOWWINDOW, kQuiet, SW_RESTORE, SWP_FRAMECHANGED, NothingToDo::Never },
+    { SW_RESTORE, 0, SWP_SHOWWINDOW, kQuiet, SW_RESTORE, SWP_FRAMECHANGED, NothingToDo::Never },
+    { SW_SHOWNORMAL, 0, SWP_SHOWWINDOW, kQuiet, SW_RESTORE, SWP_FRAMECHANGED, NothingToDo::Never },
+};
+
+const ShowRule* showRule(int command)
 {
-    Window* w = findWindow(handle);
-    if (!w || handle == desktopWindow())
-        return FALSE;
-    bool wasVisible = (w->style & WS_VISIBLE) != 0;
-    bool child = isChild(*w);
-    bool show = command != SW_HIDE;
-    UINT swp = 0;
-    RECT place = w->rect;
-    switch (command) {
-    case SW_HIDE:
-        if (!wasVisible)
-            return FALSE;
-        swp = SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE;
-        if (child)
-            swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-        break;
-    case SW_SHOWMINNOACTIVE:
-    case SW_MINIMIZE:
-        swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-        [[fallthrough]];
-    case SW_SHOWMINIMIZED:
-        swp |= SWP_SHOWWINDOW | SWP_FRAMECHANGED;
-        if (!minMaximize(handle, SW_MINIMIZE, &place)) {
-            if (wasVisible)
-                return TRUE;
-            swp |= SWP_NOSIZE | SWP_NOMOVE;
-        }
-        break;
-    case SW_SHOWMAXIMIZED:
-        swp |= SWP_SHOWWINDOW | SWP_FRAMECHANGED;
-        if (!minMaximize(handle, SW_MAXIMIZE, &place)) {
-            if (wasVisible)
-                return TRUE;
-            swp |= SWP_NOSIZE | SWP_NOMOVE;
-        }
-        break;
-    case SW_SHOWNA:
-        swp = SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
-        if (child)
-            swp |= SWP_NOZORDER;
-        break;
-    case SW_SHOW:
-        if (wasVisible)
-            return TRUE;
-        swp = SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
-        if (child)
-            swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-        break;
-    case SW_SHOWNOACTIVATE:
-        swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-        [[fallthrough]];
-    case SW_RESTORE:
-    case SW_SHOWNORMAL:
-        if (!wasVisible)
-            swp |= SWP_SHOWWINDOW;
-        if (minMaximize(handle, SW_RESTORE, &place)) {
-            swp |= SWP_FRAMECHANGED;
+    for (const ShowRule& rule : kShowRules) {
+        if (rule.command == command)
+            return &rule;
+    }
+    return nullptr;
+}
+
+// The SetWindowPos flags and place of the command, or nullopt when there is
+// nothing to do. Minimising, maximising and restoring set the window's styles
+// on the way; one already in that state stays where it is.
+std::optional<UINT> showFlags(HWND handle, const ShowRule& rule, bool wasVisible, bool child, RECT& place)
+{
+    if ((rule.nothingToDo == NothingToDo::WhenHidden && !wasVisible)
+        || (rule.nothingToDo == NothingToDo::WhenVisible && wasVisible))
+        return std::nullopt;
+    UINT flags = rule.flags;
+    if (!wasVisible)
+        flags |= rule.hiddenFlags;
+    if (rule.placeCommand != 0) {
+        if (minMaximize(handle, rule.placeCommand, &place)) {
+            flags |= rule.placedFlags;
         } else {
             if (wasVisible)
-                return TRUE;
-            swp |= SWP_NOSIZE | SWP_NOMOVE;
+                return std::nullopt;
+            flags |= kInPlace;
         }
-        if (child)
-            swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-        break;
-    default:
-        return wasVisible ? TRUE : FALSE;
     }
+    if (child)
+        flags |= rule.childFlags;
+    return flags;
+}
 
-    if (show != wasVisible) {
+// WM_SHOWWINDOW, then the window shows or goes; under a hidden parent only its
+// style changes. An overlapped window shown for the first time gets the
+// WM_SIZE and WM_MOVE it was owed. What ShowWindow returns.
+struct ShowRequest {
+    bool show = false;
+    BOOL wasVisible = FALSE;
+    bool child = false; // as the window was when ShowWindow was called
+    RECT place {};
+    UINT flags = 0;
+};
+
+BOOL showOrHide(HWND handle, const ShowRequest& request)
+{
+    const bool show = request.show;
+    const BOOL wasVisible = request.wasVisible;
+    if (show != (wasVisible != FALSE)) {
         SendMessage(handle, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
         if (!findWindow(handle))
-            return wasVisible ? TRUE : FALSE;
+            return wasVisible;
     }
-    if (!(w = findWindow(handle)))
+    Window* w = findWindow(handle);
+    if (!w)
         return FALSE;
     Window* parent = findWindow(w->parent);
-    if (child && parent && !IsWindowVisible(parent->handle)) {
-        // Under a hidden parent only the style changes; nothing shows or goes.
+    if (request.child && parent && !IsWindowVisible(parent->handle)) {
         if (show)
             w->style |= WS_VISIBLE;
         else
             w->style &= ~WS_VISIBLE;
     } else {
-        setWindowPos(handle, HWND_TOP, place.left, place.top, place.right - place.left, place.bottom - place.top, swp);
+        const RECT& place = request.place;
+        setWindowPos(
+            handle, HWND_TOP, place.left, place.top, place.right - place.left, place.bottom - place.top, request.flags);
     }
     if ((w = findWindow(handle)) && w->needsSizeMessages && show) {
         w->needsSizeMessages = false;
         sendSizeAndMove(handle);
     }
-    return wasVisible ? TRUE : FALSE;
+    return wasVisible;
+}
+
+} // namespace
+
+BOOL ShowWindow(HWND handle, int command)
+{
+    Window* w = findWindow(handle);
+    if (!w || handle == desktopWindow())
+        return FALSE;
+    BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    const ShowRule* rule = showRule(command);
+    if (!rule)
+        return wasVisible;
+    ShowRequest request;
+    request.show = command != SW_HIDE;
+    request.wasVisible = wasVisible;
+    request.child = isChild(*w);
+    request.place = w->rect;
+    std::optional<UINT> flags = showFlags(handle, *rule, wasVisible != FALSE, request.child, request.place);
+    if (!flags)
+        return wasVisible;
+    request.flags = *flags;
+    return showOrHide(handle, request);
 }
 
 BOOL IsWindowVisible(HWND window)
