@@ -80,6 +80,7 @@ public:
     virtual PrinterOutput output() const { return PrinterOutput::Pdf; }
 };
 
+// Returns the responder installed before.
 std::shared_ptr<PrintDialogResponder> setPrintDialogResponder(std::shared_ptr<PrintDialogResponder> responder);
 
 } // namespace platform

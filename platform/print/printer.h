@@ -138,7 +138,7 @@ inline constexpr int kMinPrinterDotsPerInch = 36;
 inline constexpr int kMaxPrinterDotsPerInch = 1200;
 
 // A printer device context for the set-up: a PDF document, or a recording
-// context (platform/recording.h) that behaves as the same printer, for tests
+// context (platform/gdi/recording.h) that behaves as the same printer, for tests
 // that look at what was drawn. 0 when the set-up is unusable.
 enum class PrinterOutput { Pdf, Recording };
 
