@@ -19,6 +19,7 @@
 #include "host/zelminfo.h"
 #include "platform/dialogs/common_dialogs.h"
 #include "platform/live_objects.h"
+#include "platform/dialogs/print_dialog.h"
 #include "platform/print/printer.h"
 #include "platform/gdi/screen.h"
 #include "platform/user/window.h"

@@ -48,20 +48,26 @@ link() { # target source objects...
 # The reader alone, over the host and the platform.
 # shellcheck disable=SC2086
 link read_movie_fuzzer "$root/fuzz/read_movie_fuzzer.cpp" $reader_objects &
+pids="$!"
 # The whole analysis: reader, report, series and graph, over the platform's
 # window system and GDI. It loads the built plug-in module for its strings, so
 # run `make` first and start it from the top folder (or set FUZZ_PLUGIN).
 # shellcheck disable=SC2086
 link analysis_fuzzer "$root/fuzz/analysis_fuzzer.cpp" $all_objects &
+pids="$pids $!"
 # The series and the renderer on their own, fed figures and chunks directly;
 # it too takes the plug-in's strings from the built module.
 # shellcheck disable=SC2086
 link graph_fuzzer "$root/fuzz/graph_fuzzer.cpp" $all_objects &
+pids="$pids $!"
 # shellcheck disable=SC2086
 $CXX -std=c++20 -g -O1 -I"$root" -o "$out/make_read_movie_seeds" "$root/fuzz/make_seeds.cpp" \
     "$root/tests/support/avi_writer.cpp" &
+pids="$pids $!"
+# The process ids are kept by hand: in a command substitution `jobs -p` lists
+# nothing, so the links would not be waited for.
 failed=0
-for job in $(jobs -p); do
+for job in $pids; do
     wait "$job" || failed=1
 done
 [ "$failed" = 0 ] || { echo "a fuzz target failed to build" >&2; exit 1; }

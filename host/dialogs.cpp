@@ -6,6 +6,7 @@
 
 #include "platform/controls/button.h"
 #include "platform/dialogs/dialog.h"
+#include "platform/kernel/handle_table.h"
 #include "platform/user/window.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ struct DialogTable {
     // Innermost last: the dialog whose help context applies now.
     std::vector<OpenDialog> open;
     std::map<HostDialogToken, PreparedDialog> prepared;
-    HostDialogToken nextToken = 1;
+    platform::HandleNumbering<HostDialogToken> tokens { { 1, INT32_MAX } };
     std::vector<std::string> hookCalls;
 };
 
@@ -117,9 +118,10 @@ void HostSetControlValue(HWND dialog, std::int16_t id, std::int16_t value)
 HostDialogToken HostPrepareDialog(HostDialogProc procedure, LPARAM param, HINSTANCE module)
 {
     auto& t = table();
-    HostDialogToken token = t.nextToken;
-    t.nextToken = t.nextToken == INT32_MAX ? 1 : t.nextToken + 1;
-    t.prepared[token] = { procedure, param, module };
+    // A token still prepared is not handed out again.
+    HostDialogToken token = t.tokens.pick([&t](HostDialogToken candidate) { return t.prepared.contains(candidate); });
+    if (token != 0)
+        t.prepared[token] = { procedure, param, module };
     return token;
 }
 

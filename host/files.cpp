@@ -4,6 +4,7 @@
 #include "host/internal.h"
 #include "host/testing.h"
 #include "host/zelminfo.h"
+#include "platform/kernel/handle_table.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,18 +17,17 @@ namespace {
 
 struct OpenFiles {
     std::map<std::int16_t, int> descriptors;
-    std::int16_t lastIssued = 0;
+    // References are handed out in rising order and wrap around.
+    platform::HandleNumbering<std::int16_t> references { { 1, INT16_MAX } };
 
+    // 0 when every reference is taken.
     std::int16_t add(int fd)
     {
-        for (int tries = 0; tries < INT16_MAX; ++tries) {
-            lastIssued = lastIssued == INT16_MAX ? std::int16_t { 1 } : static_cast<std::int16_t>(lastIssued + 1);
-            if (!descriptors.contains(lastIssued)) {
-                descriptors.emplace(lastIssued, fd);
-                return lastIssued;
-            }
-        }
-        return 0;
+        std::int16_t reference
+            = references.pick([this](std::int16_t candidate) { return descriptors.contains(candidate); });
+        if (reference != 0)
+            descriptors.emplace(reference, fd);
+        return reference;
     }
 };
 

@@ -8,6 +8,7 @@
 #include "host/zelminfo.h"
 
 #include "platform/kernel/file.h"
+#include "platform/kernel/handle_table.h"
 #include "platform/mmsystem/mmio.h"
 
 #include <sys/stat.h>
@@ -34,20 +35,17 @@ struct Movie {
 
 struct MovieTable {
     std::map<MovieRef, Movie> movies;
-    MovieRef lastIssued = 0;
-
     // References are handed out in rising order and wrap around, so a reference
     // that was just given back is not at once reused for another movie.
+    platform::HandleNumbering<MovieRef> references { { 1, INT16_MAX } };
+
+    // 0 when every reference is taken.
     MovieRef add(Movie movie)
     {
-        for (int tries = 0; tries < INT16_MAX; ++tries) {
-            lastIssued = lastIssued == INT16_MAX ? MovieRef { 1 } : static_cast<MovieRef>(lastIssued + 1);
-            if (!movies.contains(lastIssued)) {
-                movies.emplace(lastIssued, std::move(movie));
-                return lastIssued;
-            }
-        }
-        return 0;
+        MovieRef reference = references.pick([this](MovieRef candidate) { return movies.contains(candidate); });
+        if (reference != 0)
+            movies.emplace(reference, std::move(movie));
+        return reference;
     }
 
     Movie* find(MovieRef movie)

@@ -3,6 +3,7 @@
 #include "host/application.h"
 #include "host/internal.h"
 #include "host/zelminfo.h"
+#include "platform/kernel/handle_table.h"
 
 #include <cstring>
 #include <map>
@@ -12,7 +13,8 @@ namespace {
 
 struct Objects {
     std::map<std::int16_t, MovieRef> movies;
-    std::int16_t lastIssued = 0;
+    // Object numbers are handed out in rising order and wrap around.
+    platform::HandleNumbering<std::int16_t> numbers { { 1, INT16_MAX } };
     std::int16_t selected = 0;
 };
 
@@ -39,14 +41,10 @@ namespace host {
 std::int16_t addMovieObject(MovieRef movie)
 {
     auto& o = objects();
-    for (int tries = 0; tries < INT16_MAX; ++tries) {
-        o.lastIssued = o.lastIssued == INT16_MAX ? std::int16_t { 1 } : static_cast<std::int16_t>(o.lastIssued + 1);
-        if (!o.movies.contains(o.lastIssued)) {
-            o.movies.emplace(o.lastIssued, movie);
-            return o.lastIssued;
-        }
-    }
-    return 0;
+    std::int16_t number = o.numbers.pick([&o](std::int16_t candidate) { return o.movies.contains(candidate); });
+    if (number != 0)
+        o.movies.emplace(number, movie);
+    return number;
 }
 
 void removeMovieObject(std::int16_t object)

@@ -9,6 +9,7 @@
 #include "host/zelminfo.h"
 
 #include "platform/dialogs/common_dialogs.h"
+#include "platform/dialogs/print_dialog.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/code_page.h"
 #include "platform/print/printer.h"

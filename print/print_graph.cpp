@@ -4,6 +4,7 @@
 #include "platform/dialogs/dialog.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/message.h"
+#include "platform/dialogs/print_dialog.h"
 #include "platform/print/printer.h"
 #include "platform/user/window.h"
 #include "platform/user/window_focus.h"

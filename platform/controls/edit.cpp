@@ -5,16 +5,17 @@
 #include "platform/kernel/global_memory.h"
 #include "platform/user/screen_frame.h"
 #include "platform/user/window.h"
+#include "platform/user/window_internal.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <map>
+#include <memory>
 #include <string>
 
 namespace {
 
-struct EditState {
+struct EditState : platform::detail::WindowClassState {
     std::string text;
     std::size_t selectionStart = 0;
     std::size_t selectionEnd = 0; // where the caret is
@@ -28,16 +29,9 @@ struct EditState {
     bool segmentFaultReported = false;
 };
 
-std::map<HWND, EditState>& controls()
-{
-    static std::map<HWND, EditState> map;
-    return map;
-}
-
 EditState* stateOf(HWND window)
 {
-    auto it = controls().find(window);
-    return it == controls().end() ? nullptr : &it->second;
+    return platform::detail::classStateOf<EditState>(window);
 }
 
 // The real control touched its segment on every message; a freed segment was a
@@ -91,12 +85,15 @@ std::size_t lineLength(const std::string& text, std::size_t start)
 
 LRESULT onNcCreate(HWND window, LPARAM lParam)
 {
-    EditState state;
+    platform::detail::Window* w = platform::detail::findWindow(window);
+    if (!w)
+        return FALSE;
+    auto state = std::make_unique<EditState>();
     if (const auto* create = platform::lParamTo<CREATESTRUCT>(lParam)) {
         if (create->hInstance != 0 && GlobalSize(create->hInstance) != 0)
-            state.segment = create->hInstance;
+            state->segment = create->hInstance;
     }
-    controls()[window] = std::move(state);
+    w->classState = std::move(state);
     return TRUE;
 }
 
@@ -451,7 +448,8 @@ LRESULT editWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return DefWindowProc(window, message, wParam, lParam);
     checkSegment(window, *state);
     if (message == WM_NCDESTROY) {
-        controls().erase(window);
+        if (platform::detail::Window* w = platform::detail::findWindow(window))
+            w->classState.reset();
         return DefWindowProc(window, message, wParam, lParam);
     }
     return handle(window, *state, message, wParam, lParam);
@@ -459,7 +457,7 @@ LRESULT editWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 
 std::size_t liveEditControlCount()
 {
-    return controls().size();
+    return platform::detail::classStateCount<EditState>();
 }
 
 } // namespace platform

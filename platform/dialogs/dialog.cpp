@@ -41,12 +41,6 @@ platform::DialogBaseUnits systemFontUnits()
 // dialog manager gave them, unless the dialog has DS_LOCALEDIT.
 constexpr DWORD kEditSegmentSize = 256;
 
-std::map<HWND, DialogInfo>& dialogs()
-{
-    static std::map<HWND, DialogInfo> map;
-    return map;
-}
-
 bool sameFace(const char* a, const char* b)
 {
     for (; *a && *b; ++a, ++b) {
@@ -87,16 +81,17 @@ std::optional<DialogTemplate> templateFromGlobal(HGLOBAL block)
 
 void cleanUp(HWND dialog)
 {
-    auto it = dialogs().find(dialog);
-    if (it == dialogs().end())
+    platform::detail::Window* w = platform::detail::findWindow(dialog);
+    auto* info = w ? dynamic_cast<DialogInfo*>(w->classState.get()) : nullptr;
+    if (!info)
         return;
-    if (it->second.font)
-        DeleteObject(it->second.font);
-    for (HGLOBAL segment : it->second.editSegments)
+    if (info->font)
+        DeleteObject(info->font);
+    for (HGLOBAL segment : info->editSegments)
         GlobalFree(segment);
-    if (it->second.disabledOwner && IsWindow(it->second.disabledOwner))
-        EnableWindow(it->second.disabledOwner, TRUE);
-    dialogs().erase(it);
+    if (info->disabledOwner && IsWindow(info->disabledOwner))
+        EnableWindow(info->disabledOwner, TRUE);
+    w->classState.reset();
 }
 
 // The dialog's window rectangle: the template gives the client area, in dialog
@@ -160,7 +155,10 @@ bool createControls(HWND dialog, const DialogTemplate& t, HINSTANCE instance)
     return true;
 }
 
-HWND createDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param, bool modal)
+enum class DialogMode { Modeless, Modal };
+
+HWND createDialog(
+    HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPROC procedure, LPARAM param, DialogMode mode)
 {
     if (owner && !IsWindow(owner))
         return 0;
@@ -178,7 +176,7 @@ HWND createDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPR
 
     // FIXME: a menu named by the template is not loaded.
     HWND topOwner = owner ? platform::detail::topLevelOf(owner) : 0;
-    if (modal && topOwner && IsWindowEnabled(topOwner)) {
+    if (mode == DialogMode::Modal && topOwner && IsWindowEnabled(topOwner)) {
         EnableWindow(topOwner, FALSE);
         info.disabledOwner = topOwner;
     }
@@ -197,7 +195,8 @@ HWND createDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPR
         return 0;
     }
     HFONT font = info.font;
-    dialogs()[dialog] = std::move(info);
+    if (platform::detail::Window* w = platform::detail::findWindow(dialog))
+        w->classState = std::make_unique<DialogInfo>(std::move(info));
     if (font)
         SendMessage(dialog, WM_SETFONT, font, 0);
 
@@ -275,7 +274,7 @@ int dialogBox(HINSTANCE instance, const std::optional<DialogTemplate>& t, HWND o
 {
     if (!t)
         return -1;
-    HWND dialog = createDialog(instance, *t, owner, procedure, param, true);
+    HWND dialog = createDialog(instance, *t, owner, procedure, param, DialogMode::Modal);
     if (!dialog)
         return -1;
     return runModal(dialog, owner);
@@ -288,20 +287,24 @@ void saveFocus(HWND dialog, DialogInfo& info)
         info.focusToRestore = focus;
 }
 
-void restoreFocus(HWND dialog, bool justActivated)
+// Activation gives the focus back only to a control that had it; WM_SETFOCUS
+// finds one when none had it.
+enum class FocusCause { Activated, FocusGiven };
+
+void restoreFocus(HWND dialog, FocusCause cause)
 {
     DialogInfo* info = platform::detail::findDialog(dialog);
     if (!info || IsIconic(dialog) || info->ended)
         return;
     if (!IsWindow(info->focusToRestore) || info->focusToRestore == dialog) {
-        if (justActivated)
+        if (cause == FocusCause::Activated)
             return;
         info->focusToRestore = GetNextDlgTabItem(dialog, 0, FALSE);
         if (!IsWindow(info->focusToRestore))
             info->focusToRestore = dialog;
     }
     HWND target = std::exchange(info->focusToRestore, 0);
-    if (justActivated)
+    if (cause == FocusCause::Activated)
         SetFocus(target);
     else
         platform::detail::setDialogFocus(dialog, target);
@@ -377,12 +380,12 @@ LRESULT defaultHandling(HWND dialog, DialogInfo& info, UINT message, WPARAM wPar
         return DefWindowProc(dialog, message, wParam, lParam);
     case WM_ACTIVATE:
         if (wParam)
-            restoreFocus(dialog, true);
+            restoreFocus(dialog, FocusCause::Activated);
         else
             saveFocus(dialog, info);
         return 0;
     case WM_SETFOCUS:
-        restoreFocus(dialog, false);
+        restoreFocus(dialog, FocusCause::FocusGiven);
         return 0;
     case DM_SETDEFID:
         return onSetDefaultId(dialog, info, wParam);
@@ -415,8 +418,7 @@ namespace platform::detail {
 
 DialogInfo* findDialog(HWND dialog)
 {
-    auto it = dialogs().find(dialog);
-    return it == dialogs().end() ? nullptr : &it->second;
+    return classStateOf<DialogInfo>(dialog);
 }
 
 void setDialogFocus(HWND dialog, HWND control)
@@ -450,7 +452,7 @@ HWND CreateDialog(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC p
 HWND CreateDialogParam(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure, LPARAM param)
 {
     auto t = loadTemplate(instance, templateName);
-    return t ? createDialog(instance, *t, owner, procedure, param, false) : 0;
+    return t ? createDialog(instance, *t, owner, procedure, param, DialogMode::Modeless) : 0;
 }
 
 int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC procedure)
@@ -551,7 +553,7 @@ HWND createDialogIndirect(
     HINSTANCE instance, std::span<const BYTE> dialogTemplate, HWND owner, DLGPROC procedure, LPARAM param)
 {
     auto t = parseDialogTemplate(dialogTemplate);
-    return t ? createDialog(instance, *t, owner, procedure, param, false) : 0;
+    return t ? createDialog(instance, *t, owner, procedure, param, DialogMode::Modeless) : 0;
 }
 
 int dialogBoxIndirect(
@@ -562,7 +564,7 @@ int dialogBoxIndirect(
 
 std::size_t liveDialogCount()
 {
-    return dialogs().size();
+    return detail::classStateCount<DialogInfo>();
 }
 
 } // namespace platform

@@ -2,12 +2,13 @@
 #pragma once
 
 #include "platform/dialogs/dialog.h"
+#include "platform/user/window_internal.h"
 
 #include <vector>
 
 namespace platform::detail {
 
-struct DialogInfo {
+struct DialogInfo : WindowClassState {
     DLGPROC procedure = nullptr;
     HFONT font = 0; // made from the template, deleted with the dialog
     DialogBaseUnits baseUnits {};

@@ -4,6 +4,7 @@
 #include "platform/gdi/backend.h"
 #include "platform/gdi/dc.h"
 #include "platform/gdi/objects.h"
+#include "platform/kernel/handle_table.h"
 
 #include <map>
 #include <memory>
@@ -80,13 +81,16 @@ struct DeviceContext {
 struct GdiHeap {
     std::map<HGDIOBJ, GdiObject> objects;
     std::map<HDC, DeviceContext> contexts;
-    HANDLE nextHandle = 0;
+    // Objects and contexts share one numbering, taken in turn through the
+    // whole range so that a freed handle comes back as late as possible; it
+    // starts above the COLOR_xxx + 1 values that stand for system colour
+    // brushes.
+    HandleNumbering<HANDLE> handles { { 0x0100, 0xFFFE, 2 } };
     HGDIOBJ stock[17] {};
     HBRUSH sysColorBrushes[21] {};
     std::size_t permanentCount = 0;
 
-    // A handle named by no object and no context. Handles are taken in turn
-    // through the whole range, so a freed one comes back as late as possible.
+    // A handle named by no object and no context; 0 when none is free.
     HANDLE freeHandle();
     // 0 when no handle is free.
     HGDIOBJ add(const GdiObject& object);

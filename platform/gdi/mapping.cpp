@@ -42,9 +42,13 @@ void keepAspect(DeviceContext& dc)
         s.viewportExt.cy = shrink(s.viewportExt.cy, unitX / unitY);
 }
 
-// Sets an origin or an extent; `extent` says which rules apply.
+// An extent follows rules of its own: never zero, fixed in the fixed mapping
+// modes, and kept to the aspect in MM_ISOTROPIC.
+enum class Pair { Origin, Extent };
+
+// Sets an origin or an extent.
 template <typename T>
-bool exchange(HDC handle, T DcState::*field, int x, int y, T* previous, bool extent)
+bool exchange(HDC handle, T DcState::*field, int x, int y, T* previous, Pair pair)
 {
     DeviceContext* dc = findDc(handle);
     if (!dc)
@@ -52,14 +56,14 @@ bool exchange(HDC handle, T DcState::*field, int x, int y, T* previous, bool ext
     T& value = dc->state.*field;
     if (previous)
         *previous = value;
-    if (extent) {
+    if (pair == Pair::Extent) {
         if (x == 0 || y == 0)
             return false;
         if (!freeExtents(dc->state.mapMode))
             return true;
     }
     value = T { platform::coord(x), platform::coord(y) };
-    if (extent)
+    if (pair == Pair::Extent)
         keepAspect(*dc);
     return true;
 }
@@ -68,10 +72,10 @@ DWORD asDword(const POINT& p) { return packed(p.x, p.y); }
 DWORD asDword(const SIZE& s) { return packed(s.cx, s.cy); }
 
 template <typename T>
-DWORD exchangePacked(HDC dc, T DcState::*field, int x, int y, bool extent)
+DWORD exchangePacked(HDC dc, T DcState::*field, int x, int y, Pair pair)
 {
     T previous {};
-    if (!exchange(dc, field, x, y, &previous, extent))
+    if (!exchange(dc, field, x, y, &previous, pair))
         return 0;
     return asDword(previous);
 }
@@ -128,10 +132,10 @@ int SetMapMode(HDC handle, int mode)
     return previous;
 }
 
-DWORD SetWindowOrg(HDC dc, int x, int y) { return exchangePacked(dc, &DcState::windowOrg, x, y, false); }
-DWORD SetViewportOrg(HDC dc, int x, int y) { return exchangePacked(dc, &DcState::viewportOrg, x, y, false); }
-DWORD SetWindowExt(HDC dc, int x, int y) { return exchangePacked(dc, &DcState::windowExt, x, y, true); }
-DWORD SetViewportExt(HDC dc, int x, int y) { return exchangePacked(dc, &DcState::viewportExt, x, y, true); }
+DWORD SetWindowOrg(HDC dc, int x, int y) { return exchangePacked(dc, &DcState::windowOrg, x, y, Pair::Origin); }
+DWORD SetViewportOrg(HDC dc, int x, int y) { return exchangePacked(dc, &DcState::viewportOrg, x, y, Pair::Origin); }
+DWORD SetWindowExt(HDC dc, int x, int y) { return exchangePacked(dc, &DcState::windowExt, x, y, Pair::Extent); }
+DWORD SetViewportExt(HDC dc, int x, int y) { return exchangePacked(dc, &DcState::viewportExt, x, y, Pair::Extent); }
 DWORD GetWindowOrg(HDC dc) { return read(dc, &DcState::windowOrg); }
 DWORD GetViewportOrg(HDC dc) { return read(dc, &DcState::viewportOrg); }
 DWORD GetWindowExt(HDC dc) { return read(dc, &DcState::windowExt); }
@@ -157,22 +161,22 @@ DWORD OffsetViewportOrg(HDC handle, int dx, int dy)
 
 BOOL SetWindowOrgEx(HDC dc, int x, int y, POINT* previous)
 {
-    return exchange(dc, &DcState::windowOrg, x, y, previous, false) ? TRUE : FALSE;
+    return exchange(dc, &DcState::windowOrg, x, y, previous, Pair::Origin) ? TRUE : FALSE;
 }
 
 BOOL SetViewportOrgEx(HDC dc, int x, int y, POINT* previous)
 {
-    return exchange(dc, &DcState::viewportOrg, x, y, previous, false) ? TRUE : FALSE;
+    return exchange(dc, &DcState::viewportOrg, x, y, previous, Pair::Origin) ? TRUE : FALSE;
 }
 
 BOOL SetWindowExtEx(HDC dc, int x, int y, SIZE* previous)
 {
-    return exchange(dc, &DcState::windowExt, x, y, previous, true) ? TRUE : FALSE;
+    return exchange(dc, &DcState::windowExt, x, y, previous, Pair::Extent) ? TRUE : FALSE;
 }
 
 BOOL SetViewportExtEx(HDC dc, int x, int y, SIZE* previous)
 {
-    return exchange(dc, &DcState::viewportExt, x, y, previous, true) ? TRUE : FALSE;
+    return exchange(dc, &DcState::viewportExt, x, y, previous, Pair::Extent) ? TRUE : FALSE;
 }
 
 BOOL LPtoDP(HDC handle, POINT* points, int count)

@@ -14,10 +14,6 @@ namespace platform::detail {
 
 namespace {
 
-// Above the COLOR_xxx + 1 values that stand for system colour brushes.
-constexpr HANDLE kFirstGdiHandle = 0x0100;
-constexpr HANDLE kLastGdiHandle = 0xFFFE;
-
 LOGFONT makeLogFont(int height, int weight, BYTE pitchAndFamily, const char* face)
 {
     LOGFONT font {};
@@ -77,16 +73,8 @@ bool selectedAnywhere(const GdiHeap& heap, HGDIOBJ handle)
 
 HANDLE GdiHeap::freeHandle()
 {
-    constexpr int kRange = (kLastGdiHandle - kFirstGdiHandle) / 2 + 1;
-    for (int tries = 0; tries < kRange; ++tries) {
-        if (nextHandle < kFirstGdiHandle || nextHandle > kLastGdiHandle)
-            nextHandle = kFirstGdiHandle;
-        HANDLE candidate = nextHandle;
-        nextHandle = static_cast<HANDLE>(nextHandle + 2);
-        if (!objects.contains(candidate) && !contexts.contains(candidate))
-            return candidate;
-    }
-    return 0;
+    return handles.pick(
+        [this](HANDLE candidate) { return objects.contains(candidate) || contexts.contains(candidate); });
 }
 
 HGDIOBJ GdiHeap::add(const GdiObject& object)

@@ -209,11 +209,13 @@ struct TextLine {
     std::size_t underline = std::string::npos; // the marked character's byte
 };
 
+enum class Prefixes { Kept, Marked }; // DT_NOPREFIX keeps "&" as it is
+
 // Takes the "&" marks out of a line.
-TextLine withoutPrefixes(const std::string& raw, bool prefixes)
+TextLine withoutPrefixes(const std::string& raw, Prefixes prefixes)
 {
     TextLine line;
-    if (!prefixes) {
+    if (prefixes == Prefixes::Kept) {
         line.text = raw;
         return line;
     }
@@ -273,7 +275,7 @@ std::vector<TextLine> wrap(HDC dc, const TextLine& line, int width)
 
 std::vector<TextLine> linesOf(HDC dc, const std::string& text, UINT format, int width)
 {
-    bool prefixes = !(format & DT_NOPREFIX);
+    Prefixes prefixes = (format & DT_NOPREFIX) ? Prefixes::Kept : Prefixes::Marked;
     std::vector<std::string> raw;
     if (format & DT_SINGLELINE) {
         raw.push_back(text);

@@ -4,6 +4,8 @@
 
 #include "platform/kernel/file.h"
 
+#include "platform/kernel/handle_table.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,21 +32,15 @@ struct OpenFile {
 struct FileTable {
     std::mutex mutex;
     std::map<HFILE, OpenFile> files;
+    platform::HandleNumbering<HFILE> handles { { kFirstFileHandle, INT16_MAX, 1, platform::HandleReuse::LowestFree } };
 
     // The lowest free handle, as the system reused them; HFILE_ERROR when every
     // 16-bit handle is taken.
     HFILE add(OpenFile file)
     {
-        HFILE handle = kFirstFileHandle;
-        for (const auto& entry : files) {
-            if (entry.first < handle)
-                continue;
-            if (entry.first != handle)
-                break;
-            if (handle == INT16_MAX)
-                return HFILE_ERROR;
-            ++handle;
-        }
+        HFILE handle = handles.pick([this](HFILE candidate) { return files.contains(candidate); });
+        if (handle == 0)
+            return HFILE_ERROR;
         files.emplace(handle, file);
         return handle;
     }

@@ -1,5 +1,7 @@
 #include "platform/kernel/global_memory.h"
 
+#include "platform/kernel/handle_table.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -16,23 +18,15 @@ struct GlobalBlock {
 struct GlobalHeap {
     std::map<HGLOBAL, GlobalBlock> blocks;
     // Global handles keep to a range of their own, above the module instance
-    // handles, so that a module's handle is never also a live block's.
-    static constexpr HGLOBAL kFirstHandle = 0x4000;
-    HGLOBAL nextHandle = kFirstHandle;
+    // handles, so that a module's handle is never also a live block's. They
+    // are even, 16-bit, and taken in turn.
+    platform::HandleNumbering<HGLOBAL> handles { { 0x4000, 0xFFFE, 2 } };
     int allocationsBeforeFailure = -1;
 
-    // Handles are 16-bit and reused once freed; 0 is never a handle.
+    // 0 when every handle is taken.
     HGLOBAL freeHandle()
     {
-        for (int tries = 0; tries < 0x10000; ++tries) {
-            HGLOBAL candidate = nextHandle;
-            nextHandle = static_cast<HGLOBAL>(nextHandle + 2);
-            if (nextHandle < kFirstHandle)
-                nextHandle = kFirstHandle;
-            if (!blocks.contains(candidate))
-                return candidate;
-        }
-        return 0;
+        return handles.pick([this](HGLOBAL candidate) { return blocks.contains(candidate); });
     }
 };
 

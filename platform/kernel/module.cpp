@@ -226,75 +226,126 @@ Function symbolAddress(void* library, const char* name)
 // The command line a library's initialisation routine is given; libraries have none.
 char emptyCommandLine[1] = "";
 
-} // namespace
+// What a load has taken so far, the resources registered and the shared
+// object opened, given back when the load ends without a module.
+class PendingLoad {
+public:
+    PendingLoad() = default;
+    ~PendingLoad()
+    {
+        if (library)
+            dlclose(library);
+        if (instance)
+            platform::unregisterResourceModule(instance);
+    }
+    PendingLoad(const PendingLoad&) = delete;
+    PendingLoad& operator=(const PendingLoad&) = delete;
 
-HINSTANCE LoadLibrary(LPCSTR path)
+    // The load succeeded: the module keeps both.
+    void keep()
+    {
+        instance = 0;
+        library = nullptr;
+    }
+
+    HINSTANCE instance = 0;
+    void* library = nullptr;
+};
+
+// The module's file, followed through links, or the error LoadLibrary gives.
+HINSTANCE resolvePath(LPCSTR path, std::filesystem::path& canonical)
 {
     if (!path || !*path)
         return fail(kLoadErrorFileNotFound, "no path");
     std::error_code error;
-    std::filesystem::path canonical = std::filesystem::canonical(path, error);
+    canonical = std::filesystem::canonical(path, error);
     if (error) {
         std::filesystem::path folder = std::filesystem::absolute(path, error).parent_path();
         if (!error && std::filesystem::is_directory(folder, error))
             return fail(kLoadErrorFileNotFound, "no such file");
         return fail(kLoadErrorPathNotFound, "no such folder");
     }
-    auto& modules = table().modules;
-    for (auto& [instance, module] : modules) {
-        if (module.path == canonical.string()) {
+    return 0;
+}
+
+// A module loaded already, now used once more; 0 for none. A shared object
+// opened under another path (a hard link) is the same module.
+HINSTANCE useLoaded(const std::string& path, void* library)
+{
+    for (auto& [instance, module] : table().modules) {
+        if ((library && module.library == library) || (!library && module.path == path)) {
             ++module.uses;
             return instance;
         }
     }
+    return 0;
+}
+
+// The module image read from the file and its resources registered; the
+// error LoadLibrary gives, or 0.
+HINSTANCE readModule(const std::filesystem::path& canonical, LoadedModule& module, PendingLoad& pending)
+{
+    std::error_code error;
     if (!std::filesystem::is_regular_file(canonical, error))
         return fail(kLoadErrorFileNotFound, "not a file");
-
     std::string why;
     auto imageBytes = readImageSection(canonical, why);
-    LoadedModule module;
     if (!imageBytes || !parseModuleImage(*imageBytes, module.image, why))
         return fail(kLoadErrorInvalidModule, why);
     imageBytes.reset();
-    HINSTANCE instance = platform::registerResourceModule(std::move(module.image.resources));
+    pending.instance = platform::registerResourceModule(std::move(module.image.resources));
     module.image.resources.clear();
-    if (instance == 0)
+    if (pending.instance == 0)
         return fail(kLoadErrorInvalidModule, "bad resources");
+    return 0;
+}
 
+// Every export the image names, and the initialisation routine, found in the
+// shared object; the error LoadLibrary gives, or 0.
+HINSTANCE bindExports(LoadedModule& module, LIBMAINPROC& libMain)
+{
+    for (Export& e : module.image.exports) {
+        e.address = symbolAddress<FARPROC>(module.library, e.name.c_str());
+        if (!e.address)
+            return fail(kLoadErrorInvalidModule, "export " + e.name + " missing from the object");
+    }
+    libMain = symbolAddress<LIBMAINPROC>(module.library, platform::kLibraryEntryName);
+    if (!libMain)
+        return fail(kLoadErrorInvalidModule, "no initialisation routine");
+    return 0;
+}
+
+} // namespace
+
+HINSTANCE LoadLibrary(LPCSTR path)
+{
+    std::filesystem::path canonical;
+    if (HINSTANCE error = resolvePath(path, canonical))
+        return error;
+    if (HINSTANCE loaded = useLoaded(canonical.string(), nullptr))
+        return loaded;
+
+    PendingLoad pending;
+    LoadedModule module;
+    if (HINSTANCE error = readModule(canonical, module, pending))
+        return error;
     module.path = canonical.string();
     module.library = dlopen(module.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!module.library) {
         const char* message = dlerror();
-        platform::unregisterResourceModule(instance);
         return fail(kLoadErrorInvalidModule, message ? message : "cannot open the shared object");
     }
-    auto abandon = [&](HINSTANCE result, std::string reason) {
-        dlclose(module.library);
-        platform::unregisterResourceModule(instance);
-        return fail(result, std::move(reason));
-    };
-    // The same object under another path (a hard link): one module, as for a
-    // second load under the same path.
-    for (auto& [existingInstance, existing] : modules) {
-        if (existing.library == module.library) {
-            dlclose(module.library);
-            platform::unregisterResourceModule(instance);
-            ++existing.uses;
-            return existingInstance;
-        }
-    }
-    for (Export& e : module.image.exports) {
-        e.address = symbolAddress<FARPROC>(module.library, e.name.c_str());
-        if (!e.address)
-            return abandon(kLoadErrorInvalidModule, "export " + e.name + " missing from the object");
-    }
-    auto libMain = symbolAddress<LIBMAINPROC>(module.library, platform::kLibraryEntryName);
-    if (!libMain)
-        return abandon(kLoadErrorInvalidModule, "no initialisation routine");
+    pending.library = module.library;
+    if (HINSTANCE loaded = useLoaded(module.path, module.library))
+        return loaded;
+    LIBMAINPROC libMain = nullptr;
+    if (HINSTANCE error = bindExports(module, libMain))
+        return error;
 
+    HINSTANCE instance = pending.instance;
     module.uses = 1;
     WORD heapSize = module.image.heapSize;
-    void* library = module.library;
+    auto& modules = table().modules;
     modules.emplace(instance, std::move(module));
     // A library's instance handle is also its data segment, as on the real system.
     int result = libMain(instance, instance, heapSize, emptyCommandLine);
@@ -302,10 +353,9 @@ HINSTANCE LoadLibrary(LPCSTR path)
     if (result == 0) {
         // A library that cannot initialise itself is unloaded without its WEP.
         modules.erase(instance);
-        dlclose(library);
-        platform::unregisterResourceModule(instance);
         return fail(kLoadErrorInitFailed, "initialisation routine failed");
     }
+    pending.keep();
     return instance;
 }
 

@@ -1,5 +1,7 @@
 #include "platform/kernel/resource.h"
 
+#include "platform/kernel/handle_table.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -49,33 +51,18 @@ constexpr HGLOBAL kFirstLoadedHandle = 0x0101;
 struct Registry {
     std::map<HINSTANCE, ResourceModule> modules;
     std::map<HGLOBAL, LoadedResource> loaded;
-    HINSTANCE nextInstance = kFirstInstance;
-    HGLOBAL nextLoaded = kFirstLoadedHandle;
+    // Both are taken in turn through their 16-bit range.
+    platform::HandleNumbering<HINSTANCE> instances { { kFirstInstance, 0xFFF0, kInstanceStep } };
+    platform::HandleNumbering<HGLOBAL> loadedHandles { { kFirstLoadedHandle, 0xFFFF, 2 } };
 
     HINSTANCE freeInstance()
     {
-        for (int tries = 0; tries < 0x10000 / kInstanceStep; ++tries) {
-            HINSTANCE candidate = nextInstance;
-            nextInstance = static_cast<HINSTANCE>(nextInstance + kInstanceStep);
-            if (nextInstance < kFirstInstance)
-                nextInstance = kFirstInstance;
-            if (!modules.contains(candidate))
-                return candidate;
-        }
-        return 0;
+        return instances.pick([this](HINSTANCE candidate) { return modules.contains(candidate); });
     }
 
     HGLOBAL freeLoadedHandle()
     {
-        for (int tries = 0; tries < 0x8000; ++tries) {
-            HGLOBAL candidate = nextLoaded;
-            nextLoaded = static_cast<HGLOBAL>(nextLoaded + 2);
-            if (nextLoaded < kFirstLoadedHandle)
-                nextLoaded = kFirstLoadedHandle;
-            if (!loaded.contains(candidate))
-                return candidate;
-        }
-        return 0;
+        return loadedHandles.pick([this](HGLOBAL candidate) { return loaded.contains(candidate); });
     }
 
     const ResourceModule* module(HINSTANCE instance) const

@@ -52,10 +52,12 @@ struct Spec {
     bool isLong = false;
 };
 
+enum class LetterCase { Lower, Upper };
+
 // Digits of an unsigned value in base 10 or 16, most significant first.
-std::size_t toDigits(std::uint32_t value, unsigned base, bool upper, char* digits)
+std::size_t toDigits(std::uint32_t value, unsigned base, LetterCase letters, char* digits)
 {
-    const char* set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    const char* set = letters == LetterCase::Upper ? "0123456789ABCDEF" : "0123456789abcdef";
     char reversed[16];
     std::size_t count = 0;
     do {
@@ -83,7 +85,7 @@ void emitNumber(Output& out, const Spec& spec, char conversion, std::int64_t raw
 
     bool hex = conversion == 'x' || conversion == 'X';
     char digits[16];
-    std::size_t count = toDigits(magnitude, hex ? 16 : 10, conversion == 'X', digits);
+    std::size_t count = toDigits(magnitude, hex ? 16 : 10, conversion == 'X' ? LetterCase::Upper : LetterCase::Lower, digits);
     const char* prefix = "";
     if (negative)
         prefix = "-";

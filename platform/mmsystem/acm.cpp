@@ -153,9 +153,9 @@ struct Stream {
     HACMDRIVERID driverId = 0;
 };
 
-platform::codecs::HandleTable<Stream>& streams()
+platform::codecs::SharedHandleTable<Stream>& streams()
 {
-    static platform::codecs::HandleTable<Stream> instance(1, static_cast<HACMSTREAM>(kFirstDriverId - 1));
+    static platform::codecs::SharedHandleTable<Stream> instance(1, static_cast<HACMSTREAM>(kFirstDriverId - 1));
     return instance;
 }
 

@@ -8,6 +8,7 @@
 // opaque number and the few values the managers need are asked for by name.
 #pragma once
 
+#include "platform/kernel/handle_table.h"
 #include "platform/types.h"
 
 #include <cstddef>
@@ -79,13 +80,12 @@ void copyName(char (&field)[Size], std::string_view text)
 // Handles the two managers hand out: small nonzero numbers from a fixed range,
 // given out in turn and skipping those in use, so that a handle just closed stays
 // invalid for a good while and closing it again fails instead of closing another.
+// The managers are called from more than one thread, so the table is locked.
 template <typename Entry>
-class HandleTable {
+class SharedHandleTable {
 public:
-    HandleTable(HANDLE first, HANDLE last)
-        : firstHandle(first)
-        , lastHandle(last)
-        , nextHandle(first)
+    SharedHandleTable(HANDLE first, HANDLE last)
+        : entries({ first, last })
     {
     }
 
@@ -93,32 +93,23 @@ public:
     HANDLE add(Entry entry)
     {
         std::lock_guard lock(mutex);
-        const int rangeSize = lastHandle - firstHandle + 1;
-        for (int tries = 0; tries < rangeSize; ++tries) {
-            HANDLE candidate = nextHandle;
-            nextHandle = candidate == lastHandle ? firstHandle : static_cast<HANDLE>(candidate + 1);
-            if (!entries.contains(candidate)) {
-                entries.emplace(candidate, std::move(entry));
-                return candidate;
-            }
-        }
-        return 0;
+        return entries.add(std::move(entry));
     }
 
     // A copy, so that no reference outlives the lock.
     std::optional<Entry> find(HANDLE handle) const
     {
         std::lock_guard lock(mutex);
-        auto it = entries.find(handle);
-        if (it == entries.end())
+        const Entry* entry = entries.find(handle);
+        if (!entry)
             return std::nullopt;
-        return it->second;
+        return *entry;
     }
 
     bool remove(HANDLE handle)
     {
         std::lock_guard lock(mutex);
-        return entries.erase(handle) != 0;
+        return entries.remove(handle);
     }
 
     std::size_t size() const
@@ -129,10 +120,7 @@ public:
 
 private:
     mutable std::mutex mutex;
-    std::map<HANDLE, Entry> entries;
-    HANDLE firstHandle;
-    HANDLE lastHandle;
-    HANDLE nextHandle;
+    platform::HandleTable<HANDLE, Entry> entries;
 };
 
 } // namespace platform::codecs

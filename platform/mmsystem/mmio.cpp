@@ -7,6 +7,7 @@
 #include "platform/mmsystem/mmio.h"
 
 #include "platform/kernel/file.h"
+#include "platform/kernel/handle_table.h"
 
 #include <cstring>
 #include <map>
@@ -31,18 +32,15 @@ struct Reader {
 struct ReaderTable {
     std::mutex mutex;
     std::map<HMMIO, std::unique_ptr<Reader>> readers;
+    // The lowest free handle is given out.
+    platform::HandleNumbering<HMMIO> handles { { 1, UINT16_MAX, 1, platform::HandleReuse::LowestFree } };
 
+    // 0 when every handle is taken.
     HMMIO add(std::unique_ptr<Reader> reader)
     {
-        HMMIO handle = 1;
-        for (const auto& entry : readers) {
-            if (entry.first != handle)
-                break;
-            if (handle == UINT16_MAX)
-                return 0;
-            ++handle;
-        }
-        readers.emplace(handle, std::move(reader));
+        HMMIO handle = handles.pick([this](HMMIO candidate) { return readers.contains(candidate); });
+        if (handle != 0)
+            readers.emplace(handle, std::move(reader));
         return handle;
     }
 };

@@ -44,9 +44,9 @@ CodecId decoderFor(DWORD compression)
     return platform::codecs::videoDecoderForTag(compression);
 }
 
-platform::codecs::HandleTable<ICINFO>& compressors()
+platform::codecs::SharedHandleTable<ICINFO>& compressors()
 {
-    static platform::codecs::HandleTable<ICINFO> instance(1, 0xFF);
+    static platform::codecs::SharedHandleTable<ICINFO> instance(1, 0xFF);
     return instance;
 }
 

@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include "platform/dialogs/common_dialogs.h"
 #include "platform/gdi/internal.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/code_page.h"
@@ -45,12 +44,6 @@ PaperPoints paperPoints(const PrinterSetup& setup)
     return p;
 }
 
-bool usable(const PrinterSetup& setup)
-{
-    return setup.dotsPerInch >= kMinPrinterDotsPerInch && setup.dotsPerInch <= kMaxPrinterDotsPerInch
-        && setup.bandCount >= 1 && setup.bandCount <= kMaxPrinterBands;
-}
-
 DeviceDescription printerDevice(const PrinterSetup& setup)
 {
     PaperPoints paper = paperPoints(setup);
@@ -91,12 +84,6 @@ struct PrinterJob {
 namespace {
 
 using detail::PrinterJob;
-
-std::shared_ptr<PrintDialogResponder>& responderSlot()
-{
-    static std::shared_ptr<PrintDialogResponder> responder;
-    return responder;
-}
 
 PrinterJob* findJob(HDC handle)
 {
@@ -178,8 +165,14 @@ HGLOBAL sizedBlock(HGLOBAL given, DWORD size)
     return GlobalAlloc(GHND, size);
 }
 
-// Writes the set-up into the handle (reused when given); 0 when it could not
-// be allocated.
+} // namespace
+
+bool printerSetupUsable(const PrinterSetup& setup)
+{
+    return setup.dotsPerInch >= kMinPrinterDotsPerInch && setup.dotsPerInch <= kMaxPrinterDotsPerInch
+        && setup.bandCount >= 1 && setup.bandCount <= kMaxPrinterBands;
+}
+
 HGLOBAL writeDevMode(HGLOBAL given, const PrinterSetup& setup)
 {
     HGLOBAL block = sizedBlock(given, sizeof(DEVMODE) + kDriverExtraBytes);
@@ -230,14 +223,6 @@ HGLOBAL writeDevNames(HGLOBAL given, const PrinterSetup& setup)
     return block;
 }
 
-} // namespace
-
-std::shared_ptr<PrintDialogResponder> setPrintDialogResponder(std::shared_ptr<PrintDialogResponder> responder)
-{
-    std::swap(responderSlot(), responder);
-    return responder;
-}
-
 PrinterSetup printerSetupFromHandles(HGLOBAL devMode, HGLOBAL devNames)
 {
     PrinterSetup setup;
@@ -278,7 +263,7 @@ PrinterSetup printerSetupFromHandles(HGLOBAL devMode, HGLOBAL devNames)
 
 HDC createPrinterDC(const PrinterSetup& setup, PrinterOutput output)
 {
-    if (!usable(setup))
+    if (!printerSetupUsable(setup))
         return 0;
     DeviceDescription device = printerDevice(setup);
     auto job = std::make_shared<PrinterJob>();
@@ -329,47 +314,6 @@ std::size_t livePrinterJobCount()
 
 using platform::detail::DocState;
 using platform::detail::PrinterJob;
-
-BOOL PrintDlg(PRINTDLG* parameters)
-{
-    if (!parameters || parameters->lStructSize != kPrintDlgSize16) {
-        platform::setCommDlgExtendedError(CDERR_STRUCTSIZE);
-        return FALSE;
-    }
-    std::shared_ptr<platform::PrintDialogResponder> responder = platform::responderSlot();
-    if (!responder) {
-        platform::setCommDlgExtendedError(CDERR_DIALOGFAILURE);
-        return FALSE;
-    }
-    platform::PrinterSetup setup = platform::printerSetupFromHandles(parameters->hDevMode, parameters->hDevNames);
-    bool print = responder->choosePrinter(setup);
-    if (!platform::usable(setup))
-        setup = platform::printerSetupFromHandles(parameters->hDevMode, parameters->hDevNames);
-    HGLOBAL devMode = platform::writeDevMode(parameters->hDevMode, setup);
-    HGLOBAL devNames = platform::writeDevNames(parameters->hDevNames, setup);
-    if (devMode)
-        parameters->hDevMode = devMode;
-    if (devNames)
-        parameters->hDevNames = devNames;
-    if (!devMode || !devNames) {
-        platform::setCommDlgExtendedError(CDERR_MEMALLOCFAILURE);
-        return FALSE;
-    }
-    if (!print) {
-        platform::setCommDlgExtendedError(0);
-        return FALSE;
-    }
-    parameters->hDC = 0;
-    if (parameters->Flags & PD_RETURNDC) {
-        parameters->hDC = platform::createPrinterDC(setup, responder->output());
-        if (!parameters->hDC) {
-            platform::setCommDlgExtendedError(PDERR_NODEFAULTPRN);
-            return FALSE;
-        }
-    }
-    platform::setCommDlgExtendedError(0);
-    return TRUE;
-}
 
 int Escape(HDC dc, int escape, int inputSize, LPCSTR input, void* output)
 {

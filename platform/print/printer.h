@@ -1,5 +1,6 @@
-// Printing: the common print dialog, printer device contexts, the printing
-// escapes, the abort procedure and documents.
+// Printing: printer device contexts, the printing escapes, the abort
+// procedure, documents, and the device mode and device names that describe a
+// printer's set-up.
 //
 // A printer here writes each document as a PDF file: the output named in the
 // device names (the port, "FILE:"-like, holds the file's path). Like the
@@ -8,11 +9,6 @@
 // calls the abort procedure between bands. The document is kept in memory
 // and written beside its target only at EndDoc, then renamed into place, so
 // a job that never reaches EndDoc leaves no file.
-//
-// The print dialog applies its own rules (structure size, reuse of the
-// handles it is given) and asks a responder for what the user answers: the
-// front end installs one that asks the user, tests install their own.
-// Without a responder the dialog fails (CDERR_DIALOGFAILURE).
 #pragma once
 
 #include "platform/gdi/types.h"
@@ -23,53 +19,6 @@
 #include <string>
 
 using ABORTPROC = BOOL (*)(HDC dc, int code);
-
-inline constexpr DWORD PD_ALLPAGES = 0x00000000;
-inline constexpr DWORD PD_SELECTION = 0x00000001;
-inline constexpr DWORD PD_PAGENUMS = 0x00000002;
-inline constexpr DWORD PD_NOSELECTION = 0x00000004;
-inline constexpr DWORD PD_NOPAGENUMS = 0x00000008;
-inline constexpr DWORD PD_COLLATE = 0x00000010;
-inline constexpr DWORD PD_PRINTTOFILE = 0x00000020;
-inline constexpr DWORD PD_PRINTSETUP = 0x00000040;
-inline constexpr DWORD PD_NOWARNING = 0x00000080;
-inline constexpr DWORD PD_RETURNDC = 0x00000100;
-inline constexpr DWORD PD_RETURNIC = 0x00000200;
-inline constexpr DWORD PD_RETURNDEFAULT = 0x00000400;
-inline constexpr DWORD PD_SHOWHELP = 0x00000800;
-inline constexpr DWORD PD_USEDEVMODECOPIES = 0x00040000;
-inline constexpr DWORD PD_DISABLEPRINTTOFILE = 0x00080000;
-inline constexpr DWORD PD_HIDEPRINTTOFILE = 0x00100000;
-
-inline constexpr DWORD CDERR_MEMALLOCFAILURE = 0x0009;
-inline constexpr DWORD PDERR_NODEFAULTPRN = 0x1008;
-
-using LPPRINTHOOKPROC = UINT (*)(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
-
-struct PRINTDLG {
-    DWORD lStructSize;
-    HWND hwndOwner;
-    HGLOBAL hDevMode;
-    HGLOBAL hDevNames;
-    HDC hDC;
-    DWORD Flags;
-    UINT nFromPage;
-    UINT nToPage;
-    UINT nMinPage;
-    UINT nMaxPage;
-    UINT nCopies;
-    HINSTANCE hInstance;
-    LPARAM lCustData;
-    LPPRINTHOOKPROC lpfnPrintHook;
-    LPPRINTHOOKPROC lpfnSetupHook;
-    LPCSTR lpPrintTemplateName;
-    LPCSTR lpSetupTemplateName;
-    HGLOBAL hPrintTemplate;
-    HGLOBAL hSetupTemplate;
-};
-
-// lStructSize is the structure's size on the 16-bit system.
-inline constexpr DWORD kPrintDlgSize16 = 52;
 
 inline constexpr int CCHDEVICENAME = 32;
 
@@ -120,17 +69,6 @@ struct DEVNAMES {
 
 static_assert(sizeof(DEVMODE) == 68);
 static_assert(sizeof(DEVNAMES) == 8);
-
-// Shows the print dialog. The device mode and device names it is given are
-// the set-up the dialog starts from, and are reused for the answer (resized
-// as needed), so a set-up chosen once stays with the caller's handles; new
-// handles are allocated when none were given. With PD_RETURNDC hDC receives
-// the printer's device context. TRUE when the user chose to print; FALSE for
-// Cancel (CommDlgExtendedError 0, the handles still updated to what the user
-// set up before cancelling; a DC asked for is not made), lStructSize not kPrintDlgSize16
-// (CDERR_STRUCTSIZE), no responder (CDERR_DIALOGFAILURE) or a device
-// context that could not be made (PDERR_NODEFAULTPRN).
-BOOL PrintDlg(PRINTDLG* parameters);
 
 // Escapes.
 inline constexpr int NEWFRAME = 1;
@@ -207,28 +145,25 @@ inline constexpr int kMinPrinterDotsPerInch = 36;
 inline constexpr int kMaxPrinterDotsPerInch = 1200;
 
 // A printer device context for the set-up: a PDF document, or a recording
-// context (platform/recording.h) that behaves as the same printer, for tests
+// context (platform/gdi/recording.h) that behaves as the same printer, for tests
 // that look at what was drawn. 0 when the set-up is unusable.
 enum class PrinterOutput { Pdf, Recording };
-
-class PrintDialogResponder {
-public:
-    virtual ~PrintDialogResponder() = default;
-    // `setup` holds the set-up the dialog starts from and receives what the
-    // user set up, which the caller's handles keep even after Cancel; true to
-    // print, false for Cancel.
-    virtual bool choosePrinter(PrinterSetup& setup) = 0;
-    // What the device context that PD_RETURNDC asks for draws on.
-    virtual PrinterOutput output() const { return PrinterOutput::Pdf; }
-};
-
-std::shared_ptr<PrintDialogResponder> setPrintDialogResponder(std::shared_ptr<PrintDialogResponder> responder);
 
 // The set-up that device mode and device names handles describe (the default
 // one for handles that are 0 or do not hold one).
 PrinterSetup printerSetupFromHandles(HGLOBAL devMode, HGLOBAL devNames);
 
 HDC createPrinterDC(const PrinterSetup& setup, PrinterOutput output = PrinterOutput::Pdf);
+
+// Whether a printer can be made for the set-up (resolution and band count in
+// range).
+bool printerSetupUsable(const PrinterSetup& setup);
+
+// Write the set-up into a device mode or device names block: the handle given
+// is reused (resized as needed), a new one allocated when it is 0. 0 when the
+// block could not be allocated.
+HGLOBAL writeDevMode(HGLOBAL given, const PrinterSetup& setup);
+HGLOBAL writeDevNames(HGLOBAL given, const PrinterSetup& setup);
 
 // The bands NEXTBAND has delivered on this context so far (-1 for a context
 // that is no printer).

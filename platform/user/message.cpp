@@ -1,6 +1,7 @@
 #include "platform/user/message.h"
 
 #include "platform/kernel/fault_log.h"
+#include "platform/kernel/handle_table.h"
 #include "platform/user/window_internal.h"
 
 #include <cctype>
@@ -42,7 +43,8 @@ std::vector<DeliveryFrame>& frames()
 
 struct AtomTable {
     std::map<ATOM, std::string> names;
-    ATOM next = 0xC000;
+    // Atoms are never deleted, so they come in rising order from 0xC000.
+    HandleNumbering<ATOM> numbers { { 0xC000, 0xFFFF } };
 };
 
 AtomTable& atoms()
@@ -86,13 +88,15 @@ bool stamp(MSG& message)
     return true;
 }
 
+enum class Take { Look, Remove };
+
 // Takes the first message the filter lets through, or looks at it.
-bool takeFrom(std::deque<MSG>& list, MSG* out, HWND filter, UINT first, UINT last, bool remove)
+bool takeFrom(std::deque<MSG>& list, MSG* out, HWND filter, UINT first, UINT last, Take take)
 {
     for (auto it = list.begin(); it != list.end(); ++it) {
         if (forWindow(it->hwnd, filter) && inRange(it->message, first, last)) {
             *out = *it;
-            if (remove)
+            if (take == Take::Remove)
                 list.erase(it);
             return true;
         }
@@ -100,19 +104,19 @@ bool takeFrom(std::deque<MSG>& list, MSG* out, HWND filter, UINT first, UINT las
     return false;
 }
 
-bool nextMessage(MSG* out, HWND filter, UINT first, UINT last, bool remove)
+bool nextMessage(MSG* out, HWND filter, UINT first, UINT last, Take take)
 {
     MessageQueue& q = queue();
-    if (takeFrom(q.posted, out, filter, first, last, remove))
+    if (takeFrom(q.posted, out, filter, first, last, take))
         return true;
     if (q.quitPosted && inRange(WM_QUIT, first, last)) {
         *out = MSG { 0, WM_QUIT, q.quitCode, 0, now(), {} };
-        if (remove)
+        if (take == Take::Remove)
             q.quitPosted = false;
         return true;
     }
-    while (takeFrom(q.input, out, filter, first, last, remove)) {
-        if (!remove || prepareInput(*out))
+    while (takeFrom(q.input, out, filter, first, last, take)) {
+        if (take == Take::Look || prepareInput(*out))
             return true;
     }
     if (inRange(WM_PAINT, first, last)) {
@@ -183,11 +187,9 @@ ATOM addAtom(const std::string& name)
     if (ATOM existing = findAtom(name))
         return existing;
     AtomTable& table = atoms();
-    if (table.next == 0)
-        return 0; // all 16,384 numbers from 0xC000 up are taken
-    ATOM atom = table.next;
-    table.next = static_cast<ATOM>(table.next + 1);
-    table.names.emplace(atom, name);
+    ATOM atom = table.numbers.pick([&table](ATOM candidate) { return table.names.contains(candidate); });
+    if (atom != 0) // 0 once all 16,384 numbers from 0xC000 up are taken
+        table.names.emplace(atom, name);
     return atom;
 }
 
@@ -247,7 +249,7 @@ void PostQuitMessage(int exitCode)
 BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove)
 {
     MSG found {};
-    if (!nextMessage(&found, window, first, last, (remove & PM_REMOVE) != 0))
+    if (!nextMessage(&found, window, first, last, (remove & PM_REMOVE) ? Take::Remove : Take::Look))
         return FALSE;
     queue().lastMessageTime = static_cast<LONG>(found.time);
     if (message)
@@ -259,7 +261,7 @@ BOOL GetMessage(MSG* message, HWND window, UINT first, UINT last)
 {
     MSG found {};
     for (int waits = 0;; ++waits) {
-        if (nextMessage(&found, window, first, last, true))
+        if (nextMessage(&found, window, first, last, Take::Remove))
             break;
         if (waits >= kMaxFruitlessWaits || !waitForInput()) {
             platform::reportFault("GetMessage waits for input that will never come");
@@ -276,7 +278,7 @@ BOOL GetMessage(MSG* message, HWND window, UINT first, UINT last)
 void WaitMessage()
 {
     MSG found {};
-    if (!nextMessage(&found, 0, 0, 0, false) && !waitForInput())
+    if (!nextMessage(&found, 0, 0, 0, Take::Look) && !waitForInput())
         platform::reportFault("WaitMessage waits for input that will never come");
 }
 

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 using namespace platform::detail;
 using platform::makeRect;
@@ -17,12 +16,6 @@ constexpr int kCaptionRows = 18; // between the frame's top and the line under t
 constexpr int kBoxWidth = 18; // system-menu, minimise and maximise boxes
 constexpr int kScrollWidth = 16; // inside the scroll bar's lines
 constexpr int kMinThumb = 8;
-
-std::map<std::pair<HWND, int>, platform::ScrollBarState>& scrollStates()
-{
-    static std::map<std::pair<HWND, int>, platform::ScrollBarState> states;
-    return states;
-}
 
 HBRUSH sys(int index)
 {
@@ -259,20 +252,14 @@ void paintWindowFrame(HWND window)
 
 void setScrollBarState(HWND window, ScrollBar bar, const ScrollBarState& state)
 {
-    if (!findWindow(window))
-        return;
-    auto key = std::make_pair(window, static_cast<int>(bar));
-    auto& states = scrollStates();
-    // Records of windows that have gone are dropped as new ones come.
-    for (auto it = states.begin(); it != states.end();)
-        it = findWindow(it->first.first) ? std::next(it) : states.erase(it);
-    states[key] = state;
+    if (Window* w = findWindow(window))
+        w->scrollBars[static_cast<int>(bar)] = state;
 }
 
 ScrollBarState scrollBarState(HWND window, ScrollBar bar)
 {
-    auto it = scrollStates().find(std::make_pair(window, static_cast<int>(bar)));
-    return it == scrollStates().end() ? ScrollBarState {} : it->second;
+    Window* w = findWindow(window);
+    return w ? w->scrollBars[static_cast<int>(bar)] : ScrollBarState {};
 }
 
 void paintScrollBar(HWND window, ScrollBar bar)

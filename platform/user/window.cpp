@@ -12,29 +12,13 @@ namespace platform::detail {
 
 namespace {
 
-// Window handles are taken in turn from this range, four apart, so that a
-// freed handle comes back as late as possible and none of them is mistaken for
-// HWND_TOP, HWND_BOTTOM or HWND_TOPMOST.
-constexpr HWND kFirstWindowHandle = 0x2004;
-constexpr HWND kLastWindowHandle = 0xFFF0;
-constexpr HWND kWindowHandleStep = 4;
-
 // Where overlapped windows with CW_USEDEFAULT go: one below and right of the
 // one before, as the cascading placement did.
 constexpr int kCascadeStep = 24;
 
 HWND freeHandle(WindowSystem& ws)
 {
-    constexpr int kRange = (kLastWindowHandle - kFirstWindowHandle) / kWindowHandleStep + 1;
-    for (int tries = 0; tries < kRange; ++tries) {
-        if (ws.nextHandle < kFirstWindowHandle || ws.nextHandle > kLastWindowHandle)
-            ws.nextHandle = kFirstWindowHandle;
-        HWND candidate = ws.nextHandle;
-        ws.nextHandle = static_cast<HWND>(ws.nextHandle + kWindowHandleStep);
-        if (!ws.windows.contains(candidate))
-            return candidate;
-    }
-    return 0;
+    return ws.handles.pick([&ws](HWND candidate) { return ws.windows.contains(candidate); });
 }
 
 void makeDesktop(WindowSystem& ws)
@@ -225,116 +209,163 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
     return CreateWindowEx(0, className, title, style, x, y, width, height, parent, menu, instance, createParam);
 }
 
-HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
-    HWND parentArgument, HMENU menu, HINSTANCE instance, void* createParam)
+namespace {
+
+// What CreateWindowEx makes of its arguments before the window exists.
+struct NewWindow {
+    WindowClass* windowClass = nullptr;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    bool child = false;
+    bool overlapped = false;
+    HWND parent = 0;
+    HWND owner = 0;
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// A child goes inside its parent, which must exist; a top-level window sits
+// on the desktop, owned by the top-level window of the parent it was given,
+// and gets the styles the system adds to top-level windows. False for a parent
+// that is no window.
+bool placeInFamily(NewWindow& w, HWND parentArgument)
 {
     WindowSystem& ws = windowSystem();
-    WindowClass* windowClass = findClass(className, instance);
-    if (!windowClass)
-        return 0;
-    bool child = (style & (WS_CHILD | WS_POPUP)) == WS_CHILD;
-    bool overlapped = (style & (WS_CHILD | WS_POPUP)) == 0;
-    HWND parent = ws.desktop;
-    HWND owner = 0;
-    if (child) {
+    w.child = (w.style & (WS_CHILD | WS_POPUP)) == WS_CHILD;
+    w.overlapped = (w.style & (WS_CHILD | WS_POPUP)) == 0;
+    w.parent = ws.desktop;
+    if (w.child) {
         if (!findWindow(parentArgument))
-            return 0;
-        parent = parentArgument;
-    } else {
-        if (parentArgument != 0 && !findWindow(parentArgument))
-            return 0;
-        if (parentArgument != 0 && parentArgument != ws.desktop)
-            owner = topLevelOf(parentArgument);
-        // What the system adds to the styles of top-level windows.
-        style |= WS_CLIPSIBLINGS;
-        if (overlapped)
-            style |= WS_CAPTION;
+            return false;
+        w.parent = parentArgument;
+        return true;
     }
+    if (parentArgument != 0 && !findWindow(parentArgument))
+        return false;
+    if (parentArgument != 0 && parentArgument != ws.desktop)
+        w.owner = topLevelOf(parentArgument);
+    w.style |= WS_CLIPSIBLINGS;
+    if (w.overlapped)
+        w.style |= WS_CAPTION;
+    return true;
+}
 
+// CW_USEDEFAULT cascades overlapped windows and gives them three quarters of
+// the screen; other windows get 0.
+void placeByDefault(NewWindow& w)
+{
     DeviceRect screen = platform::screenBounds();
     // CW_USEDEFAULT is 0x8000 as a 16-bit int, however the caller wrote it.
-    bool defaultPlace = coord(x) == coord(CW_USEDEFAULT);
-    bool defaultSize = coord(width) == coord(CW_USEDEFAULT);
-    if (overlapped && defaultPlace) {
-        int step = static_cast<int>((ws.windows.size() % 8)) * kCascadeStep;
-        x = step;
-        y = step;
+    bool defaultPlace = coord(w.x) == coord(CW_USEDEFAULT);
+    bool defaultSize = coord(w.width) == coord(CW_USEDEFAULT);
+    if (w.overlapped && defaultPlace) {
+        int step = static_cast<int>((windowSystem().windows.size() % 8)) * kCascadeStep;
+        w.x = step;
+        w.y = step;
     } else if (defaultPlace) {
-        x = 0;
-        y = 0;
+        w.x = 0;
+        w.y = 0;
     }
-    if (overlapped && defaultSize) {
-        width = screen.right * 3 / 4;
-        height = screen.bottom * 3 / 4;
+    if (w.overlapped && defaultSize) {
+        w.width = screen.right * 3 / 4;
+        w.height = screen.bottom * 3 / 4;
     } else if (defaultSize) {
-        width = 0;
-        height = 0;
+        w.width = 0;
+        w.height = 0;
     }
-    width = std::max(0, width);
-    height = std::max(0, height);
+    w.width = std::max(0, w.width);
+    w.height = std::max(0, w.height);
+}
 
+// The window's record, in the table but not yet in its parent's list; 0 when
+// no handle is free.
+HWND addRecord(const NewWindow& w, HMENU menu, HINSTANCE instance)
+{
+    WindowSystem& ws = windowSystem();
     HWND handle = freeHandle(ws);
     if (handle == 0)
         return 0;
     auto record = std::make_unique<Window>();
     record->handle = handle;
-    record->windowClass = windowClass;
-    record->proc = windowClass->proc;
-    record->style = style & ~WS_VISIBLE;
-    record->exStyle = exStyle;
-    record->parent = parent;
-    record->owner = owner;
-    record->rect = platform::makeRect(x, y, x + width, y + height);
+    record->windowClass = w.windowClass;
+    record->proc = w.windowClass->proc;
+    record->style = w.style & ~WS_VISIBLE;
+    record->exStyle = w.exStyle;
+    record->parent = w.parent;
+    record->owner = w.owner;
+    record->rect = platform::makeRect(w.x, w.y, w.x + w.width, w.y + w.height);
     record->client = record->rect;
     record->id = menu;
     record->instance = instance;
-    record->extraBytes.assign(static_cast<std::size_t>(windowClass->windowExtraSize), 0);
-    record->needsSizeMessages = overlapped;
-    ++windowClass->windowCount;
+    record->extraBytes.assign(static_cast<std::size_t>(w.windowClass->windowExtraSize), 0);
+    record->needsSizeMessages = w.overlapped;
+    ++w.windowClass->windowCount;
     ws.windows.emplace(handle, std::move(record));
     recordNewWindow(handle);
+    return handle;
+}
 
-    CREATESTRUCT create { createParam, instance, menu, parentArgument, coord(height), coord(width), coord(y), coord(x),
-        static_cast<LONG>(style), title, className, exStyle };
+// A sizable or overlapped window keeps to the sizes WM_GETMINMAXINFO allows,
+// and WM_NCCREATE and WM_CREATE are told the size it got. False when the
+// window went meanwhile.
+bool keepToTrackSizes(HWND handle, const NewWindow& n, CREATESTRUCT& create)
+{
+    if (!(n.style & WS_THICKFRAME) && !n.overlapped)
+        return true;
+    MINMAXINFO info = creationMinMax(handle);
+    Window* w = findWindow(handle);
+    if (!w)
+        return false;
+    int cx = std::clamp<int>(n.width, info.ptMinTrackSize.x, std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
+    int cy = std::clamp<int>(n.height, info.ptMinTrackSize.y, std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
+    w->rect = platform::makeRect(n.x, n.y, n.x + cx, n.y + cy);
+    create.cx = coord(cx);
+    create.cy = coord(cy);
+    return true;
+}
 
-    if ((style & WS_THICKFRAME) || overlapped) {
-        MINMAXINFO info = creationMinMax(handle);
-        Window* w = findWindow(handle);
-        if (!w)
-            return 0;
-        int cx = std::clamp<int>(width, info.ptMinTrackSize.x, std::max(info.ptMinTrackSize.x, info.ptMaxTrackSize.x));
-        int cy = std::clamp<int>(height, info.ptMinTrackSize.y, std::max(info.ptMinTrackSize.y, info.ptMaxTrackSize.y));
-        w->rect = platform::makeRect(x, y, x + cx, y + cy);
-        create.cx = coord(cx);
-        create.cy = coord(cy);
-    }
-
+// WM_NCCREATE, the place among the siblings, WM_NCCALCSIZE and WM_CREATE.
+// False when the window refused or went; a refused WM_NCCREATE frees it
+// without the destroy messages, a refused WM_CREATE destroys it.
+bool sendCreationMessages(HWND handle, const NewWindow& n, CREATESTRUCT& create)
+{
     if (!SendMessage(handle, WM_NCCREATE, 0, platform::pointerToLParam(&create))) {
         if (findWindow(handle))
             freeWindow(handle);
-        return 0;
+        return false;
     }
     Window* w = findWindow(handle);
     if (!w)
-        return 0;
+        return false;
     w->phase = WindowPhase::Alive;
     // A new child goes below its siblings, a maximised one and a top-level window
     // on top of theirs.
-    linkWindow(*w, child && !(style & WS_MAXIMIZE) ? HWND_BOTTOM : HWND_TOP);
+    linkWindow(*w, n.child && !(n.style & WS_MAXIMIZE) ? HWND_BOTTOM : HWND_TOP);
 
     RECT calc = w->rect;
     SendMessage(handle, WM_NCCALCSIZE, FALSE, platform::pointerToLParam(&calc));
     if (!(w = findWindow(handle)))
-        return 0;
+        return false;
     w->client = calc;
 
     if (SendMessage(handle, WM_CREATE, 0, platform::pointerToLParam(&create)) == -1) {
         DestroyWindow(handle);
-        return 0;
+        return false;
     }
     if (!(w = findWindow(handle)))
-        return 0;
+        return false;
     w->created = true;
+    return true;
+}
+
+// What follows WM_CREATE: the first WM_SIZE and WM_MOVE (overlapped windows
+// wait until they are shown), minimising or maximising as the style asks, the
+// parent's notice and showing. False when the window went meanwhile.
+bool finishCreation(HWND handle, const NewWindow& n)
+{
+    Window* w = findWindow(handle);
     if (!w->needsSizeMessages)
         sendSizeAndMove(handle);
     if ((w = findWindow(handle)) && (w->style & (WS_MINIMIZE | WS_MAXIMIZE))) {
@@ -346,14 +377,42 @@ HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, 
                 SWP_FRAMECHANGED | SWP_NOZORDER | SWP_NOACTIVATE);
     }
     if (!(w = findWindow(handle)))
-        return 0;
-    if (child && !(exStyle & WS_EX_NOPARENTNOTIFY))
-        SendMessage(parent, WM_PARENTNOTIFY, WM_CREATE, MAKELONG(handle, w->id));
+        return false;
+    if (n.child && !(n.exStyle & WS_EX_NOPARENTNOTIFY))
+        SendMessage(n.parent, WM_PARENTNOTIFY, WM_CREATE, MAKELONG(handle, w->id));
     if (!findWindow(handle))
-        return 0;
-    if (style & WS_VISIBLE)
+        return false;
+    if (n.style & WS_VISIBLE)
         ShowWindow(handle, SW_SHOW);
-    return findWindow(handle) ? handle : 0;
+    return findWindow(handle) != nullptr;
+}
+
+} // namespace
+
+HWND CreateWindowEx(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+    HWND parentArgument, HMENU menu, HINSTANCE instance, void* createParam)
+{
+    NewWindow n;
+    n.windowClass = findClass(className, instance);
+    if (!n.windowClass)
+        return 0;
+    n.style = style;
+    n.exStyle = exStyle;
+    if (!placeInFamily(n, parentArgument))
+        return 0;
+    n.x = x;
+    n.y = y;
+    n.width = width;
+    n.height = height;
+    placeByDefault(n);
+    HWND handle = addRecord(n, menu, instance);
+    if (handle == 0)
+        return 0;
+    CREATESTRUCT create { createParam, instance, menu, parentArgument, coord(n.height), coord(n.width), coord(n.y),
+        coord(n.x), static_cast<LONG>(n.style), title, className, exStyle };
+    if (!keepToTrackSizes(handle, n, create) || !sendCreationMessages(handle, n, create) || !finishCreation(handle, n))
+        return 0;
+    return handle;
 }
 
 BOOL DestroyWindow(HWND handle)

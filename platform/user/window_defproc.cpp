@@ -34,7 +34,7 @@ LRESULT onNcCalcSize(Window& w, LPARAM lParam)
     // either way a RECT comes first.
     auto* rect = platform::lParamTo<RECT>(lParam);
     if (rect)
-        *rect = defaultClientRect(w.style, w.exStyle, hasMenuBar(w), *rect);
+        *rect = defaultClientRect(w.style, w.exStyle, menuBarOf(w), *rect);
     return 0;
 }
 

@@ -34,7 +34,7 @@ void activate(HWND handle, WPARAM how)
         Window* desktop = findWindow(ws.desktop);
         if (desktop && !desktop->children.empty() && desktop->children.front() != handle) {
             linkWindow(*w, HWND_TOP);
-            invalidateClient(handle, nullptr, true);
+            invalidateClient(handle, nullptr, Erase::Yes);
         }
     }
     SendMessage(handle, WM_NCACTIVATE, TRUE, 0);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "platform/gdi/backend.h"
+#include "platform/kernel/handle_table.h"
+#include "platform/user/screen_frame.h"
 #include "platform/user/window.h"
 #include "platform/user/window_testing.h"
 
@@ -17,11 +19,24 @@ struct WindowClass;
 
 // A device context handed out for a window, kept so that it follows the window
 // when the window moves and goes when the window goes.
+enum class DcArea {
+    Client, // GetDC, BeginPaint
+    WholeWindow, // GetWindowDC
+};
+
 struct WindowDc {
     HDC dc = 0;
-    bool wholeWindow = false; // GetWindowDC
+    DcArea area = DcArea::Client;
     bool forPaint = false; // BeginPaint: clipped to paintRect too
     RECT paintRect {}; // client coordinates
+};
+
+// What a window's class keeps for each of its windows (the edit control's
+// text, the dialog manager's record of a dialog). The window record owns it,
+// so it goes with the window even when the class never saw WM_NCDESTROY, and
+// a handle given out again starts without it.
+struct WindowClassState {
+    virtual ~WindowClassState() = default;
 };
 
 enum class WindowPhase {
@@ -58,11 +73,19 @@ struct Window {
     bool updateErase = false;
     int paintsWithoutValidation = 0;
     std::vector<WindowDc> dcs;
+    std::unique_ptr<WindowClassState> classState;
+    // What the scroll bars show, by ScrollBar.
+    ScrollBarState scrollBars[2] {};
+    // The context BeginPaint hands out instead of making one; 0 for none.
+    HDC paintRedirect = 0;
 };
 
 struct WindowSystem {
     std::map<HWND, std::unique_ptr<Window>> windows;
-    HWND nextHandle = 0;
+    // Window handles are taken in turn from this range, four apart, so that a
+    // freed handle comes back as late as possible and none of them is mistaken
+    // for HWND_TOP, HWND_BOTTOM or HWND_TOPMOST.
+    HandleNumbering<HWND> handles { { 0x2004, 0xFFF0, 4 } };
     HWND desktop = 0;
     HWND focus = 0;
     HWND active = 0;
@@ -76,6 +99,22 @@ WindowSystem& windowSystem();
 // Null for 0 and for a handle that names no window.
 Window* findWindow(HWND handle);
 HWND desktopWindow();
+// The window's class state when it is a State, else null.
+template <class State>
+State* classStateOf(HWND handle)
+{
+    Window* window = findWindow(handle);
+    return window ? dynamic_cast<State*>(window->classState.get()) : nullptr;
+}
+// Windows alive whose class state is a State.
+template <class State>
+std::size_t classStateCount()
+{
+    std::size_t count = 0;
+    for (const auto& [handle, window] : windowSystem().windows)
+        count += dynamic_cast<const State*>(window->classState.get()) ? 1 : 0;
+    return count;
+}
 // WS_CHILD without WS_POPUP: a window inside its parent.
 bool isChild(const Window& window);
 HWND topLevelOf(HWND handle);
@@ -85,9 +124,10 @@ POINT clientOriginOnScreen(const Window& window);
 RECT windowRectOnScreen(const Window& window);
 // What of the client area (or the whole window) shows on the screen, in screen
 // coordinates; empty when the window is not visible.
-DeviceRect shownArea(const Window& window, bool wholeWindow);
+DeviceRect shownArea(const Window& window, DcArea area);
+enum class MenuBar { None, Shown };
 // The client area the frame metrics give a window rectangle.
-RECT defaultClientRect(DWORD style, DWORD exStyle, bool menu, const RECT& windowRect);
+RECT defaultClientRect(DWORD style, DWORD exStyle, MenuBar menu, const RECT& windowRect);
 void sendSizeAndMove(HWND handle);
 // The sizes a window may take, as WM_GETMINMAXINFO leaves them.
 MINMAXINFO minMaxInfo(HWND handle);
@@ -98,11 +138,13 @@ bool minMaximize(HWND handle, int command, RECT* place);
 BOOL setWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 void linkWindow(Window& window, HWND insertAfter);
 // A top-level window's id is its menu, which takes a bar above the client area.
-bool hasMenuBar(const Window& window);
+MenuBar menuBarOf(const Window& window);
 void unlinkWindow(Window& window);
 
 // Painting (window_paint.cpp).
-void invalidateClient(HWND handle, const RECT* rect, bool erase);
+// Whether what is invalidated gets WM_ERASEBKGND before it is painted.
+enum class Erase { No, Yes };
+void invalidateClient(HWND handle, const RECT* rect, Erase erase);
 // Invalidates what the window covered in its parent, when it goes or moves.
 void exposeParent(const Window& window, const RECT& rectInParent);
 HWND windowNeedingPaint(HWND filter);

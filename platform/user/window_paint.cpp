@@ -7,7 +7,6 @@
 #include "platform/user/screen_frame.h"
 #include "platform/user/window_internal.h"
 
-#include <map>
 #include <algorithm>
 #include <cstdio>
 #include <set>
@@ -79,23 +78,26 @@ void drawAllWaitingFrames()
         drawWaitingFrames(desktopWindow());
 }
 
+// Whether an invalidation marks frames as uncovered, to be drawn again.
+enum class Frames { Kept, Uncovered };
+
 // Adds the rectangle (client coordinates) to the update region of the window
 // and of its children under it: since device contexts are clipped only to the
 // client area and its parents', a parent's painting covers its children, which
 // must then paint again after it.
-void invalidateTree(HWND handle, const RECT& rect, bool erase, bool frameToo = true)
+void invalidateTree(HWND handle, const RECT& rect, Erase erase, Frames frames = Frames::Uncovered)
 {
     Window* w = findWindow(handle);
     if (!w || !IsWindowVisible(handle))
         return;
-    if (frameToo)
+    if (frames == Frames::Uncovered)
         noteUncovered(*w, rect);
     RECT area = clientArea(*w);
     RECT r {};
     if (!IntersectRect(&r, &rect, &area))
         return;
     UnionRect(&w->update, &w->update, &r);
-    w->updateErase = w->updateErase || erase;
+    w->updateErase = w->updateErase || erase == Erase::Yes;
     std::vector<HWND> children = w->children;
     for (HWND child : children) {
         Window* c = findWindow(child);
@@ -109,7 +111,7 @@ void invalidateTree(HWND handle, const RECT& rect, bool erase, bool frameToo = t
 
 // Windows above this one (its higher siblings, and those of its parents) that
 // overlap the screen rectangle paint again after it, so that they stay on top.
-void invalidateAbove(HWND handle, const RECT& onScreen, bool erase)
+void invalidateAbove(HWND handle, const RECT& onScreen, Erase erase)
 {
     HWND level = handle;
     while (Window* w = findWindow(level)) {
@@ -136,7 +138,7 @@ void invalidateAbove(HWND handle, const RECT& onScreen, bool erase)
 
 platform::DeviceRect dcArea(const Window& w, const WindowDc& record)
 {
-    platform::DeviceRect area = shownArea(w, record.wholeWindow);
+    platform::DeviceRect area = shownArea(w, record.area);
     if (record.forPaint) {
         POINT origin = clientOriginOnScreen(w);
         RECT paint = record.paintRect;
@@ -146,9 +148,9 @@ platform::DeviceRect dcArea(const Window& w, const WindowDc& record)
     return area;
 }
 
-platform::DevicePoint dcOrigin(const Window& w, bool wholeWindow)
+platform::DevicePoint dcOrigin(const Window& w, DcArea which)
 {
-    if (wholeWindow) {
+    if (which == DcArea::WholeWindow) {
         RECT r = windowRectOnScreen(w);
         return { r.left, r.top };
     }
@@ -158,7 +160,7 @@ platform::DevicePoint dcOrigin(const Window& w, bool wholeWindow)
 
 HDC makeWindowDc(Window& w, WindowDc record)
 {
-    record.dc = platform::createDisplayDc(dcOrigin(w, record.wholeWindow), dcArea(w, record), w.handle);
+    record.dc = platform::createDisplayDc(dcOrigin(w, record.area), dcArea(w, record), w.handle);
     if (record.dc != 0)
         w.dcs.push_back(record);
     return record.dc;
@@ -232,15 +234,15 @@ HWND findNeedingPaint(HWND handle, HWND filter)
 
 // A program's InvalidateRect leaves the window's own frame alone; the
 // children and the windows above that it paints over lose theirs.
-void invalidateWindow(HWND handle, const RECT* rect, bool erase, bool ownFrame)
+void invalidateWindow(HWND handle, const RECT* rect, Erase erase, Frames ownFrame)
 {
     Window* w = findWindow(handle);
     if (!w || !IsWindowVisible(handle))
         return;
-    if (ownFrame && hasFrame(*w))
+    if (ownFrame == Frames::Uncovered && hasFrame(*w))
         uncoveredFrames().insert(handle);
     RECT r = rect ? *rect : clientArea(*w);
-    invalidateTree(handle, r, erase, false);
+    invalidateTree(handle, r, erase, Frames::Kept);
     POINT origin = clientOriginOnScreen(*w);
     OffsetRect(&r, origin.x, origin.y);
     invalidateAbove(handle, r, erase);
@@ -250,11 +252,11 @@ void invalidateWindow(HWND handle, const RECT* rect, bool erase, bool ownFrame)
 
 namespace platform::detail {
 
-void invalidateClient(HWND handle, const RECT* rect, bool erase)
+void invalidateClient(HWND handle, const RECT* rect, Erase erase)
 {
     // The window manager's own invalidations (showing, moving, activating)
     // uncover the frame too.
-    invalidateWindow(handle, rect, erase, true);
+    invalidateWindow(handle, rect, erase, Frames::Uncovered);
 }
 
 void exposeParent(const Window& w, const RECT& rectInParent)
@@ -262,7 +264,7 @@ void exposeParent(const Window& w, const RECT& rectInParent)
     Window* parent = findWindow(w.parent);
     if (!parent)
         return;
-    invalidateClient(parent->handle, &rectInParent, true);
+    invalidateClient(parent->handle, &rectInParent, Erase::Yes);
 }
 
 HWND windowNeedingPaint(HWND filter)
@@ -309,7 +311,7 @@ void refreshWindowDcs(HWND handle)
     if (!w)
         return;
     for (const WindowDc& record : w->dcs)
-        platform::setDisplayDcArea(record.dc, dcOrigin(*w, record.wholeWindow), dcArea(*w, record));
+        platform::setDisplayDcArea(record.dc, dcOrigin(*w, record.area), dcArea(*w, record));
     for (HWND child : w->children)
         refreshWindowDcs(child);
 }
@@ -320,10 +322,10 @@ void InvalidateRect(HWND window, const RECT* rect, BOOL erase)
 {
     if (window == 0) {
         // The whole screen: every window, the desktop's children with it.
-        invalidateTree(desktopWindow(), toRECT(platform::screenBounds()), erase != FALSE);
+        invalidateTree(desktopWindow(), toRECT(platform::screenBounds()), erase ? Erase::Yes : Erase::No);
         return;
     }
-    invalidateWindow(window, rect, erase != FALSE, false);
+    invalidateWindow(window, rect, erase ? Erase::Yes : Erase::No, Frames::Kept);
 }
 
 void ValidateRect(HWND window, const RECT* rect)
@@ -374,22 +376,10 @@ BOOL GetUpdateRect(HWND window, RECT* rect, BOOL erase)
     return empty ? FALSE : TRUE;
 }
 
-namespace {
-
-std::map<HWND, HDC>& paintRedirects()
-{
-    static std::map<HWND, HDC> redirects;
-    return redirects;
-}
-
-} // namespace
-
 void platform::setPaintRedirect(HWND window, HDC dc)
 {
-    if (dc)
-        paintRedirects()[window] = dc;
-    else
-        paintRedirects().erase(window);
+    if (Window* w = findWindow(window))
+        w->paintRedirect = dc;
 }
 
 HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
@@ -398,13 +388,13 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
     if (!w || !paint)
         return 0;
     *paint = PAINTSTRUCT {};
-    if (auto it = paintRedirects().find(window); it != paintRedirects().end()) {
+    if (HDC redirect = w->paintRedirect) {
         w->update = RECT {};
         w->updateErase = false;
-        paint->hdc = it->second;
+        paint->hdc = redirect;
         GetClientRect(window, &paint->rcPaint);
-        paint->fErase = SendMessage(window, WM_ERASEBKGND, it->second, 0) ? FALSE : TRUE;
-        return it->second;
+        paint->fErase = SendMessage(window, WM_ERASEBKGND, redirect, 0) ? FALSE : TRUE;
+        return redirect;
     }
     RECT update = w->update;
     bool erase = w->updateErase;
@@ -429,7 +419,7 @@ HDC BeginPaint(HWND window, PAINTSTRUCT* paint)
 
 void EndPaint(HWND window, const PAINTSTRUCT* paint)
 {
-    if (paint && paintRedirects().contains(window) && paintRedirects()[window] == paint->hdc)
+    if (const Window* w = findWindow(window); paint && w && w->paintRedirect && w->paintRedirect == paint->hdc)
         return;
     if (paint)
         releaseWindowDc(window, paint->hdc);
@@ -449,7 +439,7 @@ HDC GetWindowDC(HWND window)
         return GetDC(0);
     Window* w = findWindow(window);
     WindowDc record;
-    record.wholeWindow = true;
+    record.area = DcArea::WholeWindow;
     return w ? makeWindowDc(*w, record) : 0;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/user/window_internal.h"
 
 #include <algorithm>
+#include <optional>
 
 using namespace platform::detail;
 using platform::coord;
@@ -48,18 +49,22 @@ int frameWidth(DWORD style, DWORD exStyle)
     return 0;
 }
 
+// Whether the scroll bars count as part of the frame: they do for the window
+// manager, and not for AdjustWindowRect, as the real one left them out.
+enum class ScrollBars { Left, Counted };
+
 // How far the window's edges lie outside its client area.
-RECT nonClientSizes(DWORD style, DWORD exStyle, bool menu, bool scrollBars)
+RECT nonClientSizes(DWORD style, DWORD exStyle, MenuBar menu, ScrollBars scrollBars)
 {
     int frame = frameWidth(style, exStyle);
     RECT sizes = platform::makeRect(frame, frame, frame, frame);
     if ((style & WS_CAPTION) == WS_CAPTION)
         sizes.top = coord(sizes.top + kCaption - kBorder);
-    if (menu)
+    if (menu == MenuBar::Shown)
         sizes.top = coord(sizes.top + kMenuBar + kBorder);
-    if (scrollBars && (style & WS_VSCROLL))
+    if (scrollBars == ScrollBars::Counted && (style & WS_VSCROLL))
         sizes.right = coord(sizes.right + kScrollBar - 1);
-    if (scrollBars && (style & WS_HSCROLL))
+    if (scrollBars == ScrollBars::Counted && (style & WS_HSCROLL))
         sizes.bottom = coord(sizes.bottom + kScrollBar - 1);
     return sizes;
 }
@@ -87,9 +92,9 @@ RECT iconPlace(const Window& w)
 
 namespace platform::detail {
 
-bool hasMenuBar(const Window& w)
+MenuBar menuBarOf(const Window& w)
 {
-    return !isChild(w) && w.id != 0;
+    return !isChild(w) && w.id != 0 ? MenuBar::Shown : MenuBar::None;
 }
 
 POINT clientOriginOnScreen(const Window& w)
@@ -110,11 +115,11 @@ RECT windowRectOnScreen(const Window& w)
     return r;
 }
 
-DeviceRect shownArea(const Window& w, bool wholeWindow)
+DeviceRect shownArea(const Window& w, DcArea which)
 {
     if (!IsWindowVisible(w.handle))
         return {};
-    DeviceRect area = toDeviceRect(wholeWindow ? windowRectOnScreen(w) : [&] {
+    DeviceRect area = toDeviceRect(which == DcArea::WholeWindow ? windowRectOnScreen(w) : [&] {
         POINT origin = clientOriginOnScreen(w);
         return makeRect(origin.x, origin.y, origin.x + width(w.client), origin.y + height(w.client));
     }());
@@ -128,11 +133,11 @@ DeviceRect shownArea(const Window& w, bool wholeWindow)
     return area;
 }
 
-RECT defaultClientRect(DWORD style, DWORD exStyle, bool menu, const RECT& windowRect)
+RECT defaultClientRect(DWORD style, DWORD exStyle, MenuBar menu, const RECT& windowRect)
 {
     if (style & WS_MINIMIZE)
         return windowRect;
-    RECT sizes = nonClientSizes(style, exStyle, menu, true);
+    RECT sizes = nonClientSizes(style, exStyle, menu, ScrollBars::Counted);
     RECT client = makeRect(windowRect.left + sizes.left, windowRect.top + sizes.top, windowRect.right - sizes.right,
         windowRect.bottom - sizes.bottom);
     client.right = std::max(client.right, client.left);
@@ -232,96 +237,146 @@ void sendSizeAndMove(HWND handle)
     SendMessage(handle, WM_MOVE, 0, MAKELONG(static_cast<WORD>(w->client.left), static_cast<WORD>(w->client.top)));
 }
 
+namespace {
+
+// The flags as the system sets them before WM_WINDOWPOSCHANGING: what does not
+// change is left alone, showing a visible window or hiding a hidden one is
+// nothing, and a top-level window that is activated comes to the top.
+UINT systemFlags(const Window& w, int x, int y, int cx, int cy, WINDOWPOS& pos)
+{
+    const WindowSystem& ws = windowSystem();
+    UINT flags = pos.flags & ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE);
+    if (w.style & WS_VISIBLE)
+        flags &= ~SWP_SHOWWINDOW;
+    else
+        flags &= ~SWP_HIDEWINDOW;
+    if (!(flags & SWP_NOSIZE) && width(w.rect) == cx && height(w.rect) == cy)
+        flags |= SWP_NOSIZE;
+    if (!(flags & SWP_NOMOVE) && w.rect.left == x && w.rect.top == y)
+        flags |= SWP_NOMOVE;
+    if (w.handle == ws.active || isChild(w))
+        flags |= SWP_NOACTIVATE;
+    else if (!(flags & SWP_NOACTIVATE)) {
+        flags &= ~SWP_NOZORDER;
+        pos.hwndInsertAfter = HWND_TOP;
+    }
+    return flags;
+}
+
+struct Places {
+    RECT oldRect {};
+    RECT oldClient {};
+    RECT newRect {};
+    RECT newClient {};
+};
+
+// Where the window and its client area go; a new size or frame asks the window
+// with WM_NCCALCSIZE. False when the window went meanwhile.
+bool newPlaces(HWND handle, WINDOWPOS& pos, UINT flags, Places& p)
+{
+    Window* w = findWindow(handle);
+    p.oldRect = w->rect;
+    p.oldClient = w->client;
+    p.newRect = p.oldRect;
+    if (!(flags & SWP_NOMOVE))
+        OffsetRect(&p.newRect, pos.x - p.oldRect.left, pos.y - p.oldRect.top);
+    if (!(flags & SWP_NOSIZE)) {
+        p.newRect.right = coord(p.newRect.left + std::max<int>(0, pos.cx));
+        p.newRect.bottom = coord(p.newRect.top + std::max<int>(0, pos.cy));
+    }
+    p.newClient = p.oldClient;
+    if (!(flags & SWP_NOSIZE) || (flags & SWP_FRAMECHANGED)) {
+        NCCALCSIZE_PARAMS params { { p.newRect, p.oldRect, p.oldClient }, &pos };
+        SendMessage(handle, WM_NCCALCSIZE, TRUE, pointerToLParam(&params));
+        if (!findWindow(handle))
+            return false;
+        p.newClient = params.rgrc[0];
+    } else {
+        OffsetRect(&p.newClient, p.newRect.left - p.oldRect.left, p.newRect.top - p.oldRect.top);
+    }
+    return true;
+}
+
+// The window takes its place in the Z order, its rectangles and its
+// visibility.
+void movePlace(Window& w, const WINDOWPOS& pos, UINT flags, const Places& p)
+{
+    if (!(flags & SWP_NOZORDER)) {
+        if (pos.hwndInsertAfter == HWND_TOPMOST)
+            w.exStyle |= WS_EX_TOPMOST;
+        else if (pos.hwndInsertAfter == HWND_NOTOPMOST)
+            w.exStyle &= ~WS_EX_TOPMOST;
+        if (pos.hwndInsertAfter != w.handle)
+            linkWindow(w, pos.hwndInsertAfter);
+    }
+    w.rect = p.newRect;
+    w.client = p.newClient;
+    if (flags & SWP_SHOWWINDOW)
+        w.style |= WS_VISIBLE;
+    if (flags & SWP_HIDEWINDOW)
+        w.style &= ~WS_VISIBLE;
+}
+
+// What the window left and where it now shows paint again, its device
+// contexts follow it, and it is activated unless told not to be. False when
+// the window went meanwhile.
+bool redrawAndActivate(HWND handle, UINT flags, bool wasShowing, const Places& p)
+{
+    Window* w = findWindow(handle);
+    bool placeChanged = !(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE) || (flags & SWP_FRAMECHANGED);
+    bool showing = IsWindowVisible(handle) != FALSE;
+    if (!(flags & SWP_NOREDRAW)) {
+        if (wasShowing && (!showing || placeChanged))
+            exposeParent(*w, p.oldRect);
+        if (showing && (!wasShowing || placeChanged))
+            invalidateClient(handle, nullptr, Erase::Yes);
+    }
+    refreshWindowDcs(handle);
+
+    if (!(flags & SWP_NOACTIVATE) && showing)
+        activate(handle, WA_ACTIVE);
+    return findWindow(handle) != nullptr;
+}
+
+// WM_WINDOWPOSCHANGED tells where the window went, with the flags saying
+// whether its client area moved or changed size.
+void announcePlace(HWND handle, const WINDOWPOS& pos, UINT flags, const Places& p)
+{
+    UINT changedFlags = flags;
+    if (width(p.newClient) == width(p.oldClient) && height(p.newClient) == height(p.oldClient))
+        changedFlags |= SWP_NOCLIENTSIZE;
+    if (p.newClient.left == p.oldClient.left && p.newClient.top == p.oldClient.top)
+        changedFlags |= SWP_NOCLIENTMOVE;
+    WINDOWPOS changed { handle, pos.hwndInsertAfter, p.newRect.left, p.newRect.top, coord(width(p.newRect)),
+        coord(height(p.newRect)), changedFlags };
+    SendMessage(handle, WM_WINDOWPOSCHANGED, 0, pointerToLParam(&changed));
+}
+
+} // namespace
+
 BOOL setWindowPos(HWND handle, HWND insertAfter, int x, int y, int cx, int cy, UINT flags)
 {
     WindowSystem& ws = windowSystem();
     Window* w = findWindow(handle);
     if (!w || handle == ws.desktop)
         return FALSE;
-    flags &= ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE);
-    bool wasVisible = (w->style & WS_VISIBLE) != 0;
     bool wasShowing = IsWindowVisible(handle) != FALSE;
-    if (wasVisible)
-        flags &= ~SWP_SHOWWINDOW;
-    else
-        flags &= ~SWP_HIDEWINDOW;
     cx = std::max(0, cx);
     cy = std::max(0, cy);
-    if (!(flags & SWP_NOSIZE) && width(w->rect) == cx && height(w->rect) == cy)
-        flags |= SWP_NOSIZE;
-    if (!(flags & SWP_NOMOVE) && w->rect.left == x && w->rect.top == y)
-        flags |= SWP_NOMOVE;
-    if (handle == ws.active || isChild(*w))
-        flags |= SWP_NOACTIVATE;
-    else if (!(flags & SWP_NOACTIVATE)) {
-        flags &= ~SWP_NOZORDER;
-        insertAfter = HWND_TOP;
-    }
-
     WINDOWPOS pos { handle, insertAfter, coord(x), coord(y), coord(cx), coord(cy), flags };
+    pos.flags = systemFlags(*w, x, y, cx, cy, pos);
     SendMessage(handle, WM_WINDOWPOSCHANGING, 0, pointerToLParam(&pos));
-    if (!(w = findWindow(handle)))
+    if (!findWindow(handle))
         return FALSE;
     flags = pos.flags & ~(SWP_NOCLIENTSIZE | SWP_NOCLIENTMOVE);
 
-    RECT oldRect = w->rect;
-    RECT oldClient = w->client;
-    RECT newRect = oldRect;
-    if (!(flags & SWP_NOMOVE))
-        OffsetRect(&newRect, pos.x - oldRect.left, pos.y - oldRect.top);
-    if (!(flags & SWP_NOSIZE)) {
-        newRect.right = coord(newRect.left + std::max<int>(0, pos.cx));
-        newRect.bottom = coord(newRect.top + std::max<int>(0, pos.cy));
-    }
-    RECT newClient = oldClient;
-    if (!(flags & SWP_NOSIZE) || (flags & SWP_FRAMECHANGED)) {
-        NCCALCSIZE_PARAMS params { { newRect, oldRect, oldClient }, &pos };
-        SendMessage(handle, WM_NCCALCSIZE, TRUE, pointerToLParam(&params));
-        if (!(w = findWindow(handle)))
-            return FALSE;
-        newClient = params.rgrc[0];
-    } else {
-        OffsetRect(&newClient, newRect.left - oldRect.left, newRect.top - oldRect.top);
-    }
-
-    if (!(flags & SWP_NOZORDER)) {
-        if (pos.hwndInsertAfter == HWND_TOPMOST)
-            w->exStyle |= WS_EX_TOPMOST;
-        else if (pos.hwndInsertAfter == HWND_NOTOPMOST)
-            w->exStyle &= ~WS_EX_TOPMOST;
-        if (pos.hwndInsertAfter != handle)
-            linkWindow(*w, pos.hwndInsertAfter);
-    }
-    w->rect = newRect;
-    w->client = newClient;
-    if (flags & SWP_SHOWWINDOW)
-        w->style |= WS_VISIBLE;
-    if (flags & SWP_HIDEWINDOW)
-        w->style &= ~WS_VISIBLE;
-
-    bool placeChanged = !(flags & SWP_NOMOVE) || !(flags & SWP_NOSIZE) || (flags & SWP_FRAMECHANGED);
-    bool showing = IsWindowVisible(handle) != FALSE;
-    if (!(flags & SWP_NOREDRAW)) {
-        if (wasShowing && (!showing || placeChanged))
-            exposeParent(*w, oldRect);
-        if (showing && (!wasShowing || placeChanged))
-            invalidateClient(handle, nullptr, true);
-    }
-    refreshWindowDcs(handle);
-
-    if (!(flags & SWP_NOACTIVATE) && showing)
-        activate(handle, WA_ACTIVE);
-    if (!(w = findWindow(handle)))
+    Places places;
+    if (!newPlaces(handle, pos, flags, places))
         return FALSE;
-
-    UINT changedFlags = flags;
-    if (width(newClient) == width(oldClient) && height(newClient) == height(oldClient))
-        changedFlags |= SWP_NOCLIENTSIZE;
-    if (newClient.left == oldClient.left && newClient.top == oldClient.top)
-        changedFlags |= SWP_NOCLIENTMOVE;
-    WINDOWPOS changed { handle, pos.hwndInsertAfter, newRect.left, newRect.top, coord(width(newRect)),
-        coord(height(newRect)), changedFlags };
-    SendMessage(handle, WM_WINDOWPOSCHANGED, 0, pointerToLParam(&changed));
+    movePlace(*findWindow(handle), pos, flags, places);
+    if (!redrawAndActivate(handle, flags, wasShowing, places))
+        return FALSE;
+    announcePlace(handle, pos, flags, places);
 
     if ((flags & SWP_HIDEWINDOW) && findWindow(handle)) {
         if (ws.active == handle)
@@ -391,7 +446,7 @@ void AdjustWindowRectEx(RECT* rect, DWORD style, BOOL menu, DWORD exStyle)
 {
     if (!rect)
         return;
-    RECT sizes = nonClientSizes(style, exStyle, menu != FALSE, false);
+    RECT sizes = nonClientSizes(style, exStyle, menu ? MenuBar::Shown : MenuBar::None, ScrollBars::Left);
     *rect = platform::makeRect(rect->left - sizes.left, rect->top - sizes.top, rect->right + sizes.right,
         rect->bottom + sizes.bottom);
 }
@@ -469,99 +524,133 @@ BOOL BringWindowToTop(HWND window)
     return setWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
 }
 
-BOOL ShowWindow(HWND handle, int command)
+namespace {
+
+enum class NothingToDo { Never, WhenHidden, WhenVisible };
+
+// What each ShowWindow command asks of SetWindowPos.
+struct ShowRule {
+    int command;
+    UINT flags;
+    UINT hiddenFlags; // added when the window was hidden
+    UINT childFlags; // added for a child window
+    int placeCommand; // SW_MINIMIZE, SW_MAXIMIZE or SW_RESTORE moves the window; 0 leaves it
+    UINT placedFlags; // added when the window moved
+    NothingToDo nothingToDo;
+};
+
+constexpr UINT kInPlace = SWP_NOSIZE | SWP_NOMOVE;
+constexpr UINT kQuiet = SWP_NOACTIVATE | SWP_NOZORDER;
+
+constexpr ShowRule kShowRules[] = {
+    { SW_HIDE, SWP_HIDEWINDOW | kInPlace, 0, kQuiet, 0, 0, NothingToDo::WhenHidden },
+    { SW_SHOWMINNOACTIVE, kQuiet | SWP_SHOWWINDOW | SWP_FRAMECHANGED, 0, 0, SW_MINIMIZE, 0, NothingToDo::Never },
+    { SW_MINIMIZE, kQuiet | SWP_SHOWWINDOW | SWP_FRAMECHANGED, 0, 0, SW_MINIMIZE, 0, NothingToDo::Never },
+    { SW_SHOWMINIMIZED, SWP_SHOWWINDOW | SWP_FRAMECHANGED, 0, 0, SW_MINIMIZE, 0, NothingToDo::Never },
+    { SW_SHOWMAXIMIZED, SWP_SHOWWINDOW | SWP_FRAMECHANGED, 0, 0, SW_MAXIMIZE, 0, NothingToDo::Never },
+    { SW_SHOWNA, SWP_NOACTIVATE | SWP_SHOWWINDOW | kInPlace, 0, SWP_NOZORDER, 0, 0, NothingToDo::Never },
+    { SW_SHOW, SWP_SHOWWINDOW | kInPlace, 0, kQuiet, 0, 0, NothingToDo::WhenVisible },
+    { SW_SHOWNOACTIVATE, kQuiet, SWP_SHOWWINDOW, kQuiet, SW_RESTORE, SWP_FRAMECHANGED, NothingToDo::Never },
+    { SW_RESTORE, 0, SWP_SHOWWINDOW, kQuiet, SW_RESTORE, SWP_FRAMECHANGED, NothingToDo::Never },
+    { SW_SHOWNORMAL, 0, SWP_SHOWWINDOW, kQuiet, SW_RESTORE, SWP_FRAMECHANGED, NothingToDo::Never },
+};
+
+const ShowRule* showRule(int command)
 {
-    Window* w = findWindow(handle);
-    if (!w || handle == desktopWindow())
-        return FALSE;
-    bool wasVisible = (w->style & WS_VISIBLE) != 0;
-    bool child = isChild(*w);
-    bool show = command != SW_HIDE;
-    UINT swp = 0;
-    RECT place = w->rect;
-    switch (command) {
-    case SW_HIDE:
-        if (!wasVisible)
-            return FALSE;
-        swp = SWP_HIDEWINDOW | SWP_NOSIZE | SWP_NOMOVE;
-        if (child)
-            swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-        break;
-    case SW_SHOWMINNOACTIVE:
-    case SW_MINIMIZE:
-        swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-        [[fallthrough]];
-    case SW_SHOWMINIMIZED:
-        swp |= SWP_SHOWWINDOW | SWP_FRAMECHANGED;
-        if (!minMaximize(handle, SW_MINIMIZE, &place)) {
-            if (wasVisible)
-                return TRUE;
-            swp |= SWP_NOSIZE | SWP_NOMOVE;
-        }
-        break;
-    case SW_SHOWMAXIMIZED:
-        swp |= SWP_SHOWWINDOW | SWP_FRAMECHANGED;
-        if (!minMaximize(handle, SW_MAXIMIZE, &place)) {
-            if (wasVisible)
-                return TRUE;
-            swp |= SWP_NOSIZE | SWP_NOMOVE;
-        }
-        break;
-    case SW_SHOWNA:
-        swp = SWP_NOACTIVATE | SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
-        if (child)
-            swp |= SWP_NOZORDER;
-        break;
-    case SW_SHOW:
-        if (wasVisible)
-            return TRUE;
-        swp = SWP_SHOWWINDOW | SWP_NOSIZE | SWP_NOMOVE;
-        if (child)
-            swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-        break;
-    case SW_SHOWNOACTIVATE:
-        swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-        [[fallthrough]];
-    case SW_RESTORE:
-    case SW_SHOWNORMAL:
-        if (!wasVisible)
-            swp |= SWP_SHOWWINDOW;
-        if (minMaximize(handle, SW_RESTORE, &place)) {
-            swp |= SWP_FRAMECHANGED;
+    for (const ShowRule& rule : kShowRules) {
+        if (rule.command == command)
+            return &rule;
+    }
+    return nullptr;
+}
+
+// The SetWindowPos flags and place of the command, or nullopt when there is
+// nothing to do. Minimising, maximising and restoring set the window's styles
+// on the way; one already in that state stays where it is.
+std::optional<UINT> showFlags(HWND handle, const ShowRule& rule, bool wasVisible, bool child, RECT& place)
+{
+    if ((rule.nothingToDo == NothingToDo::WhenHidden && !wasVisible)
+        || (rule.nothingToDo == NothingToDo::WhenVisible && wasVisible))
+        return std::nullopt;
+    UINT flags = rule.flags;
+    if (!wasVisible)
+        flags |= rule.hiddenFlags;
+    if (rule.placeCommand != 0) {
+        if (minMaximize(handle, rule.placeCommand, &place)) {
+            flags |= rule.placedFlags;
         } else {
             if (wasVisible)
-                return TRUE;
-            swp |= SWP_NOSIZE | SWP_NOMOVE;
+                return std::nullopt;
+            flags |= kInPlace;
         }
-        if (child)
-            swp |= SWP_NOACTIVATE | SWP_NOZORDER;
-        break;
-    default:
-        return wasVisible ? TRUE : FALSE;
     }
+    if (child)
+        flags |= rule.childFlags;
+    return flags;
+}
 
-    if (show != wasVisible) {
+// WM_SHOWWINDOW, then the window shows or goes; under a hidden parent only its
+// style changes. An overlapped window shown for the first time gets the
+// WM_SIZE and WM_MOVE it was owed. What ShowWindow returns.
+struct ShowRequest {
+    bool show = false;
+    BOOL wasVisible = FALSE;
+    bool child = false; // as the window was when ShowWindow was called
+    RECT place {};
+    UINT flags = 0;
+};
+
+BOOL showOrHide(HWND handle, const ShowRequest& request)
+{
+    const bool show = request.show;
+    const BOOL wasVisible = request.wasVisible;
+    if (show != (wasVisible != FALSE)) {
         SendMessage(handle, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
         if (!findWindow(handle))
-            return wasVisible ? TRUE : FALSE;
+            return wasVisible;
     }
-    if (!(w = findWindow(handle)))
+    Window* w = findWindow(handle);
+    if (!w)
         return FALSE;
     Window* parent = findWindow(w->parent);
-    if (child && parent && !IsWindowVisible(parent->handle)) {
-        // Under a hidden parent only the style changes; nothing shows or goes.
+    if (request.child && parent && !IsWindowVisible(parent->handle)) {
         if (show)
             w->style |= WS_VISIBLE;
         else
             w->style &= ~WS_VISIBLE;
     } else {
-        setWindowPos(handle, HWND_TOP, place.left, place.top, place.right - place.left, place.bottom - place.top, swp);
+        const RECT& place = request.place;
+        setWindowPos(
+            handle, HWND_TOP, place.left, place.top, place.right - place.left, place.bottom - place.top, request.flags);
     }
     if ((w = findWindow(handle)) && w->needsSizeMessages && show) {
         w->needsSizeMessages = false;
         sendSizeAndMove(handle);
     }
-    return wasVisible ? TRUE : FALSE;
+    return wasVisible;
+}
+
+} // namespace
+
+BOOL ShowWindow(HWND handle, int command)
+{
+    Window* w = findWindow(handle);
+    if (!w || handle == desktopWindow())
+        return FALSE;
+    BOOL wasVisible = (w->style & WS_VISIBLE) ? TRUE : FALSE;
+    const ShowRule* rule = showRule(command);
+    if (!rule)
+        return wasVisible;
+    ShowRequest request;
+    request.show = command != SW_HIDE;
+    request.wasVisible = wasVisible;
+    request.child = isChild(*w);
+    request.place = w->rect;
+    std::optional<UINT> flags = showFlags(handle, *rule, wasVisible != FALSE, request.child, request.place);
+    if (!flags)
+        return wasVisible;
+    request.flags = *flags;
+    return showOrHide(handle, request);
 }
 
 BOOL IsWindowVisible(HWND window)

@@ -8,6 +8,8 @@
 #include "platform/live_objects.h"
 #include "platform/print/printer.h"
 #include "platform/user/window.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -37,48 +39,24 @@ public:
     int printRequests = 0;
 };
 
-class AnsweringPrinter final : public platform::PrintDialogResponder {
-public:
-    bool choosePrinter(platform::PrinterSetup& setup) override
-    {
-        setup.outputPath = outputPath;
-        return print;
-    }
-    std::string outputPath;
-    bool print = true;
-};
-
 class PrintTextTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir_ = fs::temp_directory_path() / ("print_text_test_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
         host::setResponder(&log_);
-        previous_ = platform::setPrintDialogResponder(printer_);
         control_ = host::createFrameWindow(200, 100);
         SetWindowText(control_, "Movie: Jo\x92s.avi\r\n\r\nFile size is 5\x80\r\n");
     }
     void TearDown() override
     {
         host::destroyFrameWindow(); // its fonts and the printer set-up with it
-        platform::setPrintDialogResponder(previous_);
         host::setResponder(nullptr);
-        fs::remove_all(dir_);
     }
 
-    std::vector<std::string> filesInDir() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
-
-    fs::path dir_;
+    scratch::ScratchFolder folder_ { "print_text_test" };
+    const fs::path& dir_ = folder_.path();
     AlertLog log_;
-    std::shared_ptr<AnsweringPrinter> printer_ = std::make_shared<AnsweringPrinter>();
-    std::shared_ptr<platform::PrintDialogResponder> previous_;
+    scripted::InstalledPrinter printer_;
     HWND control_ = 0;
 };
 
@@ -110,7 +88,7 @@ TEST_F(PrintTextTest, TheAnswerDecidesTheDocument)
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         log_.alerts.clear();
-        printer_->outputPath = *c.output ? (dir_ / c.output).string() : std::string();
+        printer_->answer = scripted::pdfPrinterWriting(*c.output ? dir_ / c.output : fs::path());
         printer_->print = c.print;
         HostGlobalRecord* globals = HostGlobals();
         forgetSetUp(globals);
@@ -118,12 +96,12 @@ TEST_F(PrintTextTest, TheAnswerDecidesTheDocument)
         expected.globalBlocks += 2; // the set-up's device mode and names, the host's from now on
         HostPrintText(control_, "Jo\x92s report");
         EXPECT_EQ(platform::liveObjects(), expected) << "the printer's context and font are given back";
-        EXPECT_EQ(filesInDir(), c.files);
+        EXPECT_EQ(folder_.fileNames(), c.files);
         EXPECT_EQ(log_.alerts, c.alerts);
         // The set-up the dialog left is the host's, also after Cancel.
         EXPECT_NE(globals->printerDevMode, 0);
         EXPECT_EQ(platform::printerSetupFromHandles(globals->printerDevMode, globals->printerDevNames).outputPath,
-                  printer_->outputPath);
+                  printer_->answer->outputPath);
     }
 }
 

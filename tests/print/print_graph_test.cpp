@@ -7,6 +7,7 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/user/message.h"
+#include "platform/dialogs/print_dialog.h"
 #include "platform/print/printer.h"
 #include "platform/gdi/recording.h"
 #include "platform/user/window.h"
@@ -18,6 +19,8 @@
 #include "tests/graph/graph_fixture.h"
 #include "tests/support/memory_movie.h"
 #include "tests/support/plugin_module.h"
+#include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,23 +35,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class ScriptedPrinter : public platform::PrintDialogResponder {
-public:
-    bool choosePrinter(platform::PrinterSetup& setup) override
-    {
-        ++asked;
-        if (answer)
-            setup = *answer;
-        return print;
-    }
-    platform::PrinterOutput output() const override { return kind; }
-
-    std::optional<platform::PrinterSetup> answer;
-    bool print = true;
-    int asked = 0;
-    platform::PrinterOutput kind = platform::PrinterOutput::Pdf;
-};
 
 constexpr UINT kPressCancel = WM_USER + 7;
 
@@ -73,10 +59,6 @@ protected:
         PluginModuleTest::SetUp();
         platform::discardPendingMessages();
         before_ = TakeCensus();
-        dir_ = fs::temp_directory_path() / ("print_graph_test_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        printer_ = std::make_shared<ScriptedPrinter>();
-        previousResponder_ = platform::setPrintDialogResponder(printer_);
         savedDevMode_ = HostGlobals()->printerDevMode;
         savedDevNames_ = HostGlobals()->printerDevNames;
         HostGlobals()->printerDevMode = 0;
@@ -110,30 +92,16 @@ protected:
         host::destroyFrameWindow();
         HostGlobals()->printerDevMode = savedDevMode_;
         HostGlobals()->printerDevNames = savedDevNames_;
-        platform::setPrintDialogResponder(previousResponder_);
         platform::discardPendingMessages();
-        fs::remove_all(dir_);
         EXPECT_EQ(TakeCensus(), before_) << "the test left something behind";
         PluginModuleTest::TearDown();
     }
 
-    platform::PrinterSetup setup(const char* file) const
-    {
-        platform::PrinterSetup s;
-        s.outputPath = (dir_ / file).string();
-        return s;
-    }
-    std::vector<std::string> filesInDir() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
+    platform::PrinterSetup setup(const char* file) const { return scripted::pdfPrinterWriting(folder_.file(file)); }
+    std::vector<std::string> filesInDir() const { return folder_.fileNames(); }
 
-    fs::path dir_;
-    std::shared_ptr<ScriptedPrinter> printer_;
-    std::shared_ptr<platform::PrintDialogResponder> previousResponder_;
+    scratch::ScratchFolder folder_ { "print_graph_test" };
+    scripted::InstalledPrinter printer_;
     HGLOBAL savedDevMode_ = 0;
     HGLOBAL savedDevNames_ = 0;
     std::unique_ptr<avi::MemoryMovie> movie_;
@@ -347,14 +315,14 @@ TEST_F(PrintGraphTest, PrintsOnePageAndKeepsTheSetUp)
     printer_->answer.reset();
     printer_->print = false;
     PrintGraph(owner_, graph_->record());
-    EXPECT_EQ(printer_->asked, 2);
+    EXPECT_EQ(printer_->shown.size(), 2u);
     EXPECT_EQ(HostGlobals()->printerDevMode, devMode);
     EXPECT_EQ(HostGlobals()->printerDevNames, devNames);
     EXPECT_EQ(platform::printerSetupFromHandles(devMode, devNames), chosen);
 
     // A picture of the page, when the tools for one are there.
-    std::string pdf = (dir_ / "graph.pdf").string();
-    std::string png = (dir_ / "page").string();
+    std::string pdf = folder_.file("graph.pdf").string();
+    std::string png = folder_.file("page").string();
     if (std::system("command -v pdftoppm >/dev/null 2>&1") == 0) {
         std::string command = "pdftoppm -r 50 -png -singlefile '" + pdf + "' '" + png + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);

@@ -88,132 +88,215 @@ const std::set<std::string> kDataAttributes = {
     "PRELOAD", "LOADONCALL", "MOVEABLE", "FIXED", "SINGLE", "MULTIPLE", "NONE",
     "SHARED", "NONSHARED", "READONLY", "READWRITE",
 };
-const std::set<std::string> kStatements = {
-    "LIBRARY", "NAME", "DESCRIPTION", "EXETYPE", "CODE", "DATA", "HEAPSIZE", "STACKSIZE",
-    "EXPORTS", "IMPORTS", "SEGMENTS", "STUB", "PROTMODE", "REALMODE",
+struct PendingExport {
+    ExportEntry entry;
+    bool numbered = false;
+    int line = 0;
 };
 
-} // namespace
-
-ModuleDefinition parseModuleDefinition(const std::string& text)
-{
+struct ParseState {
     ModuleDefinition definition;
     std::set<std::string> seen;
     bool inExports = false;
-    struct PendingExport {
-        ExportEntry entry;
-        bool numbered = false;
-        int line = 0;
-    };
     std::vector<PendingExport> pending;
+};
 
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        std::vector<std::string> words = splitLine(line, number);
-        if (words.empty())
-            continue;
-        std::string keyword = upper(words[0]);
-        if (!kStatements.contains(keyword)) {
-            if (!inExports)
-                throw DefinitionError(number, "unknown statement '" + words[0] + "'");
-            // name [@ordinal] [RESIDENTNAME] [NODATA]
-            PendingExport e { {}, false, number };
-            e.entry.name = words[0];
-            if (e.entry.name.find('=') != std::string::npos)
-                throw DefinitionError(number, "exports under another internal name are not supported");
-            if (!validName(e.entry.name))
-                throw DefinitionError(number, "bad export name '" + e.entry.name + "'");
-            for (std::size_t i = 1; i < words.size(); ++i) {
-                std::string option = upper(words[i]);
-                unsigned long ordinal = 0;
-                if (option[0] == '@' && !e.numbered && parseNumber(option.substr(1), 0xFFFF, ordinal) && ordinal != 0) {
-                    e.entry.ordinal = static_cast<std::uint16_t>(ordinal);
-                    e.numbered = true;
-                } else if (option == "RESIDENTNAME") {
-                    e.entry.residentName = true;
-                } else if (option != "NODATA") {
-                    throw DefinitionError(number, "bad export option '" + words[i] + "'");
-                }
-            }
-            pending.push_back(std::move(e));
-            continue;
-        }
-        inExports = false;
-        if (keyword != "EXPORTS" && !seen.insert(keyword).second)
-            throw DefinitionError(number, keyword + " given twice");
-        auto needArguments = [&](std::size_t least, std::size_t most) {
-            if (words.size() - 1 < least || words.size() - 1 > most)
-                throw DefinitionError(number, "wrong number of arguments for " + keyword);
-        };
-        if (keyword == "LIBRARY") {
-            needArguments(1, 1);
-            if (!validName(words[1]))
-                throw DefinitionError(number, "bad library name '" + words[1] + "'");
-            definition.libraryName = upper(words[1]);
-        } else if (keyword == "DESCRIPTION") {
-            needArguments(1, 1);
-            if (words[1][0] != '\'' && words[1][0] != '"')
-                throw DefinitionError(number, "DESCRIPTION needs quoted text");
-        } else if (keyword == "EXETYPE") {
-            needArguments(1, 2);
-            if (upper(words[1]) != "WINDOWS")
-                throw DefinitionError(number, "EXETYPE must be WINDOWS");
-        } else if (keyword == "CODE" || keyword == "DATA") {
-            needArguments(1, 8);
-            const auto& allowed = keyword == "CODE" ? kCodeAttributes : kDataAttributes;
-            for (std::size_t i = 1; i < words.size(); ++i) {
-                if (!allowed.contains(upper(words[i])))
-                    throw DefinitionError(number, "unknown " + keyword + " attribute '" + words[i] + "'");
-            }
-        } else if (keyword == "HEAPSIZE") {
-            needArguments(1, 1);
-            unsigned long size = 0;
-            if (!parseNumber(words[1], 0xFFFF, size))
-                throw DefinitionError(number, "HEAPSIZE must be a number from 0 to 65535");
-            definition.heapSize = static_cast<std::uint16_t>(size);
-        } else if (keyword == "EXPORTS") {
-            needArguments(0, 0);
-            inExports = true;
-        } else if (keyword == "NAME") {
-            throw DefinitionError(number, "NAME describes an application; a library needs LIBRARY");
-        } else if (keyword == "STACKSIZE") {
-            throw DefinitionError(number, "a library has no stack of its own");
-        } else {
-            throw DefinitionError(number, keyword + " is not supported");
+using Words = std::vector<std::string>;
+
+void libraryStatement(const Words& words, int line, ParseState& state)
+{
+    if (!validName(words[1]))
+        throw DefinitionError(line, "bad library name '" + words[1] + "'");
+    state.definition.libraryName = upper(words[1]);
+}
+
+void descriptionStatement(const Words& words, int line, ParseState&)
+{
+    if (words[1][0] != '\'' && words[1][0] != '"')
+        throw DefinitionError(line, "DESCRIPTION needs quoted text");
+}
+
+void exeTypeStatement(const Words& words, int line, ParseState&)
+{
+    if (upper(words[1]) != "WINDOWS")
+        throw DefinitionError(line, "EXETYPE must be WINDOWS");
+}
+
+void attributes(const Words& words, int line, const std::set<std::string>& allowed)
+{
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        if (!allowed.contains(upper(words[i])))
+            throw DefinitionError(line, "unknown " + upper(words[0]) + " attribute '" + words[i] + "'");
+    }
+}
+
+void codeStatement(const Words& words, int line, ParseState&)
+{
+    attributes(words, line, kCodeAttributes);
+}
+
+void dataStatement(const Words& words, int line, ParseState&)
+{
+    attributes(words, line, kDataAttributes);
+}
+
+void heapSizeStatement(const Words& words, int line, ParseState& state)
+{
+    unsigned long size = 0;
+    if (!parseNumber(words[1], 0xFFFF, size))
+        throw DefinitionError(line, "HEAPSIZE must be a number from 0 to 65535");
+    state.definition.heapSize = static_cast<std::uint16_t>(size);
+}
+
+void exportsStatement(const Words&, int, ParseState& state)
+{
+    state.inExports = true;
+}
+
+void nameStatement(const Words&, int line, ParseState&)
+{
+    throw DefinitionError(line, "NAME describes an application; a library needs LIBRARY");
+}
+
+void stackSizeStatement(const Words&, int line, ParseState&)
+{
+    throw DefinitionError(line, "a library has no stack of its own");
+}
+
+void unsupportedStatement(const Words& words, int line, ParseState&)
+{
+    throw DefinitionError(line, upper(words[0]) + " is not supported");
+}
+
+constexpr std::size_t kAny = static_cast<std::size_t>(-1);
+
+struct Statement {
+    const char* keyword;
+    std::size_t leastArguments;
+    std::size_t mostArguments;
+    bool repeatable;
+    void (*handle)(const Words& words, int line, ParseState& state);
+};
+
+// Every statement a .def file may hold; the ones a library cannot use are
+// known so that they are refused by name.
+const Statement kStatements[] = {
+    { "LIBRARY", 1, 1, false, libraryStatement },
+    { "NAME", 0, kAny, false, nameStatement },
+    { "DESCRIPTION", 1, 1, false, descriptionStatement },
+    { "EXETYPE", 1, 2, false, exeTypeStatement },
+    { "CODE", 1, 8, false, codeStatement },
+    { "DATA", 1, 8, false, dataStatement },
+    { "HEAPSIZE", 1, 1, false, heapSizeStatement },
+    { "STACKSIZE", 0, kAny, false, stackSizeStatement },
+    { "EXPORTS", 0, 0, true, exportsStatement },
+    { "IMPORTS", 0, kAny, false, unsupportedStatement },
+    { "SEGMENTS", 0, kAny, false, unsupportedStatement },
+    { "STUB", 0, kAny, false, unsupportedStatement },
+    { "PROTMODE", 0, kAny, false, unsupportedStatement },
+    { "REALMODE", 0, kAny, false, unsupportedStatement },
+};
+
+const Statement* findStatement(const std::string& keyword)
+{
+    for (const Statement& statement : kStatements) {
+        if (keyword == statement.keyword)
+            return &statement;
+    }
+    return nullptr;
+}
+
+// name [@ordinal] [RESIDENTNAME] [NODATA]
+void exportLine(const Words& words, int line, ParseState& state)
+{
+    PendingExport e { {}, false, line };
+    e.entry.name = words[0];
+    if (e.entry.name.find('=') != std::string::npos)
+        throw DefinitionError(line, "exports under another internal name are not supported");
+    if (!validName(e.entry.name))
+        throw DefinitionError(line, "bad export name '" + e.entry.name + "'");
+    for (std::size_t i = 1; i < words.size(); ++i) {
+        std::string option = upper(words[i]);
+        unsigned long ordinal = 0;
+        if (option[0] == '@' && !e.numbered && parseNumber(option.substr(1), 0xFFFF, ordinal) && ordinal != 0) {
+            e.entry.ordinal = static_cast<std::uint16_t>(ordinal);
+            e.numbered = true;
+        } else if (option == "RESIDENTNAME") {
+            e.entry.residentName = true;
+        } else if (option != "NODATA") {
+            throw DefinitionError(line, "bad export option '" + words[i] + "'");
         }
     }
-    if (definition.libraryName.empty())
-        throw DefinitionError(number, "no LIBRARY statement");
-    if (definition.libraryName.size() > 8)
-        throw DefinitionError(number, "a module name has at most 8 characters");
+    state.pending.push_back(std::move(e));
+}
 
-    // Unnumbered exports take the lowest ordinals the numbered ones left free.
+void parseLine(const Words& words, int line, ParseState& state)
+{
+    std::string keyword = upper(words[0]);
+    const Statement* statement = findStatement(keyword);
+    if (!statement) {
+        if (!state.inExports)
+            throw DefinitionError(line, "unknown statement '" + words[0] + "'");
+        exportLine(words, line, state);
+        return;
+    }
+    state.inExports = false;
+    if (!statement->repeatable && !state.seen.insert(keyword).second)
+        throw DefinitionError(line, keyword + " given twice");
+    std::size_t arguments = words.size() - 1;
+    if (arguments < statement->leastArguments || arguments > statement->mostArguments)
+        throw DefinitionError(line, "wrong number of arguments for " + keyword);
+    statement->handle(words, line, state);
+}
+
+// Unnumbered exports take the lowest ordinals the numbered ones left free; the
+// exports come out in the order of their ordinals.
+void assignOrdinals(ParseState& state, int lastLine)
+{
     std::set<std::uint16_t> used;
     std::set<std::string> names;
-    for (const PendingExport& e : pending) {
+    for (const PendingExport& e : state.pending) {
         if (!names.insert(upper(e.entry.name)).second)
             throw DefinitionError(e.line, "'" + e.entry.name + "' exported twice");
         if (e.numbered && !used.insert(e.entry.ordinal).second)
             throw DefinitionError(e.line, "ordinal " + std::to_string(e.entry.ordinal) + " used twice");
     }
-    if (pending.size() > platform::kMaxModuleExports)
-        throw DefinitionError(number, "too many exports");
+    if (state.pending.size() > platform::kMaxModuleExports)
+        throw DefinitionError(lastLine, "too many exports");
     std::uint16_t next = 1;
-    for (PendingExport& e : pending) {
+    for (PendingExport& e : state.pending) {
         if (!e.numbered) {
             while (used.contains(next))
                 ++next;
             e.entry.ordinal = next;
             used.insert(next);
         }
-        definition.exports.push_back(e.entry);
+        state.definition.exports.push_back(e.entry);
     }
-    std::sort(definition.exports.begin(), definition.exports.end(),
+    std::sort(state.definition.exports.begin(), state.definition.exports.end(),
               [](const ExportEntry& a, const ExportEntry& b) { return a.ordinal < b.ordinal; });
-    return definition;
+}
+
+} // namespace
+
+ModuleDefinition parseModuleDefinition(const std::string& text)
+{
+    ParseState state;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        Words words = splitLine(line, number);
+        if (!words.empty())
+            parseLine(words, number, state);
+    }
+    if (state.definition.libraryName.empty())
+        throw DefinitionError(number, "no LIBRARY statement");
+    if (state.definition.libraryName.size() > 8)
+        throw DefinitionError(number, "a module name has at most 8 characters");
+    assignOrdinals(state, number);
+    return state.definition;
 }
 
 std::string versionScript(const ModuleDefinition& definition, const std::string& entryName)

@@ -1,9 +1,13 @@
+#include "platform/dialogs/print_dialog.h"
 #include "platform/print/printer.h"
 
 #include "platform/dialogs/common_dialogs.h"
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/gdi/recording.h"
+
+#include "tests/support/scratch_folder.h"
+#include "tests/support/scripted_printer.h"
 
 #include <gtest/gtest.h>
 
@@ -21,40 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Answers the print dialog with a set-up of its own (or keeps what the
-// dialog shows, when it has none) and notes what the dialog started from.
-class ScriptedPrinter : public platform::PrintDialogResponder {
-public:
-    bool choosePrinter(platform::PrinterSetup& setup) override
-    {
-        shown.push_back(setup);
-        if (answer)
-            setup = *answer;
-        return print;
-    }
-    platform::PrinterOutput output() const override { return kind; }
-
-    std::optional<platform::PrinterSetup> answer;
-    bool print = true;
-    platform::PrinterOutput kind = platform::PrinterOutput::Pdf;
-    std::vector<platform::PrinterSetup> shown;
-};
-
 class PrinterTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("printer_test_" + std::to_string(::getpid()));
-        fs::create_directories(dir_);
-        printer_ = std::make_shared<ScriptedPrinter>();
-        previous_ = platform::setPrintDialogResponder(printer_);
-    }
-    void TearDown() override
-    {
-        platform::setPrintDialogResponder(previous_);
-        fs::remove_all(dir_);
-    }
-
     static PRINTDLG parameters()
     {
         PRINTDLG p {};
@@ -62,23 +34,11 @@ protected:
         p.Flags = PD_RETURNDC;
         return p;
     }
-    platform::PrinterSetup setup(const char* file) const
-    {
-        platform::PrinterSetup s;
-        s.outputPath = (dir_ / file).string();
-        return s;
-    }
-    std::vector<std::string> filesInDir() const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(dir_))
-            names.push_back(entry.path().filename().string());
-        return names;
-    }
+    platform::PrinterSetup setup(const char* file) const { return scripted::pdfPrinterWriting(folder_.file(file)); }
+    std::vector<std::string> filesInDir() const { return folder_.fileNames(); }
 
-    fs::path dir_;
-    std::shared_ptr<ScriptedPrinter> printer_;
-    std::shared_ptr<platform::PrintDialogResponder> previous_;
+    scratch::ScratchFolder folder_ { "printer_test" };
+    scripted::InstalledPrinter printer_;
 };
 
 TEST_F(PrinterTest, PrintDialogRefusesWrongSizeAndMissingResponder)
@@ -252,7 +212,7 @@ TEST_F(PrinterTest, DocumentAppearsOnlyAtEndDoc)
     EXPECT_TRUE(filesInDir().empty());
     EXPECT_GT(EndDoc(dc), 0);
     EXPECT_EQ(filesInDir(), std::vector<std::string> { "graph.pdf" });
-    std::ifstream in(dir_ / "graph.pdf", std::ios::binary);
+    std::ifstream in(folder_.file("graph.pdf"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
     EXPECT_LT(StartDoc(dc, &info), 0) << "one document per context";
@@ -311,7 +271,7 @@ TEST_F(PrinterTest, WholePagesBetweenStartPageAndEndPage)
     EXPECT_TRUE(filesInDir().empty());
     EXPECT_GT(EndDoc(dc), 0);
     DeleteDC(dc);
-    std::ifstream in(dir_ / "pages.pdf", std::ios::binary);
+    std::ifstream in(folder_.file("pages.pdf"), std::ios::binary);
     std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     std::size_t pages = 0;
     for (std::size_t at = bytes.find("/Type /Page"); at != std::string::npos; at = bytes.find("/Type /Page", at + 1))

@@ -1,6 +1,8 @@
 // Runs one of the build's tools on files in a scratch folder.
 #pragma once
 
+#include "tests/support/scratch_folder.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,34 +20,10 @@ struct ToolRun {
     std::string errors;
 };
 
-class ScratchFolder {
+// A scratch folder that can also run the build's tools on its files.
+class ScratchFolder : public scratch::ScratchFolder {
 public:
-    explicit ScratchFolder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid())))
-    {
-        std::filesystem::create_directories(path_);
-    }
-    ~ScratchFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    std::filesystem::path file(const std::string& name) const { return path_ / name; }
-
-    void write(const std::string& name, const std::string& contents) const
-    {
-        std::ofstream out(file(name), std::ios::binary | std::ios::trunc);
-        out << contents;
-    }
-
-    std::vector<std::uint8_t> read(const std::string& name) const
-    {
-        std::ifstream in(file(name), std::ios::binary);
-        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
+    using scratch::ScratchFolder::ScratchFolder;
 
     // Runs `tool` from the build's bin folder with `arguments` (quoted by the
     // caller where needed); its standard error is captured.
@@ -61,8 +39,6 @@ public:
         return result;
     }
 
-private:
-    std::filesystem::path path_;
 };
 
 } // namespace tool_test
