@@ -5,9 +5,15 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -77,8 +83,8 @@ std::unique_ptr<FontFile> loadFontFile(const char* path)
 FontFile* fontFile(bool bold)
 {
     // Kept for the life of the process: every realised font points into them.
-    static std::unique_ptr<FontFile> regular = loadFontFile(kRegularFontPath);
-    static std::unique_ptr<FontFile> boldFile = loadFontFile(kBoldFontPath);
+    static std::unique_ptr<FontFile> regular = loadFontFile(fontFilePath(false).c_str());
+    static std::unique_ptr<FontFile> boldFile = loadFontFile(fontFilePath(true).c_str());
     return bold ? boldFile.get() : regular.get();
 }
 
@@ -178,6 +184,30 @@ void appendUtf8(std::string& out, char32_t c)
 }
 
 } // namespace
+
+std::string fontFilePath(bool bold)
+{
+    std::string path = bold ? kBoldFontPath : kRegularFontPath;
+    const char* folder = std::getenv("MA_FONT_DIR");
+    if (!folder || !*folder)
+        return path;
+    return std::string(folder) + path.substr(path.find_last_of('/'));
+}
+
+std::string fontFilesProblem()
+{
+    for (bool bold : { false, true }) {
+        if (fontFile(bold))
+            continue;
+        std::string path = fontFilePath(bold);
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string why = fd < 0 ? std::strerror(errno) : "not a font file FreeType can read";
+        if (fd >= 0)
+            ::close(fd);
+        return path + ": cannot read the font file: " + why;
+    }
+    return {};
+}
 
 RealizedFont::RealizedFont(FontFile* file, int emPixels, bool bold)
     : file_(file)

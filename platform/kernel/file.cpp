@@ -300,6 +300,19 @@ UINT _lwrite(HFILE handle, const void* buffer, UINT count)
 
 namespace platform {
 
+bool isRegularFile(HFILE handle)
+{
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    OpenFile* file = t.find(handle);
+    if (!file)
+        return false;
+    if (file->kind == OpenFile::Kind::Memory)
+        return true;
+    struct stat info {};
+    return fstat(file->descriptor, &info) == 0 && S_ISREG(info.st_mode);
+}
+
 void discardFile(HFILE handle)
 {
     auto& t = table();

@@ -55,6 +55,10 @@ UINT _lwrite(HFILE file, const void* buffer, UINT count);
 
 namespace platform {
 
+// Whether the handle is open on a regular file (or bytes in memory): false for
+// a device, a FIFO, a socket and a handle that is not open.
+bool isRegularFile(HFILE file);
+
 // Closes a handle without keeping what was written: a file from _lcreat
 // leaves its target as it was.
 void discardFile(HFILE file);
