@@ -164,6 +164,10 @@ HWND createDialog(HINSTANCE instance, const DialogTemplate& t, HWND owner, DLGPR
 {
     if (owner && !IsWindow(owner))
         return 0;
+    // A template may name a class whose procedure never calls DefDlgProc; what
+    // the dialog manager keeps for the dialog must go with the window all the
+    // same.
+    platform::detail::setWindowFreedHook(cleanUp);
     DialogInfo info;
     info.procedure = procedure;
     info.baseUnits = systemFontUnits();
