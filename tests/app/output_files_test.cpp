@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -400,6 +401,35 @@ TEST_F(OutputFiles, AReadOnlyFolderAndAFullDisk)
             EXPECT_EQ(stateOf(full), before) << "the old file stands and no temporary is left";
         });
     }
+}
+
+// Without the font files nothing is drawn at all, rather than pictures and
+// pages without text: the run names the font file and stops before any work.
+// The saved report needs no fonts.
+TEST_F(OutputFiles, MissingFontsAreNamedOnceAndNothingIsDrawn)
+{
+    fs::path noFonts = scratch_.path() / "no_fonts";
+    fs::create_directory(noFonts);
+    setenv("MA_FONT_DIR", noFonts.c_str(), 1);
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        fs::path folder = scratch_.path() / (std::string(writer.name) + "_fonts");
+        fs::create_directory(folder);
+        std::string target = named(folder, writer);
+        CliSetup setup;
+        setup.stdoutPath = "/dev/null";
+        CliRun run = runCli({ kSample, writer.option, target }, scratch_, setup);
+        if (std::string(writer.option) == "--save") {
+            EXPECT_EQ(run.status, 0);
+            EXPECT_TRUE(writer.complete(readFile(target)));
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "movie-analysis: " + (noFonts / "DejaVuSans.ttf").string()
+                      + ": cannot read the font file: No such file or directory\n");
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+    unsetenv("MA_FONT_DIR");
 }
 
 // A run of the program that the test does not wait for.
