@@ -9,7 +9,9 @@
 // umask's. A target that is a symbolic link is replaced as a link: the link
 // itself gives way to the new file, whatever it pointed to stays as it was.
 // While a temporary exists, SIGINT and SIGTERM remove it before the process
-// ends as the signal would have ended it.
+// ends as the signal would have ended it (unless the program handles or
+// ignores the signal itself). At most 64 temporaries exist at once; opening
+// one more fails with EMFILE.
 #pragma once
 
 #include <cstddef>

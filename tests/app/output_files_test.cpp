@@ -466,7 +466,7 @@ int finish(pid_t child)
 TEST_F(OutputFiles, AnInterruptedRunLeavesTheOldFileOrAWholeNewOne)
 {
     for (const Writer& writer : kWriters) {
-        for (int delayMs : { 15, 40, 80 }) {
+        for (int delayMs : { 15, 30, 45, 60, 75 }) {
             SCOPED_TRACE(std::string(writer.name) + ", SIGINT after " + std::to_string(delayMs) + " ms");
             fs::path folder = scratch_.path() / (std::string(writer.name) + "_int_" + std::to_string(delayMs));
             fs::create_directory(folder);
