@@ -106,20 +106,13 @@ enum class Continues { Nothing, Create, OpenForWriting };
 void settle(const char* path, Continues call)
 {
     auto& f = files();
-    bool samePath = false;
-    if (f.pendingDelete) {
-        samePath = path && *f.pendingDelete == path;
-        if (!(call == Continues::Create && samePath))
-            unlink(f.pendingDelete->c_str());
-        if (!(call == Continues::Create && samePath))
-            f.pendingDelete.reset();
+    if (f.pendingDelete && !(call == Continues::Create && path && *f.pendingDelete == path)) {
+        unlink(f.pendingDelete->c_str());
+        f.pendingDelete.reset();
     }
-    if (f.created) {
-        samePath = path && f.created->path == path;
-        if (!(samePath && call != Continues::Nothing)) {
-            _lclose(f.created->file);
-            f.created.reset();
-        }
+    if (f.created && !(call != Continues::Nothing && path && f.created->path == path)) {
+        _lclose(f.created->file);
+        f.created.reset();
     }
 }
 
