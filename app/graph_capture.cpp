@@ -9,6 +9,9 @@
 #include "platform/user/window_input.h"
 #include "plugin/base/resource_ids.h"
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 bool EndsWith(const std::string& text, const std::string& tail)
@@ -20,7 +23,7 @@ bool EndsWith(const std::string& text, const std::string& tail)
 // origin is the frame's top-left corner, so what lands there is exactly the
 // frame's contents. The context stands for the screen: the graph is drawn as
 // the dialog draws it, without the printed title.
-std::string WriteGraph(HWND dialog, const GraphCapture& capture)
+CaptureProblem WriteGraph(HWND dialog, const GraphCapture& capture)
 {
     RECT frame;
     HostGetItemRect(dialog, IDC_GRAPH_FRAME, &frame);
@@ -33,34 +36,40 @@ std::string WriteGraph(HWND dialog, const GraphCapture& capture)
     bool svg = EndsWith(capture.graphPath, ".svg");
     HDC dc = svg ? platform::createSvgDC(capture.graphPath.c_str(), width, height)
                  : platform::createBitmapDC(width, height);
+    if (!dc && svg)
+        return { capture.graphPath, "cannot write the graph: " + std::string(std::strerror(errno)) };
     if (!dc)
-        return "cannot make a picture of " + std::to_string(width) + " x " + std::to_string(height);
+        return { capture.graphPath,
+                 "cannot write the graph: cannot make a picture of " + std::to_string(width) + " x "
+                     + std::to_string(height) };
     platform::setStandsForScreen(dc, true);
     SetViewportOrg(dc, -frame.left, -frame.top);
     platform::setPaintRedirect(dialog, dc);
     InvalidateRect(dialog, nullptr, TRUE);
     UpdateWindow(dialog);
     platform::setPaintRedirect(dialog, 0);
-    bool written = svg || platform::writeDcPng(dc, capture.graphPath.c_str());
-    DeleteDC(dc); // an SVG file is finished here
-    return written ? std::string() : "cannot write the picture";
+    int error = svg ? platform::finishSvgDC(dc) : platform::writeDcPng(dc, capture.graphPath.c_str()) ? 0 : errno;
+    DeleteDC(dc);
+    if (error != 0)
+        return { capture.graphPath, "cannot write the graph: " + std::string(std::strerror(error)) };
+    return {};
 }
 
 } // namespace
 
-bool WriteScreenshot(const std::string& path)
+int WriteScreenshot(const std::string& path)
 {
     platform::paintAll();
-    return platform::writeScreenPng(path.c_str());
+    return platform::writeScreenPng(path.c_str()) ? 0 : errno;
 }
 
-std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
+CaptureProblem CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
 {
     HWND button = GetDlgItem(analysisWindow, IDC_DATA_RATE_BUTTON);
     if (!button || !IsWindowEnabled(button))
-        return "no video track: there is no data-rate graph to draw";
+        return { "", "no video track: there is no data-rate graph to draw" };
 
-    std::string error;
+    CaptureProblem error;
     enum class Step { Options, Capture, Print, Done } step = Step::Options;
     auto previous = platform::setInputSource([&]() -> bool {
         HWND dialog = GetActiveWindow();
@@ -74,7 +83,7 @@ std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
             step = Step::Capture;
             HWND keyframes = GetDlgItem(dialog, IDC_GRAPH_KEYFRAMES);
             if (capture.keyframes && !IsWindowEnabled(keyframes)) {
-                error = "no delta frames: the movie has only keyframes, so Show Keyframes is off";
+                error = { "", "no delta frames: the movie has only keyframes, so Show Keyframes is off" };
                 step = Step::Done;
                 return platform::postClick(GetDlgItem(dialog, IDC_GRAPH_DONE));
             }
@@ -82,13 +91,12 @@ std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
                 return platform::postClick(keyframes);
         }
         step = capture.printPath.empty() ? Step::Done : Step::Print;
-        if (!capture.screenshotPath.empty() && !WriteScreenshot(capture.screenshotPath))
-            error = capture.screenshotPath + ": cannot write the screenshot";
-        if (error.empty() && !capture.graphPath.empty()) {
-            std::string problem = WriteGraph(dialog, capture);
-            if (!problem.empty())
-                error = capture.graphPath + ": " + problem;
+        if (!capture.screenshotPath.empty()) {
+            if (int failed = WriteScreenshot(capture.screenshotPath))
+                error = { capture.screenshotPath, "cannot write the screenshot: " + std::string(std::strerror(failed)) };
         }
+        if (error.empty() && !capture.graphPath.empty())
+            error = WriteGraph(dialog, capture);
         if (step == Step::Print && error.empty())
             return platform::postClick(GetDlgItem(dialog, IDC_GRAPH_PRINT));
         step = Step::Done;
@@ -97,6 +105,6 @@ std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
     platform::clickButton(button);
     platform::setInputSource(previous);
     if (error.empty() && step != Step::Done)
-        error = "the data-rate graph did not open";
+        error = { "", "the data-rate graph did not open" };
     return error;
 }

@@ -15,10 +15,18 @@ struct GraphCapture {
     std::string printPath; // press "Print..." (the print dialog's answer is the caller's)
 };
 
+// What went wrong, and with what: a file, or "" for the movie.
+struct CaptureProblem {
+    std::string subject;
+    std::string message;
+    bool empty() const { return message.empty(); }
+};
+
 // Presses the analysis window's "Data Rate..." button and, while the graph
 // dialog is up, writes what `capture` asks for; then closes the dialog with
-// "Done". Returns an empty string, or what went wrong.
-std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture);
+// "Done". Returns no problem, or what went wrong.
+CaptureProblem CaptureGraph(HWND analysisWindow, const GraphCapture& capture);
 
-// Paints every window and writes the screen as PNG.
-bool WriteScreenshot(const std::string& path);
+// Paints every window and writes the screen as PNG: 0, or the errno value of
+// why the file could not be written.
+int WriteScreenshot(const std::string& path);

@@ -12,6 +12,7 @@
 // The end-to-end tests check that the two lines are the same.
 
 #include "app/graph_capture.h"
+#include "app/output_targets.h"
 #include "app/text_output.h"
 #include "host/application.h"
 #include "host/settings.h"
@@ -36,6 +37,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -64,8 +66,8 @@ index without decoding any media. Without MOVIE, ask for one on a terminal.
       --save FILE            also save the report to FILE, as the analysis
                              window's save command does; a FILE without an
                              extension gets ".txt"
-      --force                let --save and the print options replace an
-                             existing FILE
+      --force                let the options that write a FILE replace an
+                             existing one
       --decimal-separator C  write C between a number's units and decimals
                              (default: the locale's decimal point)
       --timecode TEXT        report TEXT as the movie's timecode instead of
@@ -96,9 +98,18 @@ index without decoding any media. Without MOVIE, ask for one on a terminal.
 The report goes to standard output in UTF-8 with LF line ends. The saved file
 holds the plug-in's own bytes: CR LF line ends and one closing zero byte.
 
+Every FILE is checked before the movie is read: an existing one is replaced
+only with --force, two options may not name the same file, and a FILE that
+cannot be written (a folder, a missing or read-only folder, a name too long)
+is refused. Each FILE is written beside its name and renamed over it only
+when it is complete, so an old file stays as it was when writing fails or is
+interrupted. A FILE that is a symbolic link is replaced as a link: the link
+gives way to the new file, and what it pointed to is left alone. A replaced
+file keeps its permissions.
+
 Exit status:
   0  the report was made (and saved)
-  1  bad options, or the report could not be written or saved
+  1  bad options, or the report or a requested FILE could not be written
   2  no movie: missing, unreadable, not an AVI movie, or none chosen
   3  the report was made from a damaged movie; a message says what is wrong
 )";
@@ -143,7 +154,9 @@ public:
     // the path given. A save alert names the file saved to.
     void alert(const std::string& message, const std::string& subject) override
     {
-        complain(saving_ ? subject : movie_, message);
+        // Saving and printing name the file they could not write.
+        bool aboutTheFile = (saving_ || !printTo_.empty()) && !subject.empty();
+        complain(aboutTheFile ? subject : movie_, message);
         ++alerts_;
     }
 
@@ -199,7 +212,8 @@ public:
     {
         if (printTo_.empty())
             return false;
-        if (fs::exists(printTo_) && !options_.force) {
+        std::error_code error;
+        if (fs::exists(fs::symlink_status(printTo_, error)) && !options_.force) {
             complain(printTo_, "cannot print: File exists; use --force to replace it");
             printRefused_ = true;
             return false;
@@ -349,14 +363,22 @@ bool saveReport(const host::Plugin& plugin, HWND window, CommandLineResponder& r
 bool printReport(const host::Plugin& plugin, HWND window, CommandLineResponder& responder, const Options& options)
 {
     responder.printTo(options.printReportTo);
+    platform::forgetLastDocumentOutcome();
     int alertsBefore = responder.alerts();
     HostMessage print { HOST_MSG_COMMAND, HOST_CMD_PRINT };
     plugin.xmessage(window, &print);
     pumpMessages();
     responder.printTo("");
+    // The host's alert says that printing failed; the printer tells why.
+    std::optional<platform::DocumentOutcome> printed = platform::lastDocumentOutcome();
+    if (printed && printed->error != 0) {
+        complain(options.printReportTo, std::string("cannot print: ") + std::strerror(printed->error));
+        return false;
+    }
     if (responder.printRefused() || responder.alerts() > alertsBefore)
         return false;
-    if (!fs::exists(options.printReportTo)) {
+    std::error_code error;
+    if (!fs::exists(options.printReportTo, error)) {
         complain(options.printReportTo, "cannot print: no document was written");
         return false;
     }
@@ -445,24 +467,34 @@ int run(Options& options)
             if (!options.capture.graphPath.empty() || !options.capture.printPath.empty()) {
                 const std::string& printPath = options.capture.printPath;
                 responder.printTo(printPath);
-                std::string problem;
+                platform::forgetLastDocumentOutcome();
+                CaptureProblem problem;
                 {
                     PrintProgressEcho echo;
                     problem = CaptureGraph(window, options.capture);
                 }
                 responder.printTo("");
+                // The plug-in does not look at EndDoc's result; the printer
+                // tells what became of the document.
+                std::optional<platform::DocumentOutcome> printed = platform::lastDocumentOutcome();
                 if (!problem.empty()) {
-                    complain(responder.movie(), problem);
+                    complain(problem.subject.empty() ? responder.movie() : problem.subject, problem.message);
                     status = kExitFailure;
                 } else if (responder.printRefused()) {
                     status = kExitFailure; // already told
-                } else if (!printPath.empty() && !fs::exists(printPath)) {
+                } else if (!printPath.empty() && !printed) {
                     complain(printPath, "cannot print: no document was written");
                     status = kExitFailure;
+                } else if (!printPath.empty() && printed->error != 0) {
+                    complain(printPath, std::string("cannot print: ") + std::strerror(printed->error));
+                    status = kExitFailure;
                 }
-            } else if (!options.capture.screenshotPath.empty() && !WriteScreenshot(options.capture.screenshotPath)) {
-                complain(options.capture.screenshotPath, "cannot write the screenshot");
-                status = kExitFailure;
+            } else if (!options.capture.screenshotPath.empty()) {
+                if (int failed = WriteScreenshot(options.capture.screenshotPath)) {
+                    complain(options.capture.screenshotPath,
+                             std::string("cannot write the screenshot: ") + std::strerror(failed));
+                    status = kExitFailure;
+                }
             }
             host::closePluginWindow(window);
             pumpMessages();
@@ -474,6 +506,36 @@ int run(Options& options)
     platform::setFileDialogResponder(nullptr);
     platform::setPrintDialogResponder(nullptr);
     return status;
+}
+
+// The name the save dialog makes of --save's FILE: one without an extension
+// gets the plug-in's ".txt".
+std::string savedName(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('/');
+    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.find_last_of('.');
+    bool hasExtension = dot != std::string::npos && dot > start;
+    return hasExtension || path.empty() || path.back() == '.' || path.back() == '/' ? path : path + ".txt";
+}
+
+// Every file the options ask for, as the writers will name them.
+std::vector<OutputTarget> outputTargets(const Options& options)
+{
+    // The save dialog's file buffer holds 260 bytes with the terminator.
+    constexpr std::size_t kMaxSavePath = 259;
+    std::vector<OutputTarget> targets;
+    if (!options.saveTo.empty())
+        targets.push_back({ "--save", savedName(options.saveTo), "cannot save", false, kMaxSavePath });
+    if (!options.printReportTo.empty())
+        targets.push_back({ "--print-report", options.printReportTo, "cannot print", true, 0 });
+    if (!options.capture.printPath.empty())
+        targets.push_back({ "--print-graph", options.capture.printPath, "cannot print", true, 0 });
+    if (!options.capture.graphPath.empty())
+        targets.push_back({ "--graph", options.capture.graphPath, "cannot write the graph", true, 0 });
+    if (!options.capture.screenshotPath.empty())
+        targets.push_back({ "--screenshot", options.capture.screenshotPath, "cannot write the screenshot", true, 0 });
+    return targets;
 }
 
 // A CLI11 check that a text fits a field of the host's timecode record.
@@ -560,8 +622,9 @@ int commandLine(int argc, char** argv)
         std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
         return kExitFailure;
     }
-    if (options.force && options.saveTo.empty() && options.capture.printPath.empty() && options.printReportTo.empty()) {
-        complain("", "--force requires --save, --print-graph or --print-report");
+    if (options.force && options.saveTo.empty() && options.capture.printPath.empty() && options.printReportTo.empty()
+        && options.capture.graphPath.empty() && options.capture.screenshotPath.empty()) {
+        complain("", "--force requires an option that writes a FILE");
         std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
         return kExitFailure;
     }
@@ -583,6 +646,12 @@ int commandLine(int argc, char** argv)
         complain(options.movie, whyNoMovie(options.movie));
         return kExitNoMovie;
     }
+    std::vector<OutputRefusal> refusals = PlanOutputs(outputTargets(options),
+                                                      options.force ? ReplaceExisting::Yes : ReplaceExisting::No);
+    for (const OutputRefusal& refusal : refusals)
+        complain(refusal.path, refusal.message);
+    if (!refusals.empty())
+        return kExitFailure;
     return run(options);
 }
 
@@ -591,7 +660,16 @@ int commandLine(int argc, char** argv)
 int main(int argc, char** argv)
 {
     noteLiveCounts("start");
-    int status = commandLine(argc, argv);
+    int status = kExitFailure;
+    // Nothing below throws on purpose; whatever a library throws ends the run
+    // with a message, not an abort.
+    try {
+        status = commandLine(argc, argv);
+    } catch (const std::exception& e) {
+        complain("", e.what());
+    } catch (...) {
+        complain("", "an unexpected error ended the run");
+    }
     noteLiveCounts("end");
     return status;
 }

@@ -60,6 +60,11 @@ pids="$pids $!"
 # shellcheck disable=SC2086
 link graph_fuzzer "$root/fuzz/graph_fuzzer.cpp" $all_objects &
 pids="$pids $!"
+# A module's resources, tampered with, through the resource loader, the string
+# tables, the dialog manager, the host's button row and the save dialog.
+# shellcheck disable=SC2086
+link resources_fuzzer "$root/fuzz/resources_fuzzer.cpp" $all_objects &
+pids="$pids $!"
 # shellcheck disable=SC2086
 $CXX -std=c++20 -g -O1 -I"$root" -o "$out/make_read_movie_seeds" "$root/fuzz/make_seeds.cpp" \
     "$root/tests/support/avi_writer.cpp" &

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the three fuzz targets side by side, each for FUZZ_TIME seconds (900 by
+# Runs the four fuzz targets side by side, each for FUZZ_TIME seconds (900 by
 # default) on FUZZ_WORKERS processes (a third of the cores by default),
 # starting from the committed seeds and the sample movies, then prints each
 # target's executions, coverage and findings. Build first: make fuzz.
@@ -13,7 +13,7 @@ workers=${FUZZ_WORKERS:-$(( cores / 3 > 0 ? cores / 3 : 1 ))}
 export FUZZ_PLUGIN="$root/build/bin/analysis.zlx"
 
 campaign="$out/campaign"
-for target in read_movie analysis graph; do
+for target in read_movie analysis graph resources; do
     dir="$campaign/$target"
     mkdir -p "$dir/corpus" "$dir/artifacts"
     cp "$root/fuzz/corpus/$target"/* "$dir/corpus/"
@@ -28,7 +28,7 @@ for target in read_movie analysis graph; do
 done
 wait
 
-for target in read_movie analysis graph; do
+for target in read_movie analysis graph resources; do
     dir="$campaign/$target"
     executions=$(cat "$dir"/fuzz-*.log | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ s += $1 } END { print s + 0 }')
     coverage=$(grep -h -o 'cov: [0-9]* ft: [0-9]*' "$dir"/fuzz-*.log | sort -t' ' -k2 -n | tail -1)

@@ -1,27 +1,54 @@
 // The host's file services over POSIX files. File references are small numbers
 // of the host's own, not descriptors.
+//
+// Every file the host creates is written through the platform's _lcreat, so it
+// appears under its name only when it is closed whole. Callers replace a file
+// by deleting it and creating it again; so that the old file is not lost when
+// the new one fails, a deletion waits: it is carried out at the host's next
+// file call, unless that call creates the same path again, which makes the
+// new file replace the old one when it is closed.
 
 #include "host/internal.h"
 #include "host/testing.h"
 #include "host/zelminfo.h"
+#include "platform/kernel/file.h"
 #include "platform/kernel/handle_table.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <map>
 #include <optional>
+#include <string>
+#include <utility>
 
 namespace {
 
+// An open host file: a descriptor of an existing file, or a new file of the
+// platform's that replaces its target when it is closed.
+struct HostFile {
+    int descriptor = -1;
+    HFILE replacement = HFILE_ERROR;
+    bool failed = false; // a write went wrong: the new file must not stand
+};
+
+// A file created and not yet opened.
+struct CreatedFile {
+    std::string path;
+    HFILE file = HFILE_ERROR;
+};
+
 struct OpenFiles {
-    std::map<std::int16_t, int> descriptors;
+    std::map<std::int16_t, HostFile> descriptors;
     // References are handed out in rising order and wrap around.
     platform::HandleNumbering<std::int16_t> references { { 1, INT16_MAX } };
+    std::optional<std::string> pendingDelete;
+    std::optional<CreatedFile> created;
 
     // 0 when every reference is taken.
-    std::int16_t add(int fd)
+    std::int16_t add(HostFile fd)
     {
         std::int16_t reference
             = references.pick([this](std::int16_t candidate) { return descriptors.contains(candidate); });
@@ -71,35 +98,85 @@ bool validPath(const char* path)
     return path && path[0] != '\0';
 }
 
+// What a file call may continue of the calls before it.
+enum class Continues { Nothing, Create, OpenForWriting };
+
+// Carries out what earlier calls left waiting, unless this call continues it:
+// a deletion is done, a file created and never opened stands empty.
+void settle(const char* path, Continues call)
+{
+    auto& f = files();
+    if (f.pendingDelete && !(call == Continues::Create && path && *f.pendingDelete == path)) {
+        unlink(f.pendingDelete->c_str());
+        f.pendingDelete.reset();
+    }
+    if (f.created && !(call != Continues::Nothing && path && f.created->path == path)) {
+        _lclose(f.created->file);
+        f.created.reset();
+    }
+}
+
 } // namespace
 
 std::int16_t HostDeleteFile(std::int16_t, std::int32_t, const char* path)
 {
+    settle(path, Continues::Nothing);
     if (!validPath(path))
         return kHostFileNotFound;
-    return unlink(path) == 0 ? 0 : errorFromErrno();
+    struct stat status {};
+    if (lstat(path, &status) != 0)
+        return errorFromErrno();
+    if (S_ISDIR(status.st_mode))
+        return kHostIoError;
+    std::string folder(path);
+    std::size_t slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : slash == 0 ? "/" : folder.substr(0, slash);
+    if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return errorFromErrno();
+    files().pendingDelete = path;
+    return 0;
 }
 
 std::int16_t HostCreateFile(std::int16_t, std::int32_t, const char* path, std::uint32_t, std::uint32_t)
 {
+    settle(path, Continues::Create);
     if (!validPath(path))
         return kHostFileNotFound;
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
+    auto& f = files();
+    bool replacing = f.pendingDelete == path;
+    f.pendingDelete.reset(); // a failed creation keeps the old file
+    struct stat status {};
+    if (f.created || (!replacing && lstat(path, &status) == 0))
+        return kHostFileExists;
+    HFILE file = _lcreat(path, 0);
+    if (file == HFILE_ERROR)
         return errorFromErrno();
-    close(fd);
+    f.created = CreatedFile { path, file };
     return 0;
 }
 
 std::int16_t HostOpenFile(std::int16_t, std::int32_t, const char* path, std::int16_t permission, std::int16_t* fileRef)
 {
+    settle(path, permission == kHostPermissionRead ? Continues::Nothing : Continues::OpenForWriting);
     if (!validPath(path))
         return kHostFileNotFound;
+    auto& f = files();
+    if (f.created) {
+        CreatedFile created = *f.created;
+        f.created.reset();
+        std::int16_t ref = f.add({ -1, created.file, false });
+        if (ref == 0) {
+            _lclose(created.file); // it stays, empty, as a created file does
+            return kHostTooManyFiles;
+        }
+        *fileRef = ref;
+        return 0;
+    }
     int flags = (permission == kHostPermissionRead ? O_RDONLY : O_WRONLY) | O_CLOEXEC;
     int fd = open(path, flags);
     if (fd < 0)
         return errorFromErrno();
-    std::int16_t ref = files().add(fd);
+    std::int16_t ref = files().add({ fd, HFILE_ERROR, false });
     if (ref == 0) {
         close(fd);
         return kHostTooManyFiles;
@@ -110,6 +187,7 @@ std::int16_t HostOpenFile(std::int16_t, std::int32_t, const char* path, std::int
 
 std::int16_t HostWriteFile(std::int16_t fileRef, std::int32_t* count, const void* bytes)
 {
+    settle(nullptr, Continues::Nothing);
     auto& descriptors = files().descriptors;
     auto it = descriptors.find(fileRef);
     if (it == descriptors.end() || !count || *count < 0)
@@ -122,16 +200,22 @@ std::int16_t HostWriteFile(std::int16_t fileRef, std::int32_t* count, const void
         if (auto& room = injected().bytesLeft) {
             if (*room == 0) {
                 *count = written;
+                it->second.failed = true;
                 return kHostIoError;
             }
             if (*room < chunk)
                 chunk = static_cast<std::size_t>(*room);
         }
-        ssize_t n = write(it->second, next, chunk);
+        ssize_t n = 0;
+        if (it->second.replacement != HFILE_ERROR)
+            n = _hwrite(it->second.replacement, next, static_cast<LONG>(chunk));
+        else
+            n = write(it->second.descriptor, next, chunk);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
             *count = written;
+            it->second.failed = true;
             return kHostIoError;
         }
         if (auto& room = injected().bytesLeft)
@@ -146,16 +230,25 @@ std::int16_t HostWriteFile(std::int16_t fileRef, std::int32_t* count, const void
 
 std::int16_t HostCloseFile(std::int16_t fileRef)
 {
+    settle(nullptr, Continues::Nothing);
     auto& descriptors = files().descriptors;
     auto it = descriptors.find(fileRef);
     if (it == descriptors.end())
         return kHostBadFileRef;
-    int result = close(it->second);
+    HostFile file = it->second;
     descriptors.erase(it);
-    if (injected().failNextClose) {
-        injected().failNextClose = false;
+    bool failClose = std::exchange(injected().failNextClose, false);
+    int result = 0;
+    if (file.replacement == HFILE_ERROR) {
+        result = close(file.descriptor);
+    } else if (file.failed || failClose) {
+        platform::discardFile(file.replacement);
         result = -1;
+    } else {
+        result = _lclose(file.replacement) == 0 ? 0 : -1;
     }
+    if (failClose)
+        result = -1;
     // A failed close may be the first report of a failed write.
     return result == 0 ? 0 : kHostIoError;
 }
@@ -164,7 +257,7 @@ namespace host::detail {
 
 std::size_t openHostFileCount()
 {
-    return files().descriptors.size();
+    return files().descriptors.size() + (files().created ? 1 : 0);
 }
 
 } // namespace host::detail

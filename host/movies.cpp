@@ -127,6 +127,12 @@ HFILE HostOpenMovieFile(MovieRef movie, std::int16_t /*mode*/)
         HFILE file = m->memory ? platform::openMemoryFile(*m->memory) : _lopen(m->path.c_str(), OF_READ);
         if (file == HFILE_ERROR)
             return HFILE_ERROR;
+        // A device or a FIFO is no movie: /dev/zero would be read for as
+        // long as the reader's limits allow.
+        if (!platform::isRegularFile(file)) {
+            _lclose(file);
+            return HFILE_ERROR;
+        }
         m->file = file;
     }
     ++m->fileOpenCount;

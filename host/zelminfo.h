@@ -131,8 +131,13 @@ inline constexpr std::int16_t kHostBadFileRef = -51;
 inline constexpr std::int16_t kHostPermissionWrite = 1;
 inline constexpr std::int16_t kHostPermissionRead = 2;
 
+// The file goes at the host's next file call; when that call creates the same
+// path again, the new file replaces the old one only once it is closed whole,
+// and a new file that fails leaves the old one in place.
 std::int16_t HostDeleteFile(std::int16_t volume, std::int32_t directory, const char* path);
-// Creates a new, empty file; fails when one of that name exists.
+// Creates a new, empty file; fails when one of that name exists. The file is
+// written beside its name and takes it when it is closed (a file that is
+// never opened stands, empty, at the host's next file call).
 std::int16_t HostCreateFile(std::int16_t volume, std::int32_t directory, const char* path, std::uint32_t creator,
                             std::uint32_t fileType);
 std::int16_t HostOpenFile(std::int16_t volume, std::int32_t directory, const char* path, std::int16_t permission,

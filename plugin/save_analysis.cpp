@@ -32,7 +32,10 @@ void FilterSeparatorsToNul(char* text)
 void SaveAnalysis(HWND window)
 {
     char title[256];
-    char filter[256];
+    // A filter list ends in two NULs. The zeroed buffer and its last two bytes
+    // kept zero give one even when a changed module's string 43 lacks "##",
+    // so the dialog never reads past the buffer.
+    char filter[256] = {};
     char extensionString[256];
     char extension[10];
     HostGetIndexedString(title, PLUGIN_STRING_LIST, kStrSaveTitle);
@@ -40,6 +43,7 @@ void SaveAnalysis(HWND window)
     HostGetIndexedString(extensionString, PLUGIN_STRING_LIST, kStrSaveExtension);
     // The extension has a buffer of its own, shorter than a fetched string.
     lstrcpyn(extension, extensionString, sizeof extension);
+    filter[sizeof filter - 2] = '\0';
     FilterSeparatorsToNul(filter);
 
     char path[260] = "";

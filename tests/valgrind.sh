@@ -1,6 +1,7 @@
 #!/bin/sh
 # Runs one end-to-end analysis of each kind under valgrind's memcheck: the
-# report on standard output, --save, --graph as PNG and as SVG, --print-graph,
+# report on standard output, --save (new and over the first), --graph as PNG
+# and as SVG, --screenshot, --print-graph,
 # --print-report, and the cancel of printing (the command line cannot cancel a
 # job, so that is the unit test that presses Cancel in the Printing dialog).
 # A run passes when memcheck finds no error and no memory definitely or
@@ -67,7 +68,9 @@ check() {
 movie=$data/sample.avi
 check report "$bin/movie-analysis" "$data/mpeg4_mp3.avi"
 check save "$bin/movie-analysis" "$movie" --save "$logs/saved.txt"
+check save-over "$bin/movie-analysis" "$movie" --save "$logs/saved.txt" --force
 check graph-png "$bin/movie-analysis" "$movie" --graph "$logs/graph.png"
+check screenshot "$bin/movie-analysis" "$movie" --screenshot "$logs/screen.png"
 check graph-svg "$bin/movie-analysis" "$movie" --graph "$logs/graph.svg"
 check print-graph "$bin/movie-analysis" "$movie" --print-graph "$logs/graph.pdf"
 check print-report "$bin/movie-analysis" "$movie" --print-report "$logs/report.pdf"

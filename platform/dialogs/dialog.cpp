@@ -162,6 +162,10 @@ HWND createDialog(
 {
     if (owner && !IsWindow(owner))
         return 0;
+    // A template may name a class whose procedure never calls DefDlgProc; what
+    // the dialog manager keeps for the dialog must go with the window all the
+    // same.
+    platform::detail::setWindowFreedHook(cleanUp);
     DialogInfo info;
     info.procedure = procedure;
     info.baseUnits = systemFontUnits();

@@ -5,8 +5,15 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <tuple>
 #include <utility>
 
@@ -81,12 +88,12 @@ enum class Pitch { Variable, Fixed };
 FontFile* fontFile(bool bold, Pitch pitch)
 {
     // Kept for the life of the process: every realised font points into them.
-    static std::unique_ptr<FontFile> regular = loadFontFile(kRegularFontPath);
-    static std::unique_ptr<FontFile> boldFile = loadFontFile(kBoldFontPath);
+    static std::unique_ptr<FontFile> regular = loadFontFile(fontFilePath(kRegularFontPath).c_str());
+    static std::unique_ptr<FontFile> boldFile = loadFontFile(fontFilePath(kBoldFontPath).c_str());
     if (pitch == Pitch::Variable)
         return bold ? boldFile.get() : regular.get();
-    static std::unique_ptr<FontFile> fixed = loadFontFile(kFixedFontPath);
-    static std::unique_ptr<FontFile> fixedBold = loadFontFile(kFixedBoldFontPath);
+    static std::unique_ptr<FontFile> fixed = loadFontFile(fontFilePath(kFixedFontPath).c_str());
+    static std::unique_ptr<FontFile> fixedBold = loadFontFile(fontFilePath(kFixedBoldFontPath).c_str());
     return bold ? fixedBold.get() : fixed.get();
 }
 
@@ -119,6 +126,41 @@ FontMetrics measure(const FontFile* file, int em, bool bold)
 }
 
 } // namespace
+
+std::string fontFilePath(const char* standardPath)
+{
+    std::string path = standardPath;
+    const char* folder = std::getenv("MA_FONT_DIR");
+    if (!folder || !*folder)
+        return path;
+    return std::string(folder) + path.substr(path.find_last_of('/'));
+}
+
+std::string fontFilesProblem()
+{
+    struct Face {
+        const char* path;
+        bool bold;
+        Pitch pitch;
+    };
+    const Face faces[] = {
+        { kRegularFontPath, false, Pitch::Variable },
+        { kBoldFontPath, true, Pitch::Variable },
+        { kFixedFontPath, false, Pitch::Fixed },
+        { kFixedBoldFontPath, true, Pitch::Fixed },
+    };
+    for (const Face& face : faces) {
+        if (fontFile(face.bold, face.pitch))
+            continue;
+        std::string path = fontFilePath(face.path);
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        std::string why = fd < 0 ? std::strerror(errno) : "not a font file FreeType can read";
+        if (fd >= 0)
+            ::close(fd);
+        return path + ": cannot read the font file: " + why;
+    }
+    return {};
+}
 
 RealizedFont::RealizedFont(FontFile* file, int emPixels, bool bold)
     : file_(file)

@@ -27,6 +27,13 @@ inline constexpr const char* kBoldFontPath = "/usr/share/fonts/truetype/dejavu/D
 inline constexpr const char* kFixedFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
 inline constexpr const char* kFixedBoldFontPath = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf";
 inline constexpr const char* kRealizedFaceName = "DejaVu Sans";
+// The font files drawn with: those above, or the files of the same names in
+// the folder that the environment variable MA_FONT_DIR names.
+std::string fontFilePath(const char* standardPath);
+// Empty when every font file could be read; else "PATH: cannot read the font
+// file: why" for the first that could not, so that a front end can refuse to
+// draw instead of drawing pictures without text.
+std::string fontFilesProblem();
 // Weights from this one up take the bold file.
 inline constexpr int kFirstBoldWeight = 600;
 // A pixel size larger than this is drawn at this size.

@@ -1,6 +1,7 @@
 #include "platform/gdi/screen.h"
 
 #include "platform/gdi/cairo_backend.h"
+#include "platform/gdi/surface.h"
 
 namespace platform {
 
@@ -61,7 +62,7 @@ COLORREF screenPixel(int x, int y)
 
 bool writeScreenPng(const char* path)
 {
-    return path && cairo_surface_write_to_png(screen()->surface(), path) == CAIRO_STATUS_SUCCESS;
+    return writeSurfacePng(screen()->surface(), path) == 0;
 }
 
 } // namespace platform

@@ -29,7 +29,8 @@ cairo_surface_t* screenSurface();
 std::shared_ptr<GdiBackend> screenBackend();
 // CLR_INVALID outside the screen.
 COLORREF screenPixel(int x, int y);
-// For front ends and for looking at a failed test.
+// For front ends and for looking at a failed test. False, with errno saying
+// why, when the file cannot be written; an old file then stands.
 bool writeScreenPng(const char* path);
 
 } // namespace platform

@@ -4,6 +4,7 @@
 
 #include "platform/kernel/file.h"
 
+#include "platform/kernel/atomic_file.h"
 #include "platform/kernel/handle_table.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -27,6 +29,9 @@ struct OpenFile {
     int descriptor = -1;
     std::span<const std::uint8_t> memory;
     std::uint64_t position = 0;
+    // For a file made by _lcreat: the new file that replaces the target when
+    // the handle is closed. The descriptor is its temporary's.
+    std::shared_ptr<platform::AtomicFile> replacement;
 };
 
 struct FileTable {
@@ -111,9 +116,12 @@ std::int64_t writeAt(OpenFile& file, const void* buffer, std::uint64_t count)
     std::uint64_t done = 0;
     while (done < count) {
         ssize_t put = pwrite(file.descriptor, in + done, count - done, static_cast<off_t>(file.position + done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            // A file that missed some of its bytes must not replace the old one.
+            if (file.replacement)
+                file.replacement->fail(put < 0 ? errno : ENOSPC);
             if (done == 0)
                 return -1;
             break;
@@ -130,7 +138,7 @@ HFILE openDescriptor(int descriptor)
         return HFILE_ERROR;
     auto& t = table();
     std::lock_guard lock(t.mutex);
-    HFILE handle = t.add({ OpenFile::Kind::Descriptor, descriptor, {}, 0 });
+    HFILE handle = t.add({ OpenFile::Kind::Descriptor, descriptor, {}, 0, nullptr });
     if (handle == HFILE_ERROR)
         close(descriptor);
     return handle;
@@ -174,7 +182,18 @@ HFILE _lcreat(LPCSTR path, int /*attribute*/)
 {
     if (!path)
         return HFILE_ERROR;
-    return openDescriptor(open(path, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    auto replacement = std::make_shared<platform::AtomicFile>();
+    if (!replacement->open(path)) {
+        errno = replacement->error();
+        return HFILE_ERROR;
+    }
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    OpenFile file { OpenFile::Kind::Descriptor, replacement->descriptor(), {}, 0, replacement };
+    HFILE handle = t.add(file);
+    if (handle == HFILE_ERROR)
+        errno = EMFILE; // the replacement's temporary goes with it
+    return handle;
 }
 
 HFILE _lclose(HFILE handle)
@@ -184,9 +203,14 @@ HFILE _lclose(HFILE handle)
     auto it = t.files.find(handle);
     if (it == t.files.end())
         return HFILE_ERROR;
-    if (it->second.kind == OpenFile::Kind::Descriptor)
+    std::shared_ptr<platform::AtomicFile> replacement = std::move(it->second.replacement);
+    if (!replacement && it->second.kind == OpenFile::Kind::Descriptor)
         close(it->second.descriptor);
     t.files.erase(it);
+    if (replacement && !replacement->commit()) {
+        errno = replacement->error();
+        return HFILE_ERROR;
+    }
     return 0;
 }
 
@@ -271,11 +295,38 @@ UINT _lwrite(HFILE handle, const void* buffer, UINT count)
 
 namespace platform {
 
+bool isRegularFile(HFILE handle)
+{
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    OpenFile* file = t.find(handle);
+    if (!file)
+        return false;
+    if (file->kind == OpenFile::Kind::Memory)
+        return true;
+    struct stat info {};
+    return fstat(file->descriptor, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void discardFile(HFILE handle)
+{
+    auto& t = table();
+    std::lock_guard lock(t.mutex);
+    auto it = t.files.find(handle);
+    if (it == t.files.end())
+        return;
+    if (it->second.replacement)
+        it->second.replacement->discard();
+    else if (it->second.kind == OpenFile::Kind::Descriptor)
+        close(it->second.descriptor);
+    t.files.erase(it);
+}
+
 HFILE openMemoryFile(std::span<const std::uint8_t> bytes)
 {
     auto& t = table();
     std::lock_guard lock(t.mutex);
-    return t.add({ OpenFile::Kind::Memory, -1, bytes, 0 });
+    return t.add({ OpenFile::Kind::Memory, -1, bytes, 0, nullptr });
 }
 
 std::size_t openFileCount()

@@ -20,10 +20,16 @@ inline constexpr int FILE_END = 2;
 // Opens an existing file. HFILE_ERROR when it does not exist or cannot be opened
 // in that mode.
 HFILE _lopen(LPCSTR path, int mode);
-// Creates (or truncates) a file and opens it for reading and writing. The
-// attribute is accepted and ignored.
+// Creates a file, or replaces an existing one, and opens it for reading and
+// writing. The attribute is accepted and ignored. The bytes go into a new file
+// beside the target (platform::AtomicFile) that takes the target's place only
+// when the handle is closed; until then the old file stands as it was. A
+// target that is a symbolic link is replaced as a link, not followed.
+// HFILE_ERROR, with errno saying why, when the file cannot be made.
 HFILE _lcreat(LPCSTR path, int attribute);
-// 0 on success, HFILE_ERROR for a handle that is not open.
+// 0 on success, HFILE_ERROR for a handle that is not open. For a handle from
+// _lcreat it is also HFILE_ERROR, with errno set and the old file kept, when a
+// write failed or the new file could not be flushed or put in place.
 HFILE _lclose(HFILE file);
 
 // Moves the file position and returns the new one, or -1 when the handle is not
@@ -48,6 +54,14 @@ LONG _hwrite(HFILE file, const void* buffer, LONG count);
 UINT _lwrite(HFILE file, const void* buffer, UINT count);
 
 namespace platform {
+
+// Whether the handle is open on a regular file (or bytes in memory): false for
+// a device, a FIFO, a socket and a handle that is not open.
+bool isRegularFile(HFILE file);
+
+// Closes a handle without keeping what was written: a file from _lcreat
+// leaves its target as it was.
+void discardFile(HFILE file);
 
 // Opens a read-only file whose content is the given bytes. The bytes must stay
 // valid until the handle is closed. HFILE_ERROR when no handle is free.

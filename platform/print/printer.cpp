@@ -7,11 +7,13 @@
 #include "platform/kernel/code_page.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/gdi/recording.h"
+#include "platform/kernel/atomic_file.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -113,35 +115,28 @@ void endPage(PrinterJob& job)
         dc->visible = dc->backend->bounds();
 }
 
+std::optional<DocumentOutcome>& lastOutcome()
+{
+    static std::optional<DocumentOutcome> outcome;
+    return outcome;
+}
+
+// The document goes to its file through AtomicFile: an old file of that name
+// stands until the whole document is on the disk.
 bool writeDocument(PrinterJob& job)
 {
     if (!job.surface)
         return true;
     cairo_surface_finish(job.surface);
-    if (cairo_surface_status(job.surface) != CAIRO_STATUS_SUCCESS || job.setup.outputPath.empty())
-        return false;
-    std::string temporary = job.setup.outputPath + ".XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    // mkstemp makes the file private; a printed document gets the permissions
-    // any new file would.
-    mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::size_t written = 0;
-    while (written < job.document.size()) {
-        ssize_t n = ::write(fd, job.document.data() + written, job.document.size() - written);
-        if (n <= 0)
-            break;
-        written += static_cast<std::size_t>(n);
-    }
-    bool ok = ::close(fd) == 0 && written == job.document.size();
-    if (ok)
-        ok = std::rename(temporary.c_str(), job.setup.outputPath.c_str()) == 0;
-    if (!ok)
-        std::remove(temporary.c_str());
-    return ok;
+    DocumentOutcome outcome { job.setup.outputPath, 0 };
+    AtomicFile file;
+    if (cairo_surface_status(job.surface) != CAIRO_STATUS_SUCCESS)
+        outcome.error = ENOMEM;
+    else if (!file.open(job.setup.outputPath) || !file.write(job.document.data(), job.document.size())
+             || !file.commit())
+        outcome.error = file.error();
+    lastOutcome() = outcome;
+    return outcome.error == 0;
 }
 
 // A NUL-terminated string at `offset` within the block, or nullopt.
@@ -404,7 +399,10 @@ int EndDoc(HDC dc)
     if (job->nextBand > 0 || job->wholePage)
         platform::endPage(*job);
     job->state = DocState::Ended;
-    return platform::writeDocument(*job) ? 1 : SP_ERROR;
+    if (platform::writeDocument(*job))
+        return 1;
+    int error = platform::lastOutcome() ? platform::lastOutcome()->error : 0;
+    return error == ENOSPC || error == EDQUOT ? SP_OUTOFDISK : SP_ERROR;
 }
 
 int StartPage(HDC dc)
@@ -437,3 +435,17 @@ int AbortDoc(HDC dc)
     job->state = DocState::Abandoned;
     return 1;
 }
+
+namespace platform {
+
+std::optional<DocumentOutcome> lastDocumentOutcome()
+{
+    return lastOutcome();
+}
+
+void forgetLastDocumentOutcome()
+{
+    lastOutcome().reset();
+}
+
+} // namespace platform

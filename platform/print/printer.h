@@ -108,7 +108,9 @@ int SetAbortProc(HDC dc, ABORTPROC procedure);
 // started or already ended on this context).
 int StartDoc(HDC dc, const DOCINFO* info);
 // Ends the page in progress and writes the document. SP_ERROR without a
-// document, after an abandoned job, or when the file cannot be written.
+// document, after an abandoned job, or when the file cannot be written
+// (SP_OUTOFDISK when the disk is full); an old file of that name then stands
+// as it was.
 int EndDoc(HDC dc);
 int AbortDoc(HDC dc);
 // A page drawn whole instead of in bands: StartPage opens it with the whole
@@ -168,6 +170,17 @@ HGLOBAL writeDevNames(HGLOBAL given, const PrinterSetup& setup);
 // The bands NEXTBAND has delivered on this context so far (-1 for a context
 // that is no printer).
 int printerBandsDelivered(HDC dc);
+
+// What became of the last document EndDoc wrote: its file and 0, or the
+// errno value of why it could not be written. A program whose plug-in does not
+// look at EndDoc's result learns it here. nullopt before any, or after
+// forgetLastDocumentOutcome.
+struct DocumentOutcome {
+    std::string path;
+    int error = 0;
+};
+std::optional<DocumentOutcome> lastDocumentOutcome();
+void forgetLastDocumentOutcome();
 
 // Printer device contexts alive, with the record each keeps of its job; for
 // leak checks.

@@ -42,10 +42,18 @@ void makeDesktop(WindowSystem& ws)
     ws.windows.emplace(desktop->handle, std::move(desktop));
 }
 
+WindowFreedHook& windowFreedHook()
+{
+    static WindowFreedHook hook = nullptr;
+    return hook;
+}
+
 // Sends WM_NCDESTROY and forgets the window; its children are gone already.
 void freeWindow(HWND handle)
 {
     SendMessage(handle, WM_NCDESTROY, 0, 0);
+    if (WindowFreedHook hook = windowFreedHook())
+        hook(handle);
     WindowSystem& ws = windowSystem();
     auto it = ws.windows.find(handle);
     if (it == ws.windows.end())
@@ -195,6 +203,11 @@ void unlinkWindow(Window& window)
 {
     if (Window* parent = findWindow(window.parent))
         std::erase(parent->children, window.handle);
+}
+
+void setWindowFreedHook(WindowFreedHook hook)
+{
+    windowFreedHook() = hook;
 }
 
 } // namespace platform::detail

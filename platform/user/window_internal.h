@@ -200,4 +200,10 @@ ATOM findAtom(const std::string& name);
 std::string atomName(ATOM atom);
 void forgetQueuedMessagesFor(HWND handle);
 
+// Called for every window as it is forgotten, after its WM_NCDESTROY: the
+// dialog manager frees what it keeps for a dialog also when the dialog's class
+// never calls DefDlgProc.
+using WindowFreedHook = void (*)(HWND window);
+void setWindowFreedHook(WindowFreedHook hook);
+
 } // namespace platform::detail

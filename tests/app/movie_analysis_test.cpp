@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
         statusCase("SaveWithoutFile", { "%/sample.avi", "--save" }, 1,
                    "movie-analysis: --save: 1 required TEXT missing"),
         statusCase("ForceWithoutSave", { "--force", "%/sample.avi" }, 1,
-                   "movie-analysis: --force requires --save, --print-graph or --print-report"),
+                   "movie-analysis: --force requires an option that writes a FILE"),
         // The host's timecode record holds 17 and 39 characters.
         statusCase("TimecodeTooLong", { "--timecode", "00:00:00:00;123456", "%/sample.avi" }, 1,
                    "movie-analysis: --timecode: at most 17 characters"),
@@ -338,7 +338,7 @@ TEST_F(Saving, AnExistingFileIsKeptWithoutForce)
     EXPECT_EQ(run.firstErrorLine(),
               "movie-analysis: " + scratch_ / "old.txt" + ": cannot save: File exists; use --force to replace it");
     EXPECT_EQ(readFile(scratch_ / "old.txt"), "old report");
-    EXPECT_EQ(run.out, golden("sample.avi")) << "the report is still printed";
+    EXPECT_EQ(run.out, "") << "refused before any work";
 }
 
 TEST_F(Saving, AnExistingFileIsReplacedWithForce)
@@ -354,17 +354,17 @@ TEST_F(Saving, IntoAFolderThatDoesNotExist)
 {
     CliRun run = save({ "--save", scratch_ / "none/report.txt" });
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.firstErrorLine(), "movie-analysis: " + scratch_ / "none/report.txt" + ": cannot save: No such folder");
+    EXPECT_EQ(run.firstErrorLine(), "movie-analysis: " + scratch_ / "none/report.txt" + ": cannot save: No such file or directory");
     EXPECT_FALSE(fs::exists(scratch_ / "none"));
 }
 
-// The file cannot be made: the plug-in's own alert, naming the path.
+// The file cannot be made: refused before the plug-in is asked.
 TEST_F(Saving, OverAFolderOfThatName)
 {
     fs::create_directory(scratch_ / "taken.txt");
     CliRun run = save({ "--save", scratch_ / "taken.txt", "--force" });
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.firstErrorLine(), "movie-analysis: " + scratch_ / "taken.txt" + ": Error saving file.");
+    EXPECT_EQ(run.firstErrorLine(), "movie-analysis: " + scratch_ / "taken.txt" + ": cannot save: Is a directory");
     EXPECT_TRUE(fs::is_directory(scratch_ / "taken.txt"));
 }
 

@@ -73,11 +73,38 @@ TEST_F(HostFiles, FailuresTellTheTruth)
     EXPECT_EQ(HostWriteFile(999, &count, "x"), kHostBadFileRef);
 }
 
-TEST_F(HostFiles, DeleteRemovesAnExistingFile)
+TEST_F(HostFiles, DeleteRemovesAnExistingFileAtTheNextCall)
 {
     std::ofstream(path_) << "old";
     EXPECT_EQ(HostDeleteFile(0, 0, path_.c_str()), 0);
+    std::int16_t ref = 0;
+    EXPECT_EQ(HostOpenFile(0, 0, path_.c_str(), kHostPermissionRead, &ref), kHostFileNotFound);
     EXPECT_FALSE(fs::exists(path_));
+}
+
+// Deleting and creating again is how callers replace a file: the old one
+// stands until the new one is closed whole, and stays when the new one fails.
+TEST_F(HostFiles, DeleteThenCreateReplacesOnlyAWholeFile)
+{
+    for (bool writeFails : { false, true }) {
+        SCOPED_TRACE(writeFails ? "the write fails" : "the write succeeds");
+        std::ofstream(path_, std::ios::trunc) << "old";
+        fs::permissions(path_, fs::perms::owner_read | fs::perms::owner_write);
+        ASSERT_EQ(HostDeleteFile(0, 0, path_.c_str()), 0);
+        ASSERT_EQ(HostCreateFile(0, 0, path_.c_str(), 0, 0), 0);
+        std::int16_t ref = 0;
+        ASSERT_EQ(HostOpenFile(0, 0, path_.c_str(), kHostPermissionWrite, &ref), 0);
+        EXPECT_EQ(read(), "old") << "nothing changes before the close";
+        host::testing::limitFileWrites(writeFails ? std::optional<std::uint64_t>(2) : std::nullopt);
+        std::int32_t count = 3;
+        EXPECT_EQ(HostWriteFile(ref, &count, "new"), writeFails ? kHostIoError : 0);
+        host::testing::limitFileWrites(std::nullopt);
+        EXPECT_EQ(HostCloseFile(ref), writeFails ? kHostIoError : 0);
+        EXPECT_EQ(read(), writeFails ? "old" : "new");
+        EXPECT_EQ(fs::status(path_).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write)
+            << "a replaced file keeps its permission bits";
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    }
 }
 
 } // namespace

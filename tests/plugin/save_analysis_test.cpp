@@ -237,7 +237,7 @@ TEST_F(SaveAnalysisTest, AFolderWithoutWritePermissionIsReported)
     EXPECT_FALSE(fs::exists(path));
 }
 
-TEST_F(SaveAnalysisTest, AFailedWriteIsReportedAndNotTakenForSuccess)
+TEST_F(SaveAnalysisTest, AFailedWriteIsReportedAndNothingIsLost)
 {
     struct Case {
         const char* what;
@@ -250,20 +250,30 @@ TEST_F(SaveAnalysisTest, AFailedWriteIsReportedAndNotTakenForSuccess)
         { "room for all but the terminating zero", report_.size(), false },
         { "a close that fails", UINT64_MAX, true },
     };
+    const std::string old = "the analysis saved before\r\n";
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Census start = census();
-        responder_.alerts.clear();
-        fs::path path = folder_ / "full.txt";
-        host::testing::limitFileWrites(c.room);
-        if (c.closeFails)
-            host::testing::failNextFileClose();
-        save({ path.string() });
-        host::testing::limitFileWrites(std::nullopt);
-        EXPECT_EQ(responder_.alerts, (std::vector<Alert> { { "Error saving file.", path.string() } }));
-        EXPECT_EQ(census(), start) << "the file is closed and the buffer freed all the same";
-        std::uint64_t kept = std::min<std::uint64_t>(c.room, report_.size() + 1);
-        EXPECT_EQ(fs::file_size(path), kept);
+        for (bool replacing : { false, true }) {
+            SCOPED_TRACE(std::string(c.what) + (replacing ? ", over an old file" : ", as a new file"));
+            Census start = census();
+            responder_.alerts.clear();
+            fs::path path = folder_ / "full.txt";
+            fs::remove(path);
+            if (replacing)
+                std::ofstream(path, std::ios::binary) << old;
+            host::testing::limitFileWrites(c.room);
+            if (c.closeFails)
+                host::testing::failNextFileClose();
+            save({ path.string() });
+            host::testing::limitFileWrites(std::nullopt);
+            EXPECT_EQ(responder_.alerts, (std::vector<Alert> { { "Error saving file.", path.string() } }));
+            EXPECT_EQ(census(), start) << "the file is closed and the buffer freed all the same";
+            if (replacing)
+                EXPECT_EQ(contents(path), old) << "the old file stands byte for byte";
+            else
+                EXPECT_FALSE(fs::exists(path)) << "no cut-off report under the chosen name";
+            EXPECT_EQ(std::distance(fs::directory_iterator(folder_), fs::directory_iterator()), replacing ? 1 : 0)
+                << "no temporary is left beside it";
+        }
     }
 }
 

@@ -1,0 +1,492 @@
+// Every file the command line writes, under the conditions a shared folder, a
+// full disk and a second run at once bring: for each writer and each case the
+// exit status, the message, and the exact state of the target and of the
+// folder afterwards (an old file kept byte for byte or a new one complete,
+// nothing planted beside it touched, no temporary left).
+
+#include "tests/support/cli_runner.h"
+
+#include <gtest/gtest-spi.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using namespace cli;
+
+const fs::path kDataDir = MA_TEST_DATA_DIR;
+const std::string kSample = (kDataDir / "sample.avi").string();
+const std::string kOtherMovie = (kDataDir / "info_tags.avi").string();
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// Whether the bytes are a whole file of the writer's kind, not a piece of one.
+bool completePdf(const std::string& b)
+{
+    return b.starts_with("%PDF-") && endsWith(b, "%%EOF\n");
+}
+bool completePng(const std::string& b)
+{
+    return b.starts_with("\x89PNG\r\n\x1a\n") && endsWith(b, std::string("IEND\xae\x42\x60\x82", 8));
+}
+bool completeSvg(const std::string& b)
+{
+    return b.starts_with("<?xml") && endsWith(b, "</svg>\n");
+}
+bool completeSave(const std::string& b)
+{
+    return b == readFile(kDataDir / "sample.saved.txt") || b == readFile(kDataDir / "info_tags.saved.txt");
+}
+
+struct Writer {
+    const char* name;
+    const char* option;
+    const char* extension;
+    const char* failure; // how its messages begin
+    bool (*complete)(const std::string& bytes);
+    const char* partner; // another option that takes a name of this extension
+};
+
+const Writer kWriters[] = {
+    { "save", "--save", ".txt", "cannot save", completeSave, "--graph" },
+    { "print_graph", "--print-graph", ".pdf", "cannot print", completePdf, "--print-report" },
+    { "print_report", "--print-report", ".pdf", "cannot print", completePdf, "--print-graph" },
+    { "graph_png", "--graph", ".png", "cannot write the graph", completePng, "--screenshot" },
+    { "graph_svg", "--graph", ".svg", "cannot write the graph", completeSvg, "--save" },
+    { "screenshot", "--screenshot", ".png", "cannot write the screenshot", completePng, "--graph" },
+};
+
+// What a folder holds, entry by entry: the kind and the bytes or the link's
+// target, so that any change, and any file left behind, shows.
+using FolderState = std::map<std::string, std::string>;
+
+FolderState stateOf(const fs::path& folder)
+{
+    FolderState state;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        fs::file_status status = fs::symlink_status(entry.path());
+        if (fs::is_symlink(status))
+            state[name] = "link to " + fs::read_symlink(entry.path()).string();
+        else if (fs::is_directory(status))
+            state[name] = "folder";
+        else if (fs::is_fifo(status))
+            state[name] = "fifo";
+        else {
+            // Long files by their size and a hash, so a failure stays readable.
+            std::string bytes = readFile(entry.path());
+            state[name] = bytes.size() <= 200 ? "file: " + bytes
+                                              : "file of " + std::to_string(bytes.size()) + " bytes, hash "
+                    + std::to_string(std::hash<std::string>()(bytes));
+        }
+    }
+    return state;
+}
+
+enum class Target {
+    Complete, // a whole new file of the writer's kind, a regular file
+    Old, // the old bytes, as they were
+    Absent,
+    Folder, // the folder of that name, still there
+};
+
+const std::string kOld = "the file that was there before\n";
+
+// A case prepares its folder and names the target in it.
+struct Case {
+    const char* name;
+    std::function<std::string(const fs::path& folder, const Writer& writer)> prepare;
+    std::vector<std::string> options; // besides the writer's own; "%" is the target
+    int status;
+    // The first line of standard error, "" for none.
+    std::function<std::string(const Writer& writer, const std::string& target)> message;
+    Target target;
+};
+
+std::string refusal(const Writer& writer, const std::string& target, const std::string& why)
+{
+    return "movie-analysis: " + target + ": " + writer.failure + ": " + why;
+}
+
+std::string noMessage(const Writer&, const std::string&)
+{
+    return "";
+}
+
+std::string named(const fs::path& folder, const Writer& writer, const std::string& stem = "out")
+{
+    return (folder / (stem + writer.extension)).string();
+}
+
+std::string withOld(const fs::path& folder, const Writer& writer)
+{
+    std::string target = named(folder, writer);
+    writeFile(target, kOld);
+    return target;
+}
+
+// A folder that nobody may write into: a read-only file system for root, whom
+// permissions do not stop, else a folder without write permission.
+bool lockFolder(const fs::path& folder)
+{
+    fs::create_directory(folder);
+    if (geteuid() == 0)
+        return mount("tmpfs", folder.c_str(), "tmpfs", MS_RDONLY, "size=16k") == 0;
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    return true;
+}
+
+// A full disk: a small file system filled up, when root may make one; else
+// a file size limit on the run cuts every write short (the seam).
+bool fullDiskAvailable()
+{
+    return geteuid() == 0;
+}
+
+bool fillDisk(const fs::path& folder)
+{
+    fs::create_directory(folder);
+    if (mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)
+        return false;
+    writeFile(folder / "old.keep", kOld);
+    int fd = open((folder / "filler").c_str(), O_WRONLY | O_CREAT, 0644);
+    std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) { }
+    while (write(fd, block.data(), 1) > 0) { }
+    close(fd);
+    return true;
+}
+
+class OutputFiles : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (const fs::path& mounted : mounts_)
+            umount(mounted.c_str());
+    }
+    ScratchDir scratch_;
+    std::vector<fs::path> mounts_;
+};
+
+TEST_F(OutputFiles, EveryWriterUnderEveryCondition)
+{
+    const Case cases[] = {
+        { "a new file", [](const fs::path& f, const Writer& w) { return named(f, w); }, {}, 0, noMessage,
+          Target::Complete },
+        { "an existing file without --force", withOld, {}, 1,
+          [](const Writer& w, const std::string& t) { return refusal(w, t, "File exists; use --force to replace it"); },
+          Target::Old },
+        { "an existing file with --force", withOld, { "--force" }, 0, noMessage, Target::Complete },
+        { "a symbolic link to a file of ours",
+          [](const fs::path& f, const Writer& w) {
+              writeFile(f / "ours", kOld);
+              fs::create_symlink(f / "ours", named(f, w));
+              return named(f, w);
+          },
+          { "--force" }, 0, noMessage, Target::Complete },
+        { "a dangling symbolic link",
+          [](const fs::path& f, const Writer& w) {
+              fs::create_symlink(f / "nowhere", named(f, w));
+              return named(f, w);
+          },
+          { "--force" }, 0, noMessage, Target::Complete },
+        { "a link to /dev/full",
+          [](const fs::path& f, const Writer& w) {
+              fs::create_symlink("/dev/full", named(f, w));
+              return named(f, w);
+          },
+          { "--force" }, 0, noMessage, Target::Complete },
+        { "names planted beside it: links, a FIFO",
+          [](const fs::path& f, const Writer& w) {
+              std::string target = withOld(f, w);
+              writeFile(f / "ours", kOld);
+              for (const char* tail : { ".part", ".tmp", "~" })
+                  fs::create_symlink(f / "ours", target + tail);
+              mkfifo((target + ".XXXXXX").c_str(), 0644);
+              mkfifo((f / ".tmp-0000000000000000").c_str(), 0644);
+              return target;
+          },
+          { "--force" }, 0, noMessage, Target::Complete },
+        { "a folder of that name",
+          [](const fs::path& f, const Writer& w) {
+              fs::create_directory(named(f, w));
+              return named(f, w);
+          },
+          { "--force" }, 1, [](const Writer& w, const std::string& t) { return refusal(w, t, "Is a directory"); },
+          Target::Folder },
+        { "a folder that does not exist",
+          [](const fs::path& f, const Writer& w) { return named(f / "none", w); }, {}, 1,
+          [](const Writer& w, const std::string& t) { return refusal(w, t, "No such file or directory"); },
+          Target::Absent },
+        { "a name over NAME_MAX",
+          [](const fs::path& f, const Writer& w) { return named(f, w, std::string(300, 'n')); }, {}, 1,
+          [](const Writer& w, const std::string& t) {
+              return refusal(w, t, std::string(w.option) == "--save" ? "File name too long (at most 259 bytes)"
+                                                                     : "File name too long");
+          },
+          Target::Absent },
+        { "the same name for two options",
+          [](const fs::path& f, const Writer& w) {
+              // --save takes any name; its partner --graph wants a picture's.
+              return std::string(w.option) == "--save" ? (f / "out.svg").string() : named(f, w);
+          },
+          { "PARTNER" }, 1,
+          [](const Writer& w, const std::string& t) {
+              // Outputs are checked in this order; the later one is refused.
+              const std::vector<std::pair<std::string, std::string>> order {
+                  { "--save", "cannot save" },
+                  { "--print-report", "cannot print" },
+                  { "--print-graph", "cannot print" },
+                  { "--graph", "cannot write the graph" },
+                  { "--screenshot", "cannot write the screenshot" },
+              };
+              auto rank = [&](const std::string& option) {
+                  return std::find_if(order.begin(), order.end(), [&](const auto& o) { return o.first == option; });
+              };
+              auto a = rank(w.option);
+              auto b = rank(w.partner);
+              auto [first, second] = a < b ? std::pair(a, b) : std::pair(b, a);
+              return "movie-analysis: " + t + ": " + second->second + ": named by both " + first->first + " and "
+                  + second->first;
+          },
+          Target::Absent },
+    };
+
+    for (const Writer& writer : kWriters) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
+            fs::path folder = scratch_.path() / (std::string(writer.name) + "_" + std::to_string(&c - cases));
+            fs::create_directory(folder);
+            std::string target = c.prepare(folder, writer);
+            FolderState before = stateOf(folder);
+            before.erase(fs::path(target).filename().string());
+
+            std::vector<std::string> arguments { kSample, writer.option, target };
+            for (const std::string& option : c.options) {
+                if (option == "PARTNER") {
+                    arguments.push_back(writer.partner);
+                    arguments.push_back(target);
+                } else {
+                    arguments.push_back(option);
+                }
+            }
+            CliSetup setup;
+            setup.stdoutPath = "/dev/null";
+            CliRun run = runCli(arguments, scratch_, setup);
+            [&] {
+                EXPECT_EQ(run.status, c.status) << run.err;
+                EXPECT_EQ(run.firstErrorLine(), c.message(writer, target));
+
+                FolderState after = stateOf(folder);
+                std::string targetName = fs::path(target).filename().string();
+                auto it = after.find(targetName);
+                std::error_code error;
+                switch (c.target) {
+                case Target::Complete:
+                    ASSERT_NE(it, after.end());
+                    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target, error))) << "the link is replaced, not followed";
+                    EXPECT_TRUE(writer.complete(readFile(target)));
+                    break;
+                case Target::Old:
+                    ASSERT_NE(it, after.end());
+                    EXPECT_EQ(it->second, "file: " + kOld);
+                    break;
+                case Target::Absent:
+                    EXPECT_FALSE(fs::exists(fs::symlink_status(target, error)));
+                    break;
+                case Target::Folder:
+                    EXPECT_TRUE(fs::is_directory(target));
+                    EXPECT_TRUE(fs::is_empty(target));
+                    break;
+                }
+                if (it != after.end())
+                    after.erase(it);
+                EXPECT_EQ(after, before) << "what stood beside the target is as it was, and nothing is left behind";
+            }();
+        }
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A folder nobody may write into, and a disk that is full: the old file stays
+// byte for byte and nothing is left beside it; the message says why.
+TEST_F(OutputFiles, AReadOnlyFolderAndAFullDisk)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        fs::path locked = scratch_.path() / (std::string(writer.name) + "_locked");
+        ASSERT_TRUE(lockFolder(locked)) << "cannot make a read-only folder";
+        if (geteuid() == 0)
+            mounts_.push_back(locked);
+        std::string target = named(locked, writer);
+        CliSetup setup;
+        setup.stdoutPath = "/dev/null";
+        CliRun run = runCli({ kSample, writer.option, target }, scratch_, setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.firstErrorLine(),
+                  refusal(writer, target, geteuid() == 0 ? "Read-only file system" : "Permission denied"));
+        EXPECT_TRUE(fs::is_empty(locked));
+
+        fs::path full = scratch_.path() / (std::string(writer.name) + "_full");
+        std::string old;
+        if (fullDiskAvailable()) {
+            ASSERT_TRUE(fillDisk(full)) << "cannot make a small file system";
+            mounts_.push_back(full);
+            target = named(full, writer);
+            fs::rename(full / "old.keep", target);
+        } else {
+            // RLIMIT_FSIZE stands for the full disk; the messages fit below it.
+            fs::create_directory(full);
+            target = named(full, writer);
+            writeFile(target, kOld);
+            setup.fileSizeLimit = 300;
+        }
+        FolderState before = stateOf(full);
+        run = runCli({ kSample, writer.option, target, "--force" }, scratch_, setup);
+        [&] {
+            EXPECT_EQ(run.status, 1);
+            std::string why = fullDiskAvailable() ? "No space left on device" : "File too large";
+            // The plug-in's and the host's alerts come first, word for word.
+            const std::string option = writer.option;
+            EXPECT_EQ(run.firstErrorLine(), option == "--save" ? "movie-analysis: " + target + ": Error saving file."
+                          : option == "--print-report"     ? "movie-analysis: " + target + ": Error printing."
+                                                           : refusal(writer, target, why));
+            if (option == "--print-report") {
+                EXPECT_NE(run.err.find(refusal(writer, target, why)), std::string::npos) << run.err;
+            }
+            EXPECT_EQ(stateOf(full), before) << "the old file stands and no temporary is left";
+        }();
+    }
+}
+
+// Without the font files nothing is drawn at all, rather than pictures and
+// pages without text: the run names the font file and stops before any work.
+// The saved report needs no fonts.
+TEST_F(OutputFiles, MissingFontsAreNamedOnceAndNothingIsDrawn)
+{
+    fs::path noFonts = scratch_.path() / "no_fonts";
+    fs::create_directory(noFonts);
+    setenv("MA_FONT_DIR", noFonts.c_str(), 1);
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        fs::path folder = scratch_.path() / (std::string(writer.name) + "_fonts");
+        fs::create_directory(folder);
+        std::string target = named(folder, writer);
+        CliSetup setup;
+        setup.stdoutPath = "/dev/null";
+        CliRun run = runCli({ kSample, writer.option, target }, scratch_, setup);
+        if (std::string(writer.option) == "--save") {
+            EXPECT_EQ(run.status, 0);
+            EXPECT_TRUE(writer.complete(readFile(target)));
+            continue;
+        }
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "movie-analysis: " + (noFonts / "DejaVuSans.ttf").string()
+                      + ": cannot read the font file: No such file or directory\n");
+        EXPECT_TRUE(fs::is_empty(folder));
+    }
+    unsetenv("MA_FONT_DIR");
+}
+
+// A run of the program that the test does not wait for.
+pid_t start(const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> words { kProgram.string() };
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        execve(argv[0], argv.data(), environ);
+        _exit(127);
+    }
+    return child;
+}
+
+int finish(pid_t child)
+{
+    int raw = 0;
+    while (waitpid(child, &raw, 0) < 0 && errno == EINTR) { }
+    return raw;
+}
+
+// SIGINT at any moment of a long print (or of any other writer's work): the
+// run ends as the signal ends it, and the target is the old file or a whole
+// new one, with nothing left beside it.
+TEST_F(OutputFiles, AnInterruptedRunLeavesTheOldFileOrAWholeNewOne)
+{
+    for (const Writer& writer : kWriters) {
+        for (int delayMs : { 15, 30, 45, 60, 75 }) {
+            SCOPED_TRACE(std::string(writer.name) + ", SIGINT after " + std::to_string(delayMs) + " ms");
+            fs::path folder = scratch_.path() / (std::string(writer.name) + "_int_" + std::to_string(delayMs));
+            fs::create_directory(folder);
+            std::string target = withOld(folder, writer);
+            pid_t child = start({ kSample, writer.option, target, "--force", "--printer-dpi", "1200",
+                                  "--printer-bands", "64" });
+            std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
+            kill(child, SIGINT);
+            int raw = finish(child);
+            EXPECT_TRUE((WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT) || (WIFEXITED(raw) && WEXITSTATUS(raw) == 0))
+                << raw;
+            std::string bytes = readFile(target);
+            EXPECT_TRUE(bytes == kOld || writer.complete(bytes));
+            FolderState left = stateOf(folder);
+            EXPECT_EQ(left.size(), 1u) << "no temporary is left";
+        }
+    }
+}
+
+// Two runs writing the same target at once, again and again: every result is
+// a whole file of one of them.
+TEST_F(OutputFiles, TwoRunsAtOnceLeaveAWholeFileOfOne)
+{
+    constexpr int kRounds = 50;
+    std::vector<std::string> targets;
+    for (const Writer& writer : kWriters)
+        targets.push_back(named(scratch_.path(), writer, writer.name));
+    for (int round = 0; round < kRounds; ++round) {
+        std::vector<std::pair<pid_t, const Writer*>> children;
+        for (std::size_t i = 0; i < std::size(kWriters); ++i) {
+            for (const std::string& movie : { kSample, kOtherMovie })
+                children.emplace_back(start({ movie, kWriters[i].option, targets[i], "--force" }), &kWriters[i]);
+        }
+        for (auto [child, writer] : children) {
+            int raw = finish(child);
+            EXPECT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0)
+                << writer->name << ", round " << round << ": " << raw;
+        }
+        for (std::size_t i = 0; i < std::size(kWriters); ++i)
+            EXPECT_TRUE(kWriters[i].complete(readFile(targets[i]))) << kWriters[i].name << ", round " << round;
+    }
+    EXPECT_EQ(stateOf(scratch_.path()).size(), std::size(kWriters)) << "the targets alone";
+}
+
+} // namespace
