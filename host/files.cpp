@@ -47,6 +47,14 @@ struct OpenFiles {
     std::optional<std::string> pendingDelete;
     std::optional<CreatedFile> created;
 
+    // A deletion still waiting for the next file call is done when the
+    // program ends, so a delete reported as done is never lost.
+    ~OpenFiles()
+    {
+        if (pendingDelete)
+            unlink(pendingDelete->c_str());
+    }
+
     // 0 when every reference is taken.
     std::int16_t add(HostFile fd)
     {
