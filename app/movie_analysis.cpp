@@ -410,6 +410,9 @@ int run(Options& options)
     platform::setPrintDialogResponder(shared);
     HostGlobals()->decimalSeparator = options.decimalSeparator.empty() ? localeDecimalSeparator()
                                                                        : options.decimalSeparator[0];
+    // Only a screenshot looks at the screen.
+    if (options.capture.screenshotPath.empty())
+        platform::setScreenWatch(platform::ScreenWatch::Unwatched);
     platform::createScreen(1024, 768);
     host::createFrameWindow(1024, 768);
 
