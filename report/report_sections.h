@@ -119,6 +119,8 @@ T FormatRecord(const MovieRecord* movie, int k)
     return record;
 }
 
-void AppendVideoSection(TextHandle* text, const MovieRecord* movie, int stream, int videoNumber);
-void AppendAudioSection(TextHandle* text, const MovieRecord* movie, int stream, int audioNumber);
+struct VideoFigures;
+struct AudioFigures;
+void AppendVideoSection(TextHandle* text, const VideoFigures& video);
+void AppendAudioSection(TextHandle* text, const AudioFigures& audio);
 void AppendAdditionalInformation(TextHandle* text, MovieRef movieRef, Handle chunkTable, std::int32_t chunkCount);
