@@ -59,13 +59,14 @@ bool WriteScreenshot(const std::string& path)
     return platform::writeScreenPng(path.c_str());
 }
 
-std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
+GraphCaptureResult CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
 {
     HWND button = GetDlgItem(analysisWindow, kDataRateButtonId);
     if (!button || !IsWindowEnabled(button))
-        return "no video track: there is no data-rate graph to draw";
+        return { "no video track: there is no data-rate graph to draw", "" };
 
     std::string error;
+    std::string note;
     enum class Step { Options, Capture, Print, Done } step = Step::Options;
     auto previous = platform::setInputSource([&]() -> bool {
         HWND dialog = GetActiveWindow();
@@ -78,12 +79,9 @@ std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
         if (step == Step::Options) {
             step = Step::Capture;
             HWND keyframes = GetDlgItem(dialog, kKeyframesBoxId);
-            if (capture.keyframes && !IsWindowEnabled(keyframes)) {
-                error = "no delta frames: the movie has only keyframes, so Show Keyframes is off";
-                step = Step::Done;
-                return platform::postClick(GetDlgItem(dialog, kDoneButtonId));
-            }
-            if (capture.keyframes)
+            if (capture.keyframes && !IsWindowEnabled(keyframes))
+                note = "no delta frames: the movie has only keyframes, so there are none to mark";
+            else if (capture.keyframes)
                 return platform::postClick(keyframes);
         }
         step = capture.printPath.empty() ? Step::Done : Step::Print;
@@ -103,5 +101,5 @@ std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
     platform::setInputSource(previous);
     if (error.empty() && step != Step::Done)
         error = "the data-rate graph did not open";
-    return error;
+    return { error, note };
 }

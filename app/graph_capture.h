@@ -15,10 +15,16 @@ struct GraphCapture {
     std::string printPath; // press "Print..." (the print dialog's answer is the caller's)
 };
 
+struct GraphCaptureResult {
+    std::string problem; // what went wrong; empty when everything was written
+    std::string note; // something to tell that did not stop the work
+};
+
 // Presses the analysis window's "Data Rate..." button and, while the graph
 // dialog is up, writes what `capture` asks for; then closes the dialog with
-// "Done". Returns an empty string, or what went wrong.
-std::string CaptureGraph(HWND analysisWindow, const GraphCapture& capture);
+// "Done". Keyframes asked for in a movie of keyframes only cannot be marked:
+// the graph is drawn without marks and the note says so.
+GraphCaptureResult CaptureGraph(HWND analysisWindow, const GraphCapture& capture);
 
 // Paints every window and writes the screen as PNG.
 bool WriteScreenshot(const std::string& path);
