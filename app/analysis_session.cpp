@@ -7,6 +7,8 @@
 #include "host/zelminfo.h"
 #include "platform/gdi/screen.h"
 #include "platform/user/window.h"
+#include "platform/user/window_focus.h"
+#include "plugin/instance.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -24,7 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kAnalysisTextId = 100;
 constexpr std::uint32_t kHostMessageCommand = 13;
 constexpr std::uint32_t kCommandSave = 541;
 constexpr std::uint32_t kCommandPrint = 546;
@@ -200,12 +201,15 @@ int AnalysisSession::analyseWindow(HWND window)
     if (!options_.printReportTo.empty() && !printReport(window))
         status = kExitFailure;
     if (!options_.seriesTo.empty()) {
+        // Refused without video, as the graph is.
         std::string problem;
-        if (options_.seriesTo != "-" && fs::exists(options_.seriesTo) && !options_.force)
-            Complain(options_.seriesTo, "cannot write the series: File exists; use --force to replace it");
+        if (!IsWindowEnabled(GetDlgItem(window, kDataRateButtonId)))
+            Complain(responder_->movie(), problem = "no video track: there is no data-rate graph to draw");
+        else if (options_.seriesTo != "-" && fs::exists(options_.seriesTo) && !options_.force)
+            Complain(options_.seriesTo, problem = "cannot write the series: File exists; use --force to replace it");
         else if (!(problem = WriteSeries(window, options_.seriesTo)).empty())
-            Complain(options_.seriesTo == "-" ? responder_->movie() : options_.seriesTo, problem);
-        if (!problem.empty() || (options_.seriesTo != "-" && !fs::exists(options_.seriesTo)))
+            Complain(options_.seriesTo == "-" ? "-" : options_.seriesTo, problem);
+        if (!problem.empty())
             status = kExitFailure;
     }
     int captured = captureGraph(window);

@@ -4,8 +4,6 @@
 #include "graph/rate_series.h"
 #include "host/zelminfo.h"
 #include "plugin/instance.h"
-#include "platform/user/window.h"
-#include "platform/user/window_focus.h"
 
 #include <charconv>
 #include <cstdio>
@@ -67,8 +65,6 @@ std::string WriteFile(const std::string& path, const std::string& bytes)
 
 std::string WriteSeries(HWND window, const std::string& path)
 {
-    if (!IsWindowEnabled(GetDlgItem(window, kDataRateButtonId)))
-        return "no video track: there is no data-rate graph to draw";
     Handle windowRecord = HostGetWindowRecord(window);
     Handle instance = windowRecord ? reinterpret_cast<WindowRecord*>(*windowRecord)->pluginData : nullptr;
     if (!instance)
