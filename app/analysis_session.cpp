@@ -185,7 +185,7 @@ int AnalysisSession::analyseWindow(HWND window)
     if (options_.json) {
         if (!WriteOut(MovieFactsLine(responder_->movie(), window, responder_->firstAlert()) + "\n"))
             status = kExitFailure;
-    } else if (!options_.quiet && options_.saveTo != "-") {
+    } else if (!options_.quiet && options_.saveTo != "-" && options_.seriesTo != "-") {
         std::string text = toTerminalText(reportText(window));
         if (OutputIsTerminal())
             text = VisibleControls(text, ControlsKept::LineEndsAndTabs);

@@ -25,7 +25,8 @@ for one on a terminal. The reports come one after another in the order given.
                              a line (JSON Lines) instead of the report
       --series FILE          write the data-rate graph's values (second, bytes
                              per second, keyframe) to FILE, .csv or .json;
-                             - writes CSV to standard output
+                             - writes CSV to standard output instead of the
+                             report
   -q, --quiet                write no report on standard output
   -r, --recursive            look for movies in the folders of folders too
   -j, --jobs N               analyse N movies at a time (default: one per core)
@@ -202,9 +203,11 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         PrintTryHelp();
         return kExitNoMovie;
     }
-    if (options.saveTo == "-" && (options.seriesTo == "-" || options.json))
-        return refuse("--save - and " + std::string(options.json ? "--json" : "--series -")
-                      + " cannot both write to standard output");
+    // Standard output takes one of them; the report gives way to each.
+    const int toStandardOutput = (options.saveTo == "-") + (options.seriesTo == "-") + options.json;
+    if (toStandardOutput > 1)
+        return refuse(std::string(options.saveTo == "-" ? "--save - and " : "--series - and ")
+                      + (options.json ? "--json" : "--series -") + " cannot both write to standard output");
     for (const std::string& movie : options.movies) {
         if (movie.size() > kMaxMoviePath) {
             Complain(movie, "File name too long (at most " + std::to_string(kMaxMoviePath) + " bytes)");

@@ -59,7 +59,7 @@ TEST(Series, CsvAndJsonHoldTheGraphsValues)
     ASSERT_EQ(values.size(), 30u);
     ScratchDir scratch;
 
-    CliRun csv = cli::runCli({ kSample, "-q", "--series", "-" }, scratch);
+    CliRun csv = cli::runCli({ kSample, "--series", "-" }, scratch);
     ASSERT_EQ(csv.status, 0) << csv.err;
     std::istringstream lines(csv.out);
     std::string line;
@@ -121,9 +121,22 @@ TEST(StandardOutput, QuietAndSaveToDash)
     EXPECT_EQ(saved.out, cli::readFile(kDataDir / "sample.saved.txt"));
     EXPECT_FALSE(fs::exists(scratch.path() / "-.txt"));
 
-    CliRun both = cli::runCli({ kSample, "--save", "-", "--json" }, scratch);
-    EXPECT_EQ(both.status, 1);
-    EXPECT_EQ(both.firstErrorLine(), "movie-analysis: --save - and --json cannot both write to standard output");
+    const struct {
+        std::vector<std::string> options;
+        const char* firstLine;
+    } clashes[] = {
+        { { "--save", "-", "--json" }, "movie-analysis: --save - and --json cannot both write to standard output" },
+        { { "--save", "-", "--series", "-" },
+          "movie-analysis: --save - and --series - cannot both write to standard output" },
+        { { "--series", "-", "--json" }, "movie-analysis: --series - and --json cannot both write to standard output" },
+    };
+    for (const auto& c : clashes) {
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(kSample);
+        CliRun both = cli::runCli(arguments, scratch);
+        EXPECT_EQ(both.status, 1);
+        EXPECT_EQ(both.firstErrorLine(), c.firstLine);
+    }
 }
 
 TEST(Keyframes, WithoutDeltaFramesTheGraphIsDrawnAndTheUserTold)
