@@ -311,7 +311,7 @@ int AnalysisSession::captureGraph(HWND window)
     if (!result.note.empty())
         Complain(responder_->movie(), result.note);
     if (!result.problem.empty()) {
-        Complain(responder_->movie(), result.problem);
+        Complain(result.subject.empty() ? responder_->movie() : result.subject, result.problem);
         return kExitFailure;
     }
     if (responder_->printRefused())

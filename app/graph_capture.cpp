@@ -63,8 +63,9 @@ GraphCaptureResult CaptureGraph(HWND analysisWindow, const GraphCapture& capture
 {
     HWND button = GetDlgItem(analysisWindow, kDataRateButtonId);
     if (!button || !IsWindowEnabled(button))
-        return { "no video track: there is no data-rate graph to draw", "" };
+        return { "", "no video track: there is no data-rate graph to draw", "" };
 
+    std::string subject; // the file a problem is about; none for the movie
     std::string error;
     std::string note;
     enum class Step { Options, Capture, Print, Done } step = Step::Options;
@@ -85,12 +86,16 @@ GraphCaptureResult CaptureGraph(HWND analysisWindow, const GraphCapture& capture
                 return platform::postClick(keyframes);
         }
         step = capture.printPath.empty() ? Step::Done : Step::Print;
-        if (!capture.screenshotPath.empty() && !WriteScreenshot(capture.screenshotPath))
-            error = capture.screenshotPath + ": cannot write the screenshot";
+        if (!capture.screenshotPath.empty() && !WriteScreenshot(capture.screenshotPath)) {
+            subject = capture.screenshotPath;
+            error = "cannot write the screenshot";
+        }
         if (error.empty() && !capture.graphPath.empty()) {
             std::string problem = WriteGraph(dialog, capture);
-            if (!problem.empty())
-                error = capture.graphPath + ": " + problem;
+            if (!problem.empty()) {
+                subject = capture.graphPath;
+                error = problem;
+            }
         }
         if (step == Step::Print && error.empty())
             return platform::postClick(GetDlgItem(dialog, kPrintButtonId));
@@ -101,5 +106,5 @@ GraphCaptureResult CaptureGraph(HWND analysisWindow, const GraphCapture& capture
     platform::setInputSource(previous);
     if (error.empty() && step != Step::Done)
         error = "the data-rate graph did not open";
-    return { error, note };
+    return { subject, error, note };
 }

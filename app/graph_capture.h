@@ -16,6 +16,7 @@ struct GraphCapture {
 };
 
 struct GraphCaptureResult {
+    std::string subject; // the file the problem is about; empty for the movie
     std::string problem; // what went wrong; empty when everything was written
     std::string note; // something to tell that did not stop the work
 };

@@ -174,6 +174,32 @@ TEST(PrinterOptions, NeedAPrintOptionAndTakeAnyCase)
     EXPECT_TRUE(fs::exists(scratch.path() / "r.pdf"));
 }
 
+// A file that cannot be written is named as it was typed, relative or not,
+// once: "movie-analysis: FILE: what happened".
+TEST(Messages, NameTheFileAsTyped)
+{
+    ScratchDir scratch;
+    cli::CliSetup setup;
+    setup.workingDir = scratch.path();
+    const struct {
+        std::vector<std::string> options;
+        std::string firstLine;
+    } cases[] = {
+        { { "--graph", "nofolder/g.png" }, "movie-analysis: nofolder/g.png: cannot write the picture" },
+        { { "--screenshot", "nofolder/s.png" }, "movie-analysis: nofolder/s.png: cannot write the screenshot" },
+        { { "--series", "nofolder/s.csv" },
+          "movie-analysis: nofolder/s.csv: cannot write the series: No such file or directory" },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(kSample);
+        arguments.push_back("-q");
+        CliRun run = cli::runCli(arguments, scratch, setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.firstLine + "\n");
+    }
+}
+
 // A movie whose INFO item and name carry a terminal's escape sequences.
 std::string HostileMovie(const ScratchDir& scratch)
 {
