@@ -80,8 +80,11 @@ int analyseHere(const Options& options, const std::vector<std::string>& movies)
     if (!session.ready())
         return kExitFailure;
     int status = kExitDone;
-    for (const std::string& movie : movies)
+    for (const std::string& movie : movies) {
         status = std::max(status, session.analyse(movie));
+        if (OutputFailed())
+            break;
+    }
     return status;
 }
 
@@ -198,6 +201,7 @@ int analyseInWorkers(const Options& options, const std::vector<std::string>& mov
     std::size_t nextTask = 0;
     std::size_t nextOut = 0;
     int status = kExitDone;
+    bool outputBroken = false;
     auto give = [&](Worker& worker) {
         if (worker.pid < 0 || nextTask >= movies.size())
             return;
@@ -208,8 +212,12 @@ int analyseInWorkers(const Options& options, const std::vector<std::string>& mov
     auto release = [&] {
         while (nextOut < results.size() && results[nextOut]) {
             status = std::max(status, results[nextOut]->status);
-            if (!Release(results[nextOut]->output))
+            if (!Release(results[nextOut]->output)) {
+                // Nobody reads on: the rest is not worth analysing.
                 status = kExitFailure;
+                outputBroken = true;
+                return;
+            }
             results[nextOut].reset();
             ++nextOut;
         }
@@ -217,7 +225,7 @@ int analyseInWorkers(const Options& options, const std::vector<std::string>& mov
     for (Worker& worker : workers)
         give(worker);
 
-    while (nextOut < movies.size()) {
+    while (nextOut < movies.size() && !outputBroken) {
         std::vector<pollfd> waiting;
         std::vector<Worker*> owners;
         for (Worker& worker : workers) {

@@ -21,13 +21,25 @@ bool writeAll(std::FILE* stream, std::string_view bytes)
     return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::fflush(stream) == 0;
 }
 
+bool& outputFailed()
+{
+    static bool failed = false;
+    return failed;
+}
+
 void toldStdoutFailed()
 {
+    outputFailed() = true;
     std::string line = std::string(kProgram) + ": standard output: " + std::strerror(errno) + "\n";
     writeAll(stderr, line);
 }
 
 } // namespace
+
+bool OutputFailed()
+{
+    return outputFailed();
+}
 
 void HoldOutput(MovieOutput* output)
 {

@@ -27,6 +27,10 @@ void Complain(const std::string& subject, const std::string& message);
 // failed; that is told on standard error.
 bool WriteOut(std::string_view bytes);
 
+// Whether writing to standard output has failed; the rest of the work is then
+// not worth doing.
+bool OutputFailed();
+
 // Writes a held movie's output to the streams. False when standard output
 // failed.
 bool Release(const MovieOutput& output);

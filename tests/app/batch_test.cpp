@@ -110,6 +110,23 @@ TEST(ManyMovies, ComeOutInArgumentOrderWithAnyNumberOfJobs)
               std::string::npos);
 }
 
+// Output that cannot be written ends the call with one message, not one a movie.
+TEST(ManyMovies, StopAtAFailedStandardOutput)
+{
+    ScratchDir scratch;
+    cli::CliSetup setup;
+    setup.stdoutPath = "/dev/full";
+    for (const char* jobs : { "1", "3" }) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> arguments { "-j", jobs };
+        for (int i = 0; i < 6; ++i)
+            arguments.push_back((kDataDir / "sample.avi").string());
+        CliRun run = cli::runCli(arguments, scratch, setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "movie-analysis: standard output: No space left on device\n");
+    }
+}
+
 TEST(ManyMovies, RefuseTheOptionsThatWriteOneFile)
 {
     ScratchDir scratch;
