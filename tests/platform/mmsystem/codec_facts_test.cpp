@@ -133,7 +133,7 @@ TEST_F(CodecFactsTest, AnUnusableFolderOnlyMeansAsking)
     setenv("XDG_CACHE_HOME", (scratch_ / "a-file").c_str(), 1);
     platform::codecs::forgetRecalledFacts();
     EXPECT_EQ(cinepakName(), "Cinepak");
-    EXPECT_EQ(platform::codecs::decoderLibraryVersion() != 0, true);
+    EXPECT_NE(platform::codecs::decoderLibraryVersion(), 0u);
 }
 
 } // namespace
