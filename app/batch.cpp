@@ -4,6 +4,7 @@
 #include "app/messages.h"
 
 #include <poll.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -66,9 +67,13 @@ bool readAll(int fd, void* data, std::size_t size)
     return true;
 }
 
+// One job a core this process may run on.
 int jobCount(const Options& options, std::size_t movies)
 {
-    long cores = sysconf(_SC_NPROCESSORS_ONLN);
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    long cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
+                                                                     : sysconf(_SC_NPROCESSORS_ONLN);
     std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
                                         : static_cast<std::size_t>(cores > 0 ? cores : 1);
     return static_cast<int>(std::min(jobs, movies));
