@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <set>
 
 namespace {
 
@@ -23,6 +24,7 @@ struct ResultHeader {
     std::int32_t status;
     std::uint64_t outSize;
     std::uint64_t errSize;
+    std::uint64_t startSize; // bytes at the front of err that the worker's start said
 };
 
 struct Result {
@@ -110,10 +112,11 @@ int analyseHere(const Options& options, const std::vector<std::string>& movies)
             if (session.ready())
                 status = session.analyse(movies[index]);
             // What the start had to say comes with the first movie.
+            const std::uint64_t startSize = startup.err.size();
             output.err = startup.err + output.err;
             startup.err.clear();
             HoldOutput(nullptr);
-            ResultHeader header { index, status, output.out.size(), output.err.size() };
+            ResultHeader header { index, status, output.out.size(), output.err.size(), startSize };
             if (!writeAll(results, &header, sizeof header) || !writeAll(results, output.out.data(), output.out.size())
                 || !writeAll(results, output.err.data(), output.err.size())) {
                 exitStatus = 1;
@@ -203,6 +206,8 @@ int analyseInWorkers(const Options& options, const std::vector<std::string>& mov
     }
 
     std::vector<std::optional<Result>> results(movies.size());
+    // Every worker starts alike: what one start said is told once.
+    std::set<std::string> startsTold;
     std::size_t nextTask = 0;
     std::size_t nextOut = 0;
     int status = kExitDone;
@@ -270,7 +275,13 @@ int analyseInWorkers(const Options& options, const std::vector<std::string>& mov
                 result.output.out.resize(static_cast<std::size_t>(header.outSize));
                 result.output.err.resize(static_cast<std::size_t>(header.errSize));
                 whole = readAll(worker.results, result.output.out.data(), result.output.out.size())
-                    && readAll(worker.results, result.output.err.data(), result.output.err.size());
+                    && readAll(worker.results, result.output.err.data(), result.output.err.size())
+                    && header.startSize <= header.errSize;
+                if (whole && header.startSize > 0) {
+                    const auto startSize = static_cast<std::size_t>(header.startSize);
+                    if (!startsTold.insert(result.output.err.substr(0, startSize)).second)
+                        result.output.err.erase(0, startSize);
+                }
             }
             if (!whole) {
                 result = Result {};

@@ -127,6 +127,24 @@ TEST(ManyMovies, StopAtAFailedStandardOutput)
     }
 }
 
+// Every worker fails to start alike; that is told once, as by one job.
+TEST(ManyMovies, TellAFailedStartOnce)
+{
+    ScratchDir scratch;
+    fs::create_directory(scratch.path() / "empty");
+    for (const char* jobs : { "1", "3" }) {
+        SCOPED_TRACE(jobs);
+        std::vector<std::string> arguments { "-j", jobs, "--plugin-dir", scratch / "empty" };
+        for (int i = 0; i < 5; ++i)
+            arguments.push_back((kDataDir / "sample.avi").string());
+        CliRun run = cli::runCli(arguments, scratch);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "movie-analysis: " + (scratch / "empty") + "/analysis.zlx: cannot load the analysis plug-in: "
+                      "no such file\n");
+    }
+}
+
 TEST(ManyMovies, RefuseTheOptionsThatWriteOneFile)
 {
     ScratchDir scratch;
