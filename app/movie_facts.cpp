@@ -168,8 +168,9 @@ std::string MovieFactsLine(const std::string& path, HWND window, const std::stri
         // reader knows them.
         { "index", movie->index ? "idx1" : "none" },
     };
+    // Without video the movie has no duration of its own.
     json dataRate = figures.averageDataRate;
-    json duration = figures.duration;
+    json duration = nullptr;
     if (figures.firstVideo != -1) {
         const AVIStreamHeader* header = StreamHeaderAt(movie, figures.firstVideo);
         duration = Quotient(figures.duration, header->dwRate);

@@ -10,7 +10,8 @@
 //   status     "ok", "no movie" or "damaged"
 //   message    why it is no movie or what is damaged, else null
 //   index      "idx1" or "none": the index the figures come from
-//   data_rate, duration            bytes a second; seconds of the first video track
+//   data_rate, duration            bytes a second; seconds of the first video
+//                                  track (null without video)
 //   video_tracks, audio_tracks     as the report counts them
 //   tracks     [{kind "video", number, stream, fourcc, compressor {name,
 //                description} or null, duration, chunks, bytes,

@@ -186,6 +186,9 @@ TEST_F(MovieFacts, AreTheReportsFiguresAndFfprobesForEveryTestMovie)
         EXPECT_EQ(object["status"], "ok");
         EXPECT_EQ(object["file_size"], fs::file_size(movies[i]));
         EXPECT_EQ(object["index"], "idx1");
+        if (object["video_tracks"] == 0) {
+            EXPECT_TRUE(object["duration"].is_null());
+        }
         cli::CliRun report = cli::runCli({ movies[i].string() }, scratch);
         std::vector<std::string> reportLines = Lines(report.out);
         for (const std::string& line : ExpectedLines(object))
