@@ -63,13 +63,14 @@ int WriteScreenshot(const std::string& path)
     return platform::writeScreenPng(path.c_str()) ? 0 : errno;
 }
 
-CaptureProblem CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
+GraphCaptureResult CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
 {
     HWND button = GetDlgItem(analysisWindow, IDC_DATA_RATE_BUTTON);
     if (!button || !IsWindowEnabled(button))
-        return { "", "no video track: there is no data-rate graph to draw" };
+        return { "", "no video track: there is no data-rate graph to draw", "" };
 
     CaptureProblem error;
+    std::string note;
     enum class Step { Options, Capture, Print, Done } step = Step::Options;
     auto previous = platform::setInputSource([&]() -> bool {
         HWND dialog = GetActiveWindow();
@@ -82,12 +83,9 @@ CaptureProblem CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
         if (step == Step::Options) {
             step = Step::Capture;
             HWND keyframes = GetDlgItem(dialog, IDC_GRAPH_KEYFRAMES);
-            if (capture.keyframes && !IsWindowEnabled(keyframes)) {
-                error = { "", "no delta frames: the movie has only keyframes, so Show Keyframes is off" };
-                step = Step::Done;
-                return platform::postClick(GetDlgItem(dialog, IDC_GRAPH_DONE));
-            }
-            if (capture.keyframes)
+            if (capture.keyframes && !IsWindowEnabled(keyframes))
+                note = "no delta frames: the movie has only keyframes, so there are none to mark";
+            else if (capture.keyframes)
                 return platform::postClick(keyframes);
         }
         step = capture.printPath.empty() ? Step::Done : Step::Print;
@@ -106,5 +104,5 @@ CaptureProblem CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
     platform::setInputSource(previous);
     if (error.empty() && step != Step::Done)
         error = { "", "the data-rate graph did not open" };
-    return error;
+    return { error.subject, error.message, note };
 }

@@ -22,10 +22,17 @@ struct CaptureProblem {
     bool empty() const { return message.empty(); }
 };
 
+struct GraphCaptureResult {
+    std::string subject; // the file the problem is about; empty for the movie
+    std::string problem; // what went wrong; empty when everything was written
+    std::string note; // something to tell that did not stop the work
+};
+
 // Presses the analysis window's "Data Rate..." button and, while the graph
 // dialog is up, writes what `capture` asks for; then closes the dialog with
-// "Done". Returns no problem, or what went wrong.
-CaptureProblem CaptureGraph(HWND analysisWindow, const GraphCapture& capture);
+// "Done". Keyframes asked for in a movie of keyframes only cannot be marked:
+// the graph is drawn without marks and the note says so.
+GraphCaptureResult CaptureGraph(HWND analysisWindow, const GraphCapture& capture);
 
 // Paints every window and writes the screen as PNG: 0, or the errno value of
 // why the file could not be written.

@@ -49,6 +49,7 @@ public:
     }
 
     bool empty() const { return used_ == size_; }
+    std::size_t left() const { return size_ - used_; }
 
 private:
     const std::uint8_t* data_;
@@ -121,15 +122,24 @@ inline int RunGraph(const std::uint8_t* data, std::size_t size)
     g->audioDataRate = static_cast<std::int32_t>(audioRate);
     g->showKeyframes = flags & 1;
 
-    Ptr series = HostNewPtr(1);
-    std::int32_t window[kRateWindowLength] = {};
+    // Five bytes a value, the last one perhaps short; the block is made once
+    // for all of them, as the series' builder makes it.
+    const std::size_t valueCount = (input.left() + 4) / 5;
+    Ptr series = valueCount <= INT32_MAX / 4 ? HostNewPtr(static_cast<std::uint32_t>(valueCount * 4 + 1)) : nullptr;
+    RateWindow window;
+    StartRateWindow(&window, GraphOf(graph)->frameRate);
     std::int32_t maximum = 0;
     std::int32_t frames = 0;
     while (series && !input.empty()) {
         const auto bytes = input.take<std::int32_t>();
         const auto keyframe = static_cast<std::int16_t>(input.take<std::uint8_t>() & 1);
-        if (AddFrameBytes(&series, frames, window, GraphOf(graph)->frameRate, bytes, &maximum, keyframe) != 0)
-            break;
+        const std::uint32_t sum = PushFrameBytes(&window, bytes);
+        auto value = static_cast<std::int32_t>(sum);
+        if (value > maximum)
+            maximum = value;
+        if (keyframe)
+            value = static_cast<std::int32_t>(0u - sum);
+        std::memcpy(series + static_cast<std::size_t>(frames) * sizeof value, &value, sizeof value);
         if (!keyframe && bytes != 0)
             GraphOf(graph)->hasDeltaFrames = 1;
         ++frames;

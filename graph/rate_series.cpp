@@ -50,45 +50,79 @@ StreamCensus TakeStreamCensus(const MovieRecord* movie)
 
 } // namespace
 
-std::int16_t AddFrameBytes(Ptr* series, std::int32_t frameIndex, std::int32_t* window, double frameRate,
-                           std::int32_t byteCount, std::int32_t* maximum, std::int16_t keyframe)
+void StartRateWindow(RateWindow* window, double frameRate)
 {
-    std::memmove(window + 1, window, (kRateWindowLength - 1) * sizeof *window);
-    window[0] = byteCount;
-
-    // Sums are 32-bit and wrap, as the values they stand for do.
-    std::uint32_t sum = 0;
-    int next = 0;
+    std::memset(window->counts, 0, sizeof window->counts);
+    window->newest = 0;
+    window->wholeSum = 0;
+    int whole = 0;
     double remaining = frameRate;
     if (frameRate > kRateWindowLength) {
         // A second of more than 120 frames does not fit the window: the 119
         // newest values and the rate's fraction of the 120th stand for it.
-        for (; next < kRateWindowLength - 1; ++next)
-            sum += static_cast<std::uint32_t>(window[next]);
+        whole = kRateWindowLength - 1;
         remaining = frameRate - std::floor(frameRate);
     } else {
         // Subtracting 1.0 from a rate of at most 120 is exact, so this takes
         // the rate's whole part and leaves its fraction, never leaving the window.
-        while (remaining >= 1.0 && next < kRateWindowLength) {
-            sum += static_cast<std::uint32_t>(window[next++]);
+        while (remaining >= 1.0 && whole < kRateWindowLength) {
+            ++whole;
             remaining -= 1.0;
         }
     }
-    if (remaining != 0.0 && next < kRateWindowLength)
-        sum += static_cast<std::uint32_t>(TruncateToLong(static_cast<double>(window[next]) * remaining));
-
-    if (frameIndex < 0 || frameIndex >= INT32_MAX / 4)
-        return kHostMemFull;
-    if (HostSetPtrSize(series, static_cast<std::uint32_t>(frameIndex + 1) * 4) != 0)
-        return kHostMemFull;
-    auto value = static_cast<std::int32_t>(sum);
-    if (value > *maximum)
-        *maximum = value;
-    if (keyframe)
-        value = static_cast<std::int32_t>(0u - sum);
-    std::memcpy(*series + static_cast<std::size_t>(frameIndex) * sizeof value, &value, sizeof value);
-    return 0;
+    window->wholeCount = whole;
+    window->fraction = whole < kRateWindowLength ? remaining : 0.0;
 }
+
+std::uint32_t PushFrameBytes(RateWindow* window, std::int32_t byteCount)
+{
+    // The count that leaves the whole part is the one `wholeCount` places
+    // behind the new newest; with no whole part nothing enters it. Additions
+    // and subtractions modulo 2^32 give the very sum that adding the counts
+    // afresh would.
+    const std::int32_t whole = window->wholeCount;
+    const std::int32_t slot = window->newest == 0 ? kRateWindowLength - 1 : window->newest - 1;
+    if (whole > 0) {
+        std::int32_t leaving = slot + whole;
+        if (leaving >= kRateWindowLength)
+            leaving -= kRateWindowLength;
+        // With a whole window the count leaving is the one overwritten below.
+        window->wholeSum -= static_cast<std::uint32_t>(window->counts[leaving]);
+        window->wholeSum += static_cast<std::uint32_t>(byteCount);
+    }
+    window->counts[slot] = byteCount;
+    window->newest = slot;
+
+    std::uint32_t sum = window->wholeSum;
+    if (window->fraction != 0.0) {
+        std::int32_t next = slot + whole;
+        if (next >= kRateWindowLength)
+            next -= kRateWindowLength;
+        sum += static_cast<std::uint32_t>(TruncateToLong(static_cast<double>(window->counts[next]) * window->fraction));
+    }
+    return sum;
+}
+
+namespace {
+
+// The number of entries of the index that add a value to the series: those of
+// the video streams.
+std::int32_t CountVideoEntries(const MovieRecord* movie, const StreamCensus& census, std::int32_t entryCount)
+{
+    std::int32_t count = 0;
+    for (std::int32_t e = 0; e < entryCount; ++e) {
+        FOURCC ckid;
+        std::memcpy(&ckid, *movie->index + static_cast<std::size_t>(e) * sizeof(IndexEntry), sizeof ckid);
+        if (ckid == kRecordListId)
+            continue;
+        std::int16_t stream = ChunkStreamNumber(ckid);
+        if (stream >= 0 && stream < kMaxStreams && census.videoMarks[stream])
+            ++count;
+    }
+    return count;
+}
+
+} // namespace
 
 void BuildRateSeries(Handle record)
 {
@@ -105,15 +139,18 @@ void BuildRateSeries(Handle record)
     if (movie && movie->index)
         entryCount = static_cast<std::int32_t>(HostGetHandleSize(movie->index)) / static_cast<std::int32_t>(sizeof(IndexEntry));
 
-    std::int32_t window[kRateWindowLength] = {};
+    // The block is made once, for every video entry; the index holds fewer
+    // than 2^28 entries, so its size fits. Without a block the series stays
+    // empty.
+    const std::int32_t videoEntries = movie ? CountVideoEntries(movie, census, entryCount) : 0;
+    Ptr series = HostNewPtr(videoEntries > 0 ? static_cast<std::uint32_t>(videoEntries) * 4u : 1u);
+    RateWindow window;
+    StartRateWindow(&window, census.frameRate);
     std::int32_t maximum = 0;
     std::int32_t frameIndex = 0;
     bool havePrevious = false;
     std::uint32_t previousOffset = 0;
     bool deltaFrames = false;
-    Ptr series = HostNewPtr(1);
-    // Without a block the series stays empty; when the block cannot grow the
-    // series ends with the values it holds.
     for (std::int32_t e = 0; series && e < entryCount; ++e) {
         IndexEntry entry;
         std::memcpy(&entry, *movie->index + static_cast<std::size_t>(e) * sizeof entry, sizeof entry);
@@ -128,10 +165,13 @@ void BuildRateSeries(Handle record)
         havePrevious = true;
         previousOffset = entry.dwChunkOffset;
         std::int16_t keyframe = (entry.dwFlags & AVIIF_KEYFRAME) ? 1 : 0;
-        if (AddFrameBytes(&series, frameIndex, window, census.frameRate, static_cast<std::int32_t>(bytes), &maximum,
-                          keyframe)
-            != 0)
-            break;
+        const std::uint32_t sum = PushFrameBytes(&window, static_cast<std::int32_t>(bytes));
+        auto value = static_cast<std::int32_t>(sum);
+        if (value > maximum)
+            maximum = value;
+        if (keyframe)
+            value = static_cast<std::int32_t>(0u - sum);
+        std::memcpy(series + static_cast<std::size_t>(frameIndex) * sizeof value, &value, sizeof value);
         ++frameIndex;
         // An empty chunk is no delta frame.
         if (entry.dwChunkLength != 0 && !keyframe)

@@ -44,10 +44,20 @@ inline std::int32_t SeriesAt(const char* series, std::int32_t i)
 // already name an instance whose movie has been read and reported on.
 void BuildRateSeries(Handle record);
 
-// Appends the value of one video chunk at `frameIndex`: pushes `byteCount` into
-// the 120-value window (newest first), sums one second of it, raises *maximum,
-// negates the sum for a keyframe and grows *series to hold it. Returns 0, or
-// kHostMemFull when the block could not grow; nothing is stored then and
-// *maximum is left alone.
-std::int16_t AddFrameBytes(Ptr* series, std::int32_t frameIndex, std::int32_t* window, double frameRate,
-                           std::int32_t byteCount, std::int32_t* maximum, std::int16_t keyframe);
+// The last kRateWindowLength byte counts, kept as a ring, and the 32-bit sum
+// (wrapping, as the values it stands for do) of the `wholeCount` newest of
+// them; the second's fraction of the count after those is taken on each value.
+struct RateWindow {
+    std::int32_t counts[kRateWindowLength]; // counts[newest] is the newest
+    std::int32_t newest;
+    std::int32_t wholeCount; // counts summed whole, 0 to kRateWindowLength
+    double fraction; // of the next older count, in [0, 1)
+    std::uint32_t wholeSum;
+};
+
+// An empty window (all counts 0) for one second at `frameRate` frames.
+void StartRateWindow(RateWindow* window, double frameRate);
+
+// Pushes `byteCount` into the window and returns the bytes of the second that
+// ends with it.
+std::uint32_t PushFrameBytes(RateWindow* window, std::int32_t byteCount);

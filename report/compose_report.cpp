@@ -4,6 +4,7 @@
 #include "platform/user/window.h"
 #include "plugin/base/resource_ids.h"
 #include "report/number_format.h"
+#include "report/report_figures.h"
 #include "report/report_sections.h"
 
 namespace {
@@ -12,34 +13,6 @@ namespace {
 // it and closed with a line end.
 inline constexpr std::int32_t kMaxControlText = 32767;
 inline constexpr std::int32_t kCutReportLength = 32760;
-
-struct Census {
-    std::int16_t videoCount = 0;
-    std::int16_t audioCount = 0;
-    int firstVideo = -1;
-    int firstAudio = -1;
-};
-
-Census TakeCensus(const MovieRecord* movie)
-{
-    Census census;
-    int count = ReportStreamCount(movie);
-    for (int i = 0; i < count; ++i) {
-        const AVIStreamHeader* header = StreamHeaderAt(movie, i);
-        if (!header)
-            continue;
-        if (header->fccType == streamtypeVIDEO) {
-            ++census.videoCount;
-            if (census.firstVideo == -1)
-                census.firstVideo = i;
-        } else if (header->fccType == streamtypeAUDIO && header->dwLength != 0) {
-            ++census.audioCount;
-            if (census.firstAudio == -1)
-                census.firstAudio = i;
-        }
-    }
-    return census;
-}
 
 // Copies a text of the timecode record, which the host may not have terminated.
 template<std::size_t N>
@@ -78,26 +51,6 @@ void AppendTimecodeLines(TextHandle* text, MovieRef movieRef)
         AppendFormatted(text, kStrUserReelName, userReelName);
 }
 
-// The movie's duration is that of its first video stream; its data rate is the
-// RIFF form's length over that duration, or the first counted audio stream's
-// byte rate when there is no video. With neither it is 0.
-void StoreDerivedValues(MovieRecord* movie, const Census& census)
-{
-    double duration = 0.0;
-    double dataRate = 0.0;
-    movie->hasVideo = 0;
-    if (census.firstVideo != -1) {
-        const AVIStreamHeader* header = StreamHeaderAt(movie, census.firstVideo);
-        duration = DivideOrZero(header->dwScale, header->dwRate) * static_cast<std::int32_t>(header->dwLength);
-        dataRate = DivideOrZero(static_cast<std::int32_t>(movie->riffSize), duration);
-        movie->hasVideo = 1;
-    } else if (census.firstAudio != -1) {
-        dataRate = FormatField<std::uint32_t>(movie, census.firstAudio, 8); // nAvgBytesPerSec
-    }
-    movie->averageDataRate = dataRate;
-    movie->duration = duration;
-}
-
 void HandOver(HWND window, TextHandle* text)
 {
     if (text->length > kMaxControlText) {
@@ -130,27 +83,33 @@ void ComposeReport(HWND window, MovieRecord* movie, MovieRef movieRef, Handle ch
     FormatByteCount(static_cast<std::int32_t>(movie->fileSize), number);
     AppendFormatted(&text, kStrFileSize, number);
 
-    Census census = TakeCensus(movie);
     AppendTimecodeLines(&text, movieRef);
 
-    StoreDerivedValues(movie, census);
-    FormatReal(movie->averageDataRate, number, 1);
+    MovieFigures figures;
+    ComputeMovieFigures(movie, &figures);
+    FormatReal(figures.averageDataRate, number, 1);
     AppendFormatted(&text, kStrDataRate, number);
-    AppendFormatted(&text, kStrTrackCounts, census.videoCount, census.audioCount);
+    AppendFormatted(&text, kStrTrackCounts, figures.videoCount, figures.audioCount);
 
     int count = ReportStreamCount(movie);
-    if (census.firstVideo != -1) {
+    if (figures.firstVideo != -1) {
         int videoNumber = 0;
         for (int i = 0; i < count; ++i) {
-            if (StreamIsOfType(movie, i, streamtypeVIDEO))
-                AppendVideoSection(&text, movie, i, ++videoNumber);
+            if (StreamIsOfType(movie, i, streamtypeVIDEO)) {
+                VideoFigures video;
+                ComputeVideoFigures(movie, i, ++videoNumber, &video);
+                AppendVideoSection(&text, video);
+            }
         }
     }
-    if (census.firstAudio != -1) {
+    if (figures.firstAudio != -1) {
         int audioNumber = 0;
         for (int i = 0; i < count; ++i) {
-            if (StreamIsOfType(movie, i, streamtypeAUDIO))
-                AppendAudioSection(&text, movie, i, ++audioNumber);
+            if (StreamIsOfType(movie, i, streamtypeAUDIO)) {
+                AudioFigures audio;
+                ComputeAudioFigures(movie, i, ++audioNumber, &audio);
+                AppendAudioSection(&text, audio);
+            }
         }
     }
     if (chunkCount != 0)

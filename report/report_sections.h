@@ -73,6 +73,8 @@ inline double DivideOrZero(double a, double b)
     return b == 0.0 ? 0.0 : a / b;
 }
 
-void AppendVideoSection(TextHandle* text, const MovieRecord* movie, int stream, int videoNumber);
-void AppendAudioSection(TextHandle* text, const MovieRecord* movie, int stream, int audioNumber);
+struct VideoFigures;
+struct AudioFigures;
+void AppendVideoSection(TextHandle* text, const VideoFigures& video);
+void AppendAudioSection(TextHandle* text, const AudioFigures& audio);
 void AppendAdditionalInformation(TextHandle* text, MovieRef movieRef, Handle chunkTable, std::int32_t chunkCount);

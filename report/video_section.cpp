@@ -1,9 +1,9 @@
-#include "movie/index_stats.h"
 #include "platform/mmsystem/bitmap.h"
 #include "platform/kernel/lstring.h"
 #include "platform/mmsystem/vcm.h"
 #include "report/compose_report.h"
 #include "report/number_format.h"
+#include "report/report_figures.h"
 #include "report/report_sections.h"
 
 namespace {
@@ -11,78 +11,58 @@ namespace {
 inline constexpr DWORD kCompressionRgb = 0;
 inline constexpr DWORD kCompressionRle8 = 1;
 
-void AppendCompressorLine(TextHandle* text, const MovieRecord* movie, int stream)
+void AppendCompressorLine(TextHandle* text, const VideoFigures& video)
 {
-    auto format = FormatRecord<BITMAPINFOHEADER>(movie, stream);
-    if (format.biCompression == kCompressionRgb) {
+    if (video.compression == kCompressionRgb) {
         AppendIndexedString(text, kStrNoCompressor);
         return;
     }
 
     char name[256];
-    if (format.biCompression == kCompressionRle8) {
+    if (video.compression == kCompressionRle8) {
         GetReportString(kStrRunLength, name);
     } else {
         // The four-character code in file order, ending early at a zero byte.
-        std::memcpy(name, &format.biCompression, 4);
+        std::memcpy(name, &video.compression, 4);
         name[4] = '\0';
     }
     AppendFormatted(text, kStrCompressorName, name);
-
-    char shortName[16];
-    char description[128];
-    GetVideoCompressorInfo(&format, shortName, description);
-    if (description[0]) {
+    if (video.compressorDescription[0]) {
         AppendIndexedString(text, kStrCommaSpace);
-        AppendText(text, description);
+        AppendText(text, video.compressorDescription);
     }
     AppendIndexedString(text, kStrLineEnd);
 }
 
 } // namespace
 
-void AppendVideoSection(TextHandle* text, const MovieRecord* movie, int stream, int videoNumber)
+void AppendVideoSection(TextHandle* text, const VideoFigures& video)
 {
-    const AVIStreamHeader* header = StreamHeaderAt(movie, stream);
-    std::int32_t chunkCount = 0;
-    std::int32_t emptyFrames = 0;
-    std::int32_t keyFrames = 0;
-    std::int32_t deltaFrames = 0;
-    std::int32_t byteTotal = 0;
-    ScanIndex(movie->index, static_cast<std::int16_t>(stream), 1, &chunkCount, &emptyFrames, &keyFrames,
-              &deltaFrames, &byteTotal);
+    AppendFormatted(text, kStrVideoHeading, static_cast<std::int16_t>(video.number));
 
-    AppendFormatted(text, kStrVideoHeading, static_cast<std::int16_t>(videoNumber));
-
-    auto length = static_cast<std::int32_t>(header->dwLength);
-    double frameRate = DivideOrZero(header->dwRate, header->dwScale);
-    double trackDuration = DivideOrZero(length, frameRate);
     char number[30];
     char second[30];
-    FormatReal(trackDuration, number, 0);
+    FormatReal(video.duration, number, 0);
     AppendFormatted(text, kStrVideoDuration, number);
 
-    FormatByteCount(byteTotal, number);
-    FormatReal(DivideOrZero(byteTotal, length), second, 1);
+    FormatByteCount(video.byteTotal, number);
+    FormatReal(video.averageChunkSize, second, 1);
     AppendFormatted(text, kStrVideoSize, number, second);
 
-    if (emptyFrames != 0)
+    if (video.emptyFrames != 0)
         AppendIndexedString(text, kStrDroppedFrames);
-    if (deltaFrames != 0)
-        AppendFormatted(text, kStrKeyAndDeltaFrames, keyFrames, deltaFrames);
+    if (video.deltaFrames != 0)
+        AppendFormatted(text, kStrKeyAndDeltaFrames, video.keyFrames, video.deltaFrames);
     else
-        AppendFormatted(text, kStrKeyFrames, keyFrames);
-    if (emptyFrames != 0)
-        AppendFormatted(text, kStrEmptyFrames, emptyFrames);
+        AppendFormatted(text, kStrKeyFrames, video.keyFrames);
+    if (video.emptyFrames != 0)
+        AppendFormatted(text, kStrEmptyFrames, video.emptyFrames);
 
-    FormatReal(frameRate, number, 0);
+    FormatReal(video.frameRate, number, 0);
     AppendFormatted(text, kStrFrameRate, number);
-
-    auto format = FormatRecord<BITMAPINFOHEADER>(movie, stream);
-    AppendFormatted(text, kStrFrameSize, static_cast<std::int16_t>(format.biWidth),
-                    static_cast<std::int16_t>(format.biHeight));
-    AppendFormatted(text, kStrDepth, static_cast<std::int16_t>(format.biBitCount));
-    AppendCompressorLine(text, movie, stream);
+    AppendFormatted(text, kStrFrameSize, video.width, video.height);
+    AppendFormatted(text, kStrDepth, video.depth);
+    AppendCompressorLine(text, video);
 }
 
 void GetVideoCompressorInfo(const BITMAPINFOHEADER* format, char* name, char* description)

@@ -96,10 +96,15 @@ void CairoBackend::fillArea(const DeviceRect& rect, COLORREF color, const Device
     if (r.empty())
         return;
     if (raster_) {
-        std::uint32_t value = toPixel(color);
+        // One look-up of the surface's layout, then each row is a run of
+        // equal pixels.
+        const std::uint32_t value = toPixel(color);
+        unsigned char* data = cairo_image_surface_get_data(surface_);
+        const std::ptrdiff_t stride = cairo_image_surface_get_stride(surface_);
+        const std::size_t width = static_cast<std::size_t>(r.right - r.left);
         for (int y = r.top; y < r.bottom; ++y) {
-            for (int x = r.left; x < r.right; ++x)
-                putPixel({ x, y }, value);
+            auto* row = reinterpret_cast<std::uint32_t*>(data + y * stride) + r.left;
+            std::fill_n(row, width, value);
         }
         return;
     }
@@ -206,13 +211,6 @@ COLORREF CairoBackend::getPixel(DevicePoint point) const
     std::uint32_t pixel = 0;
     std::memcpy(&pixel, data + static_cast<std::ptrdiff_t>(point.y) * stride + point.x * 4, sizeof pixel);
     return fromPixel(pixel);
-}
-
-void CairoBackend::putPixel(DevicePoint point, std::uint32_t pixel)
-{
-    unsigned char* data = cairo_image_surface_get_data(surface_);
-    int stride = cairo_image_surface_get_stride(surface_);
-    std::memcpy(data + static_cast<std::ptrdiff_t>(point.y) * stride + point.x * 4, &pixel, sizeof pixel);
 }
 
 } // namespace platform

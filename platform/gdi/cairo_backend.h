@@ -38,7 +38,6 @@ private:
     void fillArea(const DeviceRect& rect, COLORREF color, const DeviceRect& area);
     void beginPixels();
     void endPixels();
-    void putPixel(DevicePoint point, std::uint32_t pixel);
 
     cairo_surface_t* surface_ = nullptr;
     int width_ = 0;

@@ -21,7 +21,37 @@ std::shared_ptr<CairoBackend>& screen()
     return current;
 }
 
+// The display's stand-in when nobody looks: the same bounds, and no drawing.
+class UnwatchedScreen final : public GdiBackend {
+public:
+    explicit UnwatchedScreen(DeviceRect bounds)
+        : bounds_(bounds)
+    {
+    }
+    DeviceRect bounds() const override { return bounds_; }
+    void fill(const FillOp&, const DeviceRect&) override { }
+    void frame(const FrameOp&, const DeviceRect&) override { }
+    void line(const LineOp&, const DeviceRect&) override { }
+    void text(const TextOp&, const DeviceRect&) override { }
+    void pixel(const PixelOp&, const DeviceRect&) override { }
+    COLORREF getPixel(DevicePoint) const override { return CLR_INVALID; }
+
+private:
+    DeviceRect bounds_;
+};
+
+ScreenWatch& watch()
+{
+    static ScreenWatch current = ScreenWatch::Watched;
+    return current;
+}
+
 } // namespace
+
+void setScreenWatch(ScreenWatch state)
+{
+    watch() = state;
+}
 
 bool createScreen(int width, int height)
 {
@@ -52,6 +82,8 @@ cairo_surface_t* screenSurface()
 
 std::shared_ptr<GdiBackend> screenBackend()
 {
+    if (watch() == ScreenWatch::Unwatched)
+        return std::make_shared<UnwatchedScreen>(screen()->bounds());
     return screen();
 }
 

@@ -33,4 +33,11 @@ COLORREF screenPixel(int x, int y);
 // why, when the file cannot be written; an old file then stands.
 bool writeScreenPng(const char* path);
 
+// Whether anything will look at the display. A front end that never shows it
+// (the command line without a screenshot) says Unwatched before windows are
+// made: device contexts of the display made from then on draw nothing, and
+// their pixels read as CLR_INVALID. The default is Watched.
+enum class ScreenWatch { Watched, Unwatched };
+void setScreenWatch(ScreenWatch watch);
+
 } // namespace platform

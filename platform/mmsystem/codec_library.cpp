@@ -6,6 +6,8 @@
 
 #include "platform/mmsystem/codec_library.h"
 
+#include "platform/mmsystem/codec_facts.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavcodec/codec_desc.h>
@@ -14,8 +16,12 @@ extern "C" {
 }
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <array>
+#include <charconv>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -44,6 +50,9 @@ struct Libraries {
     platform::CodecLibraries pretended = platform::CodecLibraries::AsInstalled;
     Functions functions;
     std::string avcodecName;
+    // Where the loader found the two libraries: what the remembered facts
+    // were learnt from.
+    std::vector<std::string> paths;
 };
 
 Libraries& libraries()
@@ -63,7 +72,7 @@ bool resolve(void* library, const char* name, Function& function)
 // and the expected major version. The library stays open for the life of the
 // process, as the system kept a driver loaded once it was opened.
 template <typename Names, typename ResolveAll>
-void* openLibrary(const Names& names, std::string& openedName, ResolveAll resolveAll)
+void* openLibrary(const Names& names, std::string& openedName, std::vector<std::string>& paths, ResolveAll resolveAll)
 {
     for (const char* name : names) {
         void* library = dlopen(name, RTLD_LAZY | RTLD_LOCAL);
@@ -71,6 +80,9 @@ void* openLibrary(const Names& names, std::string& openedName, ResolveAll resolv
             continue;
         if (resolveAll(library)) {
             openedName = name;
+            link_map* map = nullptr;
+            if (dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && map->l_name[0] == '/')
+                paths.emplace_back(map->l_name);
             return library;
         }
         dlclose(library);
@@ -81,7 +93,8 @@ void* openLibrary(const Names& names, std::string& openedName, ResolveAll resolv
 bool load(Libraries& libs)
 {
     Functions& f = libs.functions;
-    void* avcodec = openLibrary(kAvcodecNames, libs.avcodecName, [&f](void* library) {
+    std::vector<std::string> paths;
+    void* avcodec = openLibrary(kAvcodecNames, libs.avcodecName, paths, [&f](void* library) {
         return resolve(library, "avcodec_version", f.avcodecVersion)
             && resolve(library, "avcodec_find_decoder", f.findDecoder)
             && resolve(library, "avcodec_descriptor_get", f.descriptorGet)
@@ -91,7 +104,7 @@ bool load(Libraries& libs)
     if (!avcodec)
         return false;
     std::string avformatName;
-    void* avformat = openLibrary(kAvformatNames, avformatName, [&f](void* library) {
+    void* avformat = openLibrary(kAvformatNames, avformatName, paths, [&f](void* library) {
         return resolve(library, "avformat_version", f.avformatVersion)
             && resolve(library, "avformat_get_riff_video_tags", f.riffVideoTags)
             && resolve(library, "avformat_get_riff_audio_tags", f.riffAudioTags)
@@ -102,6 +115,9 @@ bool load(Libraries& libs)
         dlclose(avcodec);
         return false;
     }
+    // Facts are remembered only when both files are known.
+    if (paths.size() == 2)
+        libs.paths = std::move(paths);
     return true;
 }
 
@@ -116,6 +132,65 @@ const Functions* functions()
     if (libs.state == LoadState::NotTried)
         libs.state = load(libs) ? LoadState::Loaded : LoadState::Failed;
     return libs.state == LoadState::Loaded ? &libs.functions : nullptr;
+}
+
+bool pretendedAbsent()
+{
+    auto& libs = libraries();
+    std::lock_guard lock(libs.mutex);
+    return libs.pretended == platform::CodecLibraries::Absent;
+}
+
+std::vector<std::string> libraryPaths()
+{
+    auto& libs = libraries();
+    std::lock_guard lock(libs.mutex);
+    return libs.paths;
+}
+
+// The answer to `question`: remembered from an earlier run while the libraries
+// are the same files, else asked of them (loading them) with `ask`, which
+// gives the answer as text or nothing when the libraries are missing.
+template <typename Ask>
+std::optional<std::string> answer(const std::string& question, Ask ask)
+{
+    if (pretendedAbsent())
+        return std::nullopt;
+    if (std::optional<std::string> known = platform::codecs::recalledFact(question))
+        return known;
+    const Functions* f = functions();
+    if (!f)
+        return std::nullopt;
+    std::string answered = ask(*f);
+    platform::codecs::rememberFact(question, answered, libraryPaths());
+    return answered;
+}
+
+// A number written by std::to_string, or `fallback` when the text is none.
+template <typename Number>
+Number parsed(const std::string& text, Number fallback)
+{
+    Number value {};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? value : fallback;
+}
+
+int askFrameDuration(const Functions& f, const platform::codecs::AudioStreamParameters& stream, int bytes)
+{
+    // Filled as libavformat's AVI reader fills it from the stream's format; no
+    // extra data, which the sizing of the codecs we meet in AVI files never needs.
+    AVCodecParameters parameters {};
+    parameters.codec_type = AVMEDIA_TYPE_AUDIO;
+    parameters.codec_id = static_cast<AVCodecID>(stream.codec);
+    parameters.codec_tag = stream.formatTag;
+    parameters.ch_layout.order = AV_CHANNEL_ORDER_UNSPEC;
+    parameters.ch_layout.nb_channels = stream.channels;
+    parameters.sample_rate = stream.sampleRate;
+    parameters.block_align = stream.blockAlign;
+    parameters.bits_per_coded_sample = stream.bitsPerCodedSample;
+    parameters.bit_rate = stream.bitRate;
+    const int duration = f.audioFrameDuration(&parameters, bytes);
+    return duration > 0 ? duration : 0;
 }
 
 platform::codecs::CodecId decoderFor(const Functions& f, const AVCodecTag* table, unsigned tag)
@@ -146,71 +221,83 @@ CodecId namedCodec(NamedCodec codec)
     return CodecId::None;
 }
 
-bool available() { return functions() != nullptr; }
+bool available()
+{
+    return answer("available", [](const Functions&) { return std::string("1"); }).has_value();
+}
 
 CodecId videoDecoderForTag(FOURCC tag)
 {
-    const Functions* f = functions();
-    return f ? decoderFor(*f, f->riffVideoTags(), tag) : CodecId::None;
+    auto known = answer("video " + std::to_string(tag), [tag](const Functions& f) {
+        return std::to_string(static_cast<int>(decoderFor(f, f.riffVideoTags(), tag)));
+    });
+    return known ? static_cast<CodecId>(parsed(*known, 0)) : CodecId::None;
 }
 
 CodecId audioDecoderForTag(WORD formatTag)
 {
-    const Functions* f = functions();
-    return f ? decoderFor(*f, f->riffAudioTags(), formatTag) : CodecId::None;
+    auto known = answer("audio " + std::to_string(formatTag), [formatTag](const Functions& f) {
+        return std::to_string(static_cast<int>(decoderFor(f, f.riffAudioTags(), formatTag)));
+    });
+    return known ? static_cast<CodecId>(parsed(*known, 0)) : CodecId::None;
 }
 
 bool hasDecoder(CodecId codec)
 {
-    const Functions* f = functions();
-    return f && codec != CodecId::None && f->findDecoder(static_cast<AVCodecID>(codec)) != nullptr;
+    if (codec == CodecId::None)
+        return false;
+    auto known = answer("decoder " + std::to_string(static_cast<int>(codec)), [codec](const Functions& f) {
+        return std::string(f.findDecoder(static_cast<AVCodecID>(codec)) ? "1" : "0");
+    });
+    return known && *known == "1";
 }
 
+// Remembered as "-" for no descriptor, else the name, a tab, the long name.
 std::optional<CodecNames> codecNames(CodecId codec)
 {
-    const Functions* f = functions();
-    if (!f)
+    auto known = answer("names " + std::to_string(static_cast<int>(codec)), [codec](const Functions& f) {
+        const AVCodecDescriptor* descriptor = f.descriptorGet(static_cast<AVCodecID>(codec));
+        if (!descriptor)
+            return std::string("-");
+        return std::string("=") + (descriptor->name ? descriptor->name : "") + "\t"
+            + (descriptor->long_name ? descriptor->long_name : "");
+    });
+    if (!known || known->empty() || (*known)[0] != '=')
         return std::nullopt;
-    const AVCodecDescriptor* descriptor = f->descriptorGet(static_cast<AVCodecID>(codec));
-    if (!descriptor)
+    const auto tab = known->find('\t');
+    if (tab == std::string::npos)
         return std::nullopt;
-    return CodecNames { descriptor->name ? descriptor->name : "", descriptor->long_name ? descriptor->long_name : "" };
+    return CodecNames { known->substr(1, tab - 1), known->substr(tab + 1) };
 }
 
 std::string decoderLibraryName()
 {
-    if (!functions())
-        return {};
-    auto& libs = libraries();
-    std::lock_guard lock(libs.mutex);
-    return libs.avcodecName;
+    auto known = answer("library name", [](const Functions&) {
+        auto& libs = libraries();
+        std::lock_guard lock(libs.mutex);
+        return libs.avcodecName;
+    });
+    return known ? *known : std::string();
 }
 
 DWORD decoderLibraryVersion()
 {
-    const Functions* f = functions();
-    return f ? f->avcodecVersion() : 0;
+    auto known = answer("library version", [](const Functions& f) { return std::to_string(f.avcodecVersion()); });
+    return known ? parsed<DWORD>(*known, 0) : 0;
 }
 
 int audioFrameDuration(const AudioStreamParameters& stream, int bytes)
 {
-    const Functions* f = functions();
-    if (!f || stream.codec == CodecId::None || bytes <= 0)
+    if (stream.codec == CodecId::None || bytes <= 0)
         return 0;
-    // Filled as libavformat's AVI reader fills it from the stream's format; no
-    // extra data, which the sizing of the codecs we meet in AVI files never needs.
-    AVCodecParameters parameters {};
-    parameters.codec_type = AVMEDIA_TYPE_AUDIO;
-    parameters.codec_id = static_cast<AVCodecID>(stream.codec);
-    parameters.codec_tag = stream.formatTag;
-    parameters.ch_layout.order = AV_CHANNEL_ORDER_UNSPEC;
-    parameters.ch_layout.nb_channels = stream.channels;
-    parameters.sample_rate = stream.sampleRate;
-    parameters.block_align = stream.blockAlign;
-    parameters.bits_per_coded_sample = stream.bitsPerCodedSample;
-    parameters.bit_rate = stream.bitRate;
-    const int duration = f->audioFrameDuration(&parameters, bytes);
-    return duration > 0 ? duration : 0;
+    std::ostringstream question;
+    question << "frames " << static_cast<int>(stream.codec) << ' ' << stream.formatTag << ' ' << stream.channels << ' '
+             << stream.sampleRate << ' ' << stream.blockAlign << ' ' << stream.bitsPerCodedSample << ' '
+             << stream.bitRate << ' ' << bytes;
+    auto known = answer(question.str(), [&stream, bytes](const Functions& f) {
+        return std::to_string(askFrameDuration(f, stream, bytes));
+    });
+    return known ? parsed(*known, 0) : 0;
 }
 
 } // namespace platform::codecs

@@ -182,7 +182,7 @@ const std::string kLongPath = "%/" + std::string(260, 'x') + ".avi";
 INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
     ::testing::Values(
         statusCase("MissingFile", { "@/none.avi" }, 2, "movie-analysis: @/none.avi: No such file or directory"),
-        statusCase("Directory", { "@/folder.avi" }, 2, "movie-analysis: @/folder.avi: Is a directory"),
+        statusCase("FolderWithoutMovies", { "@/folder.avi" }, 2, "movie-analysis: @/folder.avi: no AVI movie in the folder"),
         statusCase("NotAnAvi", { "@/text.avi" }, 2, "movie-analysis: @/text.avi: Not an AVI movie"),
         statusCase("PathTooLong", { kLongPath }, 2,
                    "movie-analysis: " + kLongPath + ": File name too long (at most 259 bytes)"),
@@ -195,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
                    "movie-analysis: no MOVIE given, and standard input is not a terminal to ask on"),
         statusCase("UnknownOption", { "--bogus", "%/sample.avi" }, 1,
                    "movie-analysis: The following argument was not expected: --bogus"),
-        statusCase("TwoMovies", { "%/sample.avi", "%/rgb24.avi" }, 1,
-                   "movie-analysis: The following argument was not expected: %/rgb24.avi"),
+        statusCase("TwoMoviesOneDamaged", { "%/sample.avi", "@/cut_in_index.avi" }, 3,
+                   "movie-analysis: @/cut_in_index.avi: Error reading file.", Output::Report),
         statusCase("SeparatorOfTwoCharacters", { "--decimal-separator", "ab", "%/sample.avi" }, 1,
                    "movie-analysis: --decimal-separator: must be a single character"),
         statusCase("SaveWithoutFile", { "%/sample.avi", "--save" }, 1,
@@ -483,7 +483,7 @@ TEST(MovieAnalysisCli, HelpGoesToStandardOutput)
         CliRun run = runCli({ flag }, scratch);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(run.err, "");
-        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Usage: movie-analysis [OPTION]... [MOVIE]");
+        EXPECT_EQ(run.out.substr(0, run.out.find('\n')), "Usage: movie-analysis [OPTION]... [MOVIE]...");
         EXPECT_NE(run.out.find("\nExit status:\n"), std::string::npos);
     }
 }
@@ -577,8 +577,6 @@ TEST(GraphPictures, RefusalsSayWhy)
     const Case cases[] = {
         { { audio, "--graph", scratch / "g.png" }, 1,
           "movie-analysis: " + audio + ": no video track: there is no data-rate graph to draw" },
-        { { keyframesOnly, "--graph", scratch / "g.png", "--keyframes" }, 1,
-          "movie-analysis: " + keyframesOnly + ": no delta frames: the movie has only keyframes, so Show Keyframes is off" },
         { { keyframesOnly, "--graph", scratch / "g.txt" }, 1, "movie-analysis: --graph: must end in .png or .svg" },
         { { keyframesOnly, "--keyframes" }, 1, "movie-analysis: --keyframes requires --graph" },
     };

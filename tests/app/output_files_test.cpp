@@ -449,8 +449,11 @@ TEST_F(OutputFiles, AnInterruptedRunLeavesTheOldFileOrAWholeNewOne)
             fs::path folder = scratch_.path() / (std::string(writer.name) + "_int_" + std::to_string(delayMs));
             fs::create_directory(folder);
             std::string target = withOld(folder, writer);
-            pid_t child = start({ kSample, writer.option, target, "--force", "--printer-dpi", "1200",
-                                  "--printer-bands", "64" });
+            // Prints are made long enough to be interrupted while they print.
+            std::vector<std::string> arguments { kSample, writer.option, target, "--force" };
+            if (std::string(writer.option).starts_with("--print"))
+                arguments.insert(arguments.end(), { "--printer-dpi", "1200", "--printer-bands", "64" });
+            pid_t child = start(arguments);
             std::this_thread::sleep_for(std::chrono::milliseconds(delayMs));
             kill(child, SIGINT);
             int raw = finish(child);

@@ -2,10 +2,12 @@
 
 #include "host/testing.h"
 #include "movie/read_movie.h"
+#include "report/number_format.h"
 #include "tests/graph/graph_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -205,26 +207,28 @@ TEST_P(SeriesCaseTest, BuildsSeriesAndFigures)
 INSTANTIATE_TEST_SUITE_P(Cases, SeriesCaseTest, ::testing::ValuesIn(SeriesCases()),
                          [](const ::testing::TestParamInfo<SeriesCase>& param) { return param.param.name; });
 
-// When the block cannot be made or grown, the series ends with the values it
-// holds and its scale with them.
+// The block is made once, for every video entry: when it cannot be had the
+// series is empty and its scale is the audio's alone; past that one
+// allocation nothing more is asked for.
 TEST_F(SeriesTest, FailedAllocationEndsTheSeries)
 {
-    TestInstance instance({ Video(15), Audio(50) }, EvenChunks(5, 100));
+    std::vector<IndexEntry> entries = EvenChunks(5, 100);
+    entries.insert(entries.begin() + 2, { Id("01wb"), 0, 600, 20 });
+    TestInstance instance({ Video(15), Audio(50) }, entries);
     struct {
         int allocationsBeforeFailure;
         std::vector<std::int32_t> values;
         std::int32_t scaleBasis;
     } cases[] = {
         { 0, {}, 50 }, // the block itself
-        { 1, {}, 50 }, // its first growth
-        { 3, { 100, 200 }, 250 }, // its third growth
+        { 1, { 100, 200, 300, 400, 500 }, 500 + 50 }, // nothing after it
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.allocationsBeforeFailure);
         TestGraph graph(instance.handle(), c.allocationsBeforeFailure);
         EXPECT_EQ(graph.values(), c.values);
         EXPECT_EQ(graph.graph().scaleBasis, c.scaleBasis);
-        EXPECT_EQ(graph.graph().frameCount == 0, c.values.empty());
+        EXPECT_EQ(graph.graph().frameCount, static_cast<std::int32_t>(c.values.size()));
     }
 }
 
@@ -262,23 +266,47 @@ TEST_F(SeriesTest, SampleMovieMatchesFfprobePackets)
     HostCloseMovie(movie);
 }
 
-// A stand-alone call: the window shifts and the sum follows it.
-TEST_F(SeriesTest, AddFrameBytesShiftsTheWindow)
+// The ring and its running sum against the sum taken afresh over the newest
+// counts, as the window was first defined: bit for bit, at rates that use a
+// fraction, a whole window, more than a window and less than one count, over
+// counts that make the 32-bit sums wrap and distances that are negative.
+TEST(RateWindowTest, RunningSumEqualsTheSumTakenAfresh)
 {
-    std::int32_t window[kRateWindowLength] = {};
-    std::int32_t maximum = 0;
-    Ptr series = HostNewPtr(1);
-    EXPECT_EQ(AddFrameBytes(&series, 0, window, 2.0, 10, &maximum, 0), 0);
-    EXPECT_EQ(AddFrameBytes(&series, 1, window, 2.0, 20, &maximum, 1), 0);
-    EXPECT_EQ(AddFrameBytes(&series, 2, window, 2.0, 5, &maximum, 0), 0);
-    EXPECT_EQ(window[0], 5);
-    EXPECT_EQ(window[1], 20);
-    EXPECT_EQ(window[2], 10);
-    EXPECT_EQ(maximum, 30);
-    EXPECT_EQ(SeriesAt(series, 0), 10);
-    EXPECT_EQ(SeriesAt(series, 1), -30);
-    EXPECT_EQ(SeriesAt(series, 2), 25);
-    HostDisposePtr(series);
+    const double rates[] = { 0.0, 0.5, 1.0, 15.0, 29.97, 119.5, 120.0, 240.5, 1000.25 };
+    std::uint32_t seed = 12345;
+    auto nextCount = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<std::int32_t>(seed);
+    };
+    for (double rate : rates) {
+        SCOPED_TRACE(rate);
+        RateWindow ring;
+        StartRateWindow(&ring, rate);
+        std::vector<std::int32_t> counts; // newest last
+        for (int i = 0; i < 400; ++i) {
+            const std::int32_t count = i % 7 == 3 ? nextCount() : nextCount() % 5000;
+            counts.push_back(count);
+            auto newest = [&](int k) { // the k-th newest, 0 for counts before the first
+                return k < static_cast<int>(counts.size()) ? counts[counts.size() - 1 - static_cast<std::size_t>(k)] : 0;
+            };
+            std::uint32_t sum = 0;
+            int next = 0;
+            double remaining = rate;
+            if (rate > kRateWindowLength) {
+                for (; next < kRateWindowLength - 1; ++next)
+                    sum += static_cast<std::uint32_t>(newest(next));
+                remaining = rate - std::floor(rate);
+            } else {
+                while (remaining >= 1.0 && next < kRateWindowLength) {
+                    sum += static_cast<std::uint32_t>(newest(next++));
+                    remaining -= 1.0;
+                }
+            }
+            if (remaining != 0.0 && next < kRateWindowLength)
+                sum += static_cast<std::uint32_t>(TruncateToLong(static_cast<double>(newest(next)) * remaining));
+            ASSERT_EQ(PushFrameBytes(&ring, count), sum) << "count " << i;
+        }
+    }
 }
 
 } // namespace

@@ -184,9 +184,12 @@ CliRun runCli(const std::vector<std::string>& arguments, const ScratchDir& scrat
     for (char** v = environ; *v; ++v) {
         std::string_view variable = *v;
         if (!variable.starts_with("LC_") && !variable.starts_with("LANG=") && !variable.starts_with("LANGUAGE=")
-            && !variable.starts_with("MA_LIVE_COUNTS="))
+            && !variable.starts_with("MA_LIVE_COUNTS=")
+            && !(setup.cacheHome && variable.starts_with("XDG_CACHE_HOME=")))
             variables.emplace_back(variable);
     }
+    if (setup.cacheHome)
+        variables.push_back("XDG_CACHE_HOME=" + *setup.cacheHome);
     variables.push_back("LC_ALL=" + setup.locale);
     variables.push_back("MA_LIVE_COUNTS=" + counts.path());
     std::vector<char*> envp;

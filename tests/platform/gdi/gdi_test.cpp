@@ -365,6 +365,37 @@ TEST_F(GdiTest, ANewScreenOfAnySizeWithinLimitsIsPaintedAgain)
     pump();
 }
 
+// With nobody looking, windows paint into nothing and the screen stays black,
+// while a bitmap (what the graph is captured in) still gets its pixels.
+TEST_F(GdiTest, AnUnwatchedScreenIsNotDrawnOnButBitmapsAre)
+{
+    // Whatever fails, the tests after this one get a watched screen back.
+    struct Unwatched {
+        Unwatched() { platform::setScreenWatch(platform::ScreenWatch::Unwatched); }
+        ~Unwatched()
+        {
+            platform::setScreenWatch(platform::ScreenWatch::Watched);
+            platform::createScreen(platform::kDefaultScreenWidth, platform::kDefaultScreenHeight);
+        }
+    } unwatched;
+    ASSERT_TRUE(platform::createScreen(320, 200));
+    HWND window = paintedWindow(10, 10, 50, 50);
+    EXPECT_EQ(pixel(20, 20), kBlack);
+    EXPECT_EQ(pixel(0, 0), kBlack) << "no desktop either";
+    HDC screen = GetDC(0);
+    EXPECT_EQ(GetPixel(screen, 20, 20), CLR_INVALID);
+    ReleaseDC(0, screen);
+
+    HDC bitmap = platform::createBitmapDC(8, 8);
+    RECT all = platform::makeRect(0, 0, 8, 8);
+    FillRect(bitmap, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_EQ(GetPixel(bitmap, 3, 3), kWhite);
+    DeleteDC(bitmap);
+
+    DestroyWindow(window);
+    pump();
+}
+
 TEST(SurfaceDcTest, AnSvgFileHoldsWhatWasDrawn)
 {
     const char* path = "/tmp/gdi_test_drawing.svg";

@@ -1,0 +1,337 @@
+#include "app/analysis_session.h"
+
+#include "app/messages.h"
+#include "app/movie_facts.h"
+#include "app/series_output.h"
+#include "app/text_output.h"
+#include "host/zelminfo.h"
+#include "platform/gdi/screen.h"
+#include "platform/user/window.h"
+#include "platform/user/window_focus.h"
+#include "platform/print/printer.h"
+#include "plugin/base/resource_ids.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMaxMoviePath = sizeof(MovieFileSpec::path) - 1;
+
+char localeDecimalSeparator()
+{
+    std::setlocale(LC_ALL, "");
+    const char* point = std::localeconv()->decimal_point;
+    char separator = point && point[0] && !point[1] ? point[0] : '.';
+    std::setlocale(LC_ALL, "C");
+    return separator;
+}
+
+void pumpMessages()
+{
+    MSG message;
+    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&message);
+        DispatchMessage(&message);
+    }
+}
+
+std::string reportText(HWND window)
+{
+    HWND text = GetDlgItem(window, IDC_ANALYSIS_TEXT);
+    std::string bytes(static_cast<std::size_t>(GetWindowTextLength(text)) + 1, '\0');
+    bytes.resize(static_cast<std::size_t>(GetWindowText(text, bytes.data(), static_cast<int>(bytes.size()))));
+    return bytes;
+}
+
+// While printing, the Printing dialog's progress line ("  0% done" …) is
+// echoed on standard error when that is a terminal.
+class PrintProgressEcho {
+public:
+    PrintProgressEcho()
+    {
+        if (!isatty(STDERR_FILENO))
+            return;
+        active_ = true;
+        previous_ = platform::setWindowTextObserver([this](HWND window, LPCSTR text) {
+            std::string line = text;
+            if (GetDlgCtrlID(window) != IDC_PROGRESS || line.size() < 6
+                || line.compare(line.size() - 6, 6, "% done") != 0)
+                return;
+            std::fprintf(stderr, "\r%s", line.c_str());
+            echoed_ = true;
+        });
+    }
+    ~PrintProgressEcho()
+    {
+        if (!active_)
+            return;
+        platform::setWindowTextObserver(previous_);
+        if (echoed_)
+            std::fputc('\n', stderr);
+    }
+    PrintProgressEcho(const PrintProgressEcho&) = delete;
+    PrintProgressEcho& operator=(const PrintProgressEcho&) = delete;
+
+private:
+    bool active_ = false;
+    bool echoed_ = false;
+    platform::WindowTextObserver previous_;
+};
+
+} // namespace
+
+std::string WhyNoMovie(const std::string& path)
+{
+    if (path.size() > kMaxMoviePath)
+        return "File name too long (at most " + std::to_string(kMaxMoviePath) + " bytes)";
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0)
+        return std::strerror(errno);
+    if (S_ISDIR(status.st_mode))
+        return std::strerror(EISDIR);
+    if (!S_ISREG(status.st_mode))
+        return "Not a regular file"; // a FIFO, a socket, a device
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO must not hold us up
+    if (fd < 0)
+        return std::strerror(errno);
+    close(fd);
+
+    MovieRef movie = HostOpenMovie(path.c_str(), 0, 0, kMovieFileTypeAvi);
+    char info[22];
+    std::int16_t check = movie ? HostCheckMovie(movie, info, 1) : kMovieCheckBadReference;
+    HostCloseMovie(movie);
+    switch (check) {
+    case kMovieCheckNotAvi:
+        return "Not an AVI movie";
+    case kMovieCheckNoSuchFile:
+        return std::strerror(ENOENT);
+    default:
+        return "Cannot read the movie";
+    }
+}
+
+AnalysisSession::AnalysisSession(const Options& options)
+    : options_(options)
+    , responder_(std::make_shared<CommandLineResponder>(options))
+{
+    scope_.emplace(responder_);
+    HostGlobals()->decimalSeparator = options.decimalSeparator.empty() ? localeDecimalSeparator()
+                                                                       : options.decimalSeparator[0];
+    // Only a screenshot looks at the screen.
+    if (options.capture.screenshotPath.empty())
+        platform::setScreenWatch(platform::ScreenWatch::Unwatched);
+    platform::createScreen(1024, 768);
+    host::createFrameWindow(1024, 768);
+
+    std::string error;
+    std::string pluginPath = (fs::path(options.pluginDir) / "analysis.zlx").string();
+    plugin_ = host::loadPlugin(pluginPath, &error);
+    if (!plugin_)
+        Complain(pluginPath, "cannot load the analysis plug-in: " + error);
+}
+
+AnalysisSession::~AnalysisSession()
+{
+    if (plugin_)
+        host::unloadPlugin(*plugin_);
+    host::destroyFrameWindow();
+    scope_.reset();
+}
+
+int AnalysisSession::analyse(const std::string& movie)
+{
+    responder_->startMovie(movie);
+    if (!movie.empty())
+        host::setMovieSettings(movie, options_.settings);
+    HWND window = 0;
+    BYTE result = host::newPluginWindow(*plugin_, movie.empty() ? nullptr : movie.c_str(), 0, &window);
+    pumpMessages();
+    if (result == 2) {
+        const std::string& chosen = responder_->movie();
+        std::string why = chosen.empty() ? std::string("No movie chosen") : WhyNoMovie(chosen);
+        Complain(chosen, why);
+        if (options_.json)
+            WriteOut(NoMovieFactsLine(chosen, why) + "\n");
+        return kExitNoMovie;
+    }
+    if (result != 0) {
+        Complain(responder_->movie(), "the analysis window could not be made");
+        return kExitFailure;
+    }
+    int status = analyseWindow(window);
+    host::closePluginWindow(window);
+    pumpMessages();
+    return status;
+}
+
+int AnalysisSession::analyseWindow(HWND window)
+{
+    int status = responder_->alerts() > 0 ? kExitDamaged : kExitDone;
+    if (options_.json) {
+        if (!WriteOut(MovieFactsLine(responder_->movie(), window, responder_->firstAlert()) + "\n"))
+            status = kExitFailure;
+    } else if (!options_.quiet && options_.saveTo != "-" && options_.seriesTo != "-") {
+        std::string text = toTerminalText(reportText(window));
+        if (OutputIsTerminal())
+            text = VisibleControls(text, ControlsKept::LineEndsAndTabs);
+        if (!WriteOut(text))
+            status = kExitFailure;
+    }
+    if (options_.saveTo == "-") {
+        if (!saveReportToStandardOutput(window))
+            status = kExitFailure;
+    } else if (!options_.saveTo.empty() && !saveReport(window)) {
+        status = kExitFailure;
+    }
+    if (!options_.printReportTo.empty() && !printReport(window))
+        status = kExitFailure;
+    if (!options_.seriesTo.empty()) {
+        // Refused without video, as the graph is.
+        std::string problem;
+        if (!IsWindowEnabled(GetDlgItem(window, IDC_DATA_RATE_BUTTON)))
+            Complain(responder_->movie(), problem = "no video track: there is no data-rate graph to draw");
+        else if (!(problem = WriteSeries(window, options_.seriesTo)).empty())
+            Complain(options_.seriesTo == "-" ? "-" : options_.seriesTo, problem);
+        if (!problem.empty())
+            status = kExitFailure;
+    }
+    int captured = captureGraph(window);
+    return captured != kExitDone ? captured : status;
+}
+
+// The plug-in's save command, the save dialog answered with --save's FILE.
+bool AnalysisSession::saveReport(HWND window)
+{
+    responder_->saveTo(options_.saveTo);
+    responder_->startSaving();
+    int alertsBefore = responder_->alerts();
+    HostMessage save { HOST_MSG_COMMAND, HOST_CMD_SAVE };
+    plugin_->xmessage(window, &save);
+    pumpMessages();
+    if (responder_->saveRefused() || responder_->alerts() > alertsBefore)
+        return false;
+    // The plug-in says nothing when the dialog itself fails.
+    switch (DWORD error = CommDlgExtendedError()) {
+    case 0:
+        return true;
+    case FNERR_BUFFERTOOSMALL:
+        Complain(options_.saveTo, "cannot save: File name too long (at most 259 bytes)");
+        return false;
+    default:
+        Complain(options_.saveTo, "cannot save: the save dialog failed with error " + std::to_string(error));
+        return false;
+    }
+}
+
+// `--save -`: the plug-in saves into a folder of our own, and its bytes go to
+// standard output.
+bool AnalysisSession::saveReportToStandardOutput(HWND window)
+{
+    std::string folder = (fs::temp_directory_path() / "movie-analysis.XXXXXX").string();
+    if (!mkdtemp(folder.data())) {
+        Complain("-", std::string("cannot save: ") + std::strerror(errno));
+        return false;
+    }
+    const std::string file = folder + "/report.txt";
+    responder_->saveTo(file);
+    responder_->startSaving();
+    int alertsBefore = responder_->alerts();
+    HostMessage save { HOST_MSG_COMMAND, HOST_CMD_SAVE };
+    plugin_->xmessage(window, &save);
+    pumpMessages();
+    bool saved = !responder_->saveRefused() && responder_->alerts() == alertsBefore && CommDlgExtendedError() == 0;
+    std::ostringstream bytes;
+    if (saved) {
+        std::ifstream in(file, std::ios::binary);
+        bytes << in.rdbuf();
+        saved = in.good() || in.eof();
+    }
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    if (!saved) {
+        Complain("-", "cannot save the report");
+        return false;
+    }
+    return WriteOut(bytes.str());
+}
+
+// The host's print command for the report (HOST_CMD_PRINT), the print dialog
+// answered with --print-report's FILE.
+bool AnalysisSession::printReport(HWND window)
+{
+    responder_->printTo(options_.printReportTo);
+    platform::forgetLastDocumentOutcome();
+    int alertsBefore = responder_->alerts();
+    HostMessage print { HOST_MSG_COMMAND, HOST_CMD_PRINT };
+    plugin_->xmessage(window, &print);
+    pumpMessages();
+    responder_->printTo("");
+    // The host's alert says that printing failed; the printer tells why.
+    std::optional<platform::DocumentOutcome> printed = platform::lastDocumentOutcome();
+    if (printed && printed->error != 0) {
+        Complain(options_.printReportTo, std::string("cannot print: ") + std::strerror(printed->error));
+        return false;
+    }
+    if (responder_->printRefused() || responder_->alerts() > alertsBefore)
+        return false;
+    std::error_code error;
+    if (!fs::exists(options_.printReportTo, error)) {
+        Complain(options_.printReportTo, "cannot print: no document was written");
+        return false;
+    }
+    return true;
+}
+
+int AnalysisSession::captureGraph(HWND window)
+{
+    const GraphCapture& capture = options_.capture;
+    if (capture.graphPath.empty() && capture.printPath.empty()) {
+        if (!capture.screenshotPath.empty()) {
+            if (int failed = WriteScreenshot(capture.screenshotPath)) {
+                Complain(capture.screenshotPath, std::string("cannot write the screenshot: ") + std::strerror(failed));
+                return kExitFailure;
+            }
+        }
+        return kExitDone;
+    }
+    responder_->printTo(capture.printPath);
+    platform::forgetLastDocumentOutcome();
+    GraphCaptureResult result;
+    {
+        PrintProgressEcho echo;
+        result = CaptureGraph(window, capture);
+    }
+    responder_->printTo("");
+    if (!result.note.empty())
+        Complain(responder_->movie(), result.note);
+    if (!result.problem.empty()) {
+        Complain(result.subject.empty() ? responder_->movie() : result.subject, result.problem);
+        return kExitFailure;
+    }
+    if (responder_->printRefused())
+        return kExitFailure; // already told
+    // The plug-in does not look at EndDoc's result; the printer tells what
+    // became of the document.
+    std::optional<platform::DocumentOutcome> printed = platform::lastDocumentOutcome();
+    if (!capture.printPath.empty() && !printed) {
+        Complain(capture.printPath, "cannot print: no document was written");
+        return kExitFailure;
+    }
+    if (!capture.printPath.empty() && printed->error != 0) {
+        Complain(capture.printPath, std::string("cannot print: ") + std::strerror(printed->error));
+        return kExitFailure;
+    }
+    return kExitDone;
+}

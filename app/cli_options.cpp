@@ -1,0 +1,229 @@
+#include "app/cli_options.h"
+
+#include "app/messages.h"
+#include "host/zelminfo.h"
+
+#include <CLI/CLI.hpp>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kHelp = R"(Usage: movie-analysis [OPTION]... [MOVIE]...
+Print the analysis of each AVI movie MOVIE: its file size, data rate, tracks,
+frame counts, durations, formats and INFO items, read from its headers and its
+index without decoding any media. A MOVIE that is a folder stands for the AVI
+movies in it (found by their contents, not their names). Without MOVIE, ask
+for one on a terminal. The reports come one after another in the order given.
+
+      --json                 write the facts of each movie as one JSON object
+                             a line (JSON Lines) instead of the report
+      --series FILE          write the data-rate graph's values (second, bytes
+                             per second, keyframe) to FILE, .csv or .json;
+                             - writes CSV to standard output instead of the
+                             report
+  -q, --quiet                write no report on standard output
+  -r, --recursive            look for movies in the folders of folders too
+  -j, --jobs N               analyse N movies at a time (default: one per core)
+      --save FILE            also save the report to FILE, as the analysis
+                             window's save command does; a FILE without an
+                             extension gets ".txt"; - writes the saved bytes
+                             to standard output instead of the report
+      --force                let the options that write a FILE replace an
+                             existing one
+      --decimal-separator C  write C between a number's units and decimals
+                             (default: the locale's decimal point)
+      --timecode TEXT        report TEXT as the movie's timecode instead of
+                             the one the file holds (at most 17 characters)
+      --user-timecode TEXT   report a user timecode (at most 17 characters)
+      --reel-name TEXT       report a reel name (at most 39 characters)
+      --user-reel-name TEXT  report a user reel name (at most 39 characters)
+      --graph FILE           also draw the data-rate graph as its dialog does
+                             and write it to FILE (.png or .svg)
+      --graph-size WxH       lay the graph out in W x H pixels instead of the
+                             dialog's frame
+      --keyframes            tick "Show Keyframes" before drawing the graph
+      --screenshot FILE      write the screen as PNG: the analysis window, and
+                             with --graph the graph dialog in front of it
+      --print-graph FILE     print the data-rate graph as the graph dialog's
+                             Print command does, on a PDF printer writing FILE
+      --print-report FILE    print the report through the host, as its print
+                             command does, on a PDF printer writing FILE
+      --paper SIZE           a4, letter or legal, in any case (default: a4)
+      --landscape            print across the paper's long side
+      --printer-dpi N        the printer's resolution (default 300)
+      --printer-bands N      bands the printer delivers a page in (default 4)
+      --plugin-dir DIR       load analysis.zlx from DIR (default: the folder
+                             of this program)
+  -h, --help                 display this help and exit
+      --version              output version information and exit
+
+The report goes to standard output in UTF-8 with LF line ends; on a terminal,
+control characters of the movie's texts are shown as ^X. The saved file holds
+the plug-in's own bytes: CR LF line ends and one closing zero byte.
+--save, --series, --graph, --screenshot and the print options take one movie.
+
+Every FILE is checked before the movie is read: an existing one is replaced
+only with --force, two options may not name the same file, and a FILE that
+cannot be written (a folder, a missing or read-only folder, a name too long)
+is refused. Each FILE is written beside its name and renamed over it only
+when it is complete, so an old file stays as it was when writing fails or is
+interrupted. A FILE that is a symbolic link is replaced as a link: the link
+gives way to the new file, and what it pointed to is left alone. A replaced
+file keeps its permissions.
+
+Exit status:
+  0  the report was made (and saved)
+  1  bad options, or the report or a requested FILE could not be written
+  2  no movie: missing, unreadable, not an AVI movie, or none chosen
+  3  the report was made from a damaged movie; a message says what is wrong
+With several movies, the status is the highest one met.
+)";
+
+// The longest path the plug-in keeps for a movie.
+constexpr std::size_t kMaxMoviePath = sizeof(MovieFileSpec::path) - 1;
+
+// A CLI11 check that a text fits a field of the host's timecode record.
+CLI::Validator fitsField(std::size_t fieldSize)
+{
+    std::size_t most = fieldSize - 1;
+    return CLI::Validator(
+        [most](const std::string& value) {
+            return value.size() <= most ? std::string() : "at most " + std::to_string(most) + " characters";
+        },
+        "");
+}
+
+std::string defaultPluginDir()
+{
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : self.parent_path().string();
+}
+
+bool endsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+int refuse(const std::string& message)
+{
+    Complain("", message);
+    PrintTryHelp();
+    return kExitFailure;
+}
+
+} // namespace
+
+void PrintTryHelp()
+{
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+}
+
+int ParseCommandLine(int argc, char** argv, Options& options)
+{
+    options.pluginDir = defaultPluginDir();
+    bool help = false;
+    CLI::App app { "", kProgram };
+    app.set_help_flag();
+    app.add_flag("-h,--help", help);
+    app.add_option("MOVIE", options.movies);
+    app.add_option("--save", options.saveTo);
+    app.add_flag("--force", options.force);
+    app.add_option("--decimal-separator", options.decimalSeparator)->check([](const std::string& value) {
+        return value.size() == 1 ? std::string() : std::string("must be a single character");
+    });
+    app.add_option("--timecode", options.settings.timecode)->check(fitsField(sizeof(HostTimecodeInfo::timecode)));
+    app.add_option("--user-timecode", options.settings.userTimecode)
+        ->check(fitsField(sizeof(HostTimecodeInfo::userTimecode)));
+    app.add_option("--reel-name", options.settings.reelName)->check(fitsField(sizeof(HostTimecodeInfo::reelName)));
+    app.add_option("--user-reel-name", options.settings.userReelName)
+        ->check(fitsField(sizeof(HostTimecodeInfo::userReelName)));
+    CLI::Option* graph = app.add_option("--graph", options.capture.graphPath)->check([](const std::string& value) {
+        return endsWith(value, ".png") || endsWith(value, ".svg") ? std::string()
+                                                                  : std::string("must end in .png or .svg");
+    });
+    app.add_option("--graph-size", options.graphSize)->needs(graph)->check([](const std::string& value) {
+        int w = 0, h = 0;
+        char x = 0, rest = 0;
+        bool ok = std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X')
+            && w >= 200 && h >= 100 && w <= 8000 && h <= 8000;
+        return ok ? std::string() : std::string("must be WxH, from 200x100 to 8000x8000");
+    });
+    app.add_flag("--keyframes", options.capture.keyframes)->needs(graph);
+    app.add_option("--screenshot", options.capture.screenshotPath)->check([](const std::string& value) {
+        return value.size() > 4 && endsWith(value, ".png") ? std::string() : std::string("must end in .png");
+    });
+    auto pdf = [](const std::string& value) {
+        return value.size() > 4 && endsWith(value, ".pdf") ? std::string() : std::string("must end in .pdf");
+    };
+    app.add_option("--print-graph", options.capture.printPath)->check(pdf);
+    app.add_option("--print-report", options.printReportTo)->check(pdf);
+    CLI::Option* paper = app.add_option("--paper", options.paper)
+                             ->check(CLI::IsMember({ "a4", "letter", "legal" }, CLI::ignore_case));
+    CLI::Option* landscape = app.add_flag("--landscape", options.landscape);
+    CLI::Option* dpi = app.add_option("--printer-dpi", options.printerDpi)->check(CLI::Range(72, 1200));
+    CLI::Option* bands = app.add_option("--printer-bands", options.printerBands)->check(CLI::Range(1, 64));
+    app.add_option("--plugin-dir", options.pluginDir);
+    app.add_flag("--json", options.json);
+    app.add_option("--series", options.seriesTo)->check([](const std::string& value) {
+        return value == "-" || endsWith(value, ".csv") || endsWith(value, ".json")
+            ? std::string()
+            : std::string("must end in .csv or .json, or be -");
+    });
+    app.add_flag("-q,--quiet", options.quiet);
+    app.add_flag("-r,--recursive", options.recursive);
+    app.add_option("-j,--jobs", options.jobs)->check(CLI::Range(1, 1024));
+    app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e) == 0 ? kExitDone : kExitFailure;
+    } catch (const CLI::ParseError& e) {
+        Complain("", e.what());
+        PrintTryHelp();
+        return kExitFailure;
+    }
+    const bool printing = !options.capture.printPath.empty() || !options.printReportTo.empty();
+    const bool writesFile = !options.saveTo.empty() || !options.seriesTo.empty() || printing
+        || !options.capture.graphPath.empty() || !options.capture.screenshotPath.empty();
+    if (options.force && !writesFile)
+        return refuse("--force requires an option that writes a FILE");
+    // Printer settings without anything to print are as much a mistake as
+    // --keyframes without --graph.
+    for (CLI::Option* option : { paper, landscape, dpi, bands }) {
+        if (option->count() > 0 && !printing)
+            return refuse(option->get_name() + " requires --print-graph or --print-report");
+    }
+    if (!options.graphSize.empty()) {
+        char x = 0;
+        std::sscanf(options.graphSize.c_str(), "%d%c%d", &options.capture.width, &x, &options.capture.height);
+    }
+    if (help) {
+        std::fputs(kHelp, stdout);
+        return std::fflush(stdout) == 0 ? kExitDone : kExitFailure;
+    }
+    if (options.movies.empty() && !isatty(STDIN_FILENO)) {
+        Complain("", "no MOVIE given, and standard input is not a terminal to ask on");
+        std::fprintf(stderr, "Usage: %s [OPTION]... [MOVIE]...\n", kProgram);
+        PrintTryHelp();
+        return kExitNoMovie;
+    }
+    // Standard output takes one of them; the report gives way to each.
+    const int toStandardOutput = (options.saveTo == "-") + (options.seriesTo == "-") + options.json;
+    if (toStandardOutput > 1)
+        return refuse(std::string(options.saveTo == "-" ? "--save - and " : "--series - and ")
+                      + (options.json ? "--json" : "--series -") + " cannot both write to standard output");
+    for (const std::string& movie : options.movies) {
+        if (movie.size() > kMaxMoviePath) {
+            Complain(movie, "File name too long (at most " + std::to_string(kMaxMoviePath) + " bytes)");
+            return kExitNoMovie;
+        }
+    }
+    return -1;
+}

@@ -1,0 +1,112 @@
+#include "app/messages.h"
+
+#include "app/cli_options.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+MovieOutput*& held()
+{
+    static MovieOutput* output = nullptr;
+    return output;
+}
+
+bool writeAll(std::FILE* stream, std::string_view bytes)
+{
+    return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::fflush(stream) == 0;
+}
+
+bool& outputFailed()
+{
+    static bool failed = false;
+    return failed;
+}
+
+void toldStdoutFailed()
+{
+    outputFailed() = true;
+    std::string line = std::string(kProgram) + ": standard output: " + std::strerror(errno) + "\n";
+    writeAll(stderr, line);
+}
+
+} // namespace
+
+bool OutputFailed()
+{
+    return outputFailed();
+}
+
+void HoldOutput(MovieOutput* output)
+{
+    held() = output;
+}
+
+void Complain(const std::string& subject, const std::string& message)
+{
+    std::string line = std::string(kProgram) + ": ";
+    if (!subject.empty())
+        line += VisibleControls(subject) + ": ";
+    line += VisibleControls(message) + "\n";
+    if (MovieOutput* output = held())
+        output->err += line;
+    else
+        writeAll(stderr, line);
+}
+
+bool WriteOut(std::string_view bytes)
+{
+    if (MovieOutput* output = held()) {
+        output->out.append(bytes);
+        return true;
+    }
+    if (writeAll(stdout, bytes))
+        return true;
+    toldStdoutFailed();
+    return false;
+}
+
+bool Release(const MovieOutput& output)
+{
+    bool written = writeAll(stdout, output.out);
+    if (!written)
+        toldStdoutFailed();
+    writeAll(stderr, output.err);
+    return written;
+}
+
+std::string VisibleControls(std::string_view text, ControlsKept kept)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if ((c == '\n' || c == '\t') && kept == ControlsKept::LineEndsAndTabs) {
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            out += '^';
+            out += static_cast<char>(c + 0x40);
+        } else if (c == 0x7F) {
+            out += "^?";
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80
+                   && static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            char code[10];
+            std::snprintf(code, sizeof code, "<U+%04X>", static_cast<unsigned char>(text[i + 1]));
+            out += code;
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+bool OutputIsTerminal()
+{
+    static const bool terminal = isatty(STDOUT_FILENO) != 0;
+    return terminal;
+}

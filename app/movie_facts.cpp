@@ -1,0 +1,224 @@
+#include "app/movie_facts.h"
+
+#include "app/text_output.h"
+#include "host/zelminfo.h"
+#include "movie/index_stats.h"
+#include "platform/mmsystem/wave.h"
+#include "movie/movie_streams.h"
+#include "plugin/base/instance.h"
+#include "report/report_figures.h"
+#include "report/report_sections.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/stat.h>
+
+#include <cstring>
+
+namespace {
+
+// The fields in the order the schema lists them.
+using json = nlohmann::ordered_json;
+
+constexpr int kSchema = 1;
+constexpr FOURCC kListInfo = mmioFOURCC('I', 'N', 'F', 'O');
+constexpr DWORD kCompressionRgb = 0;
+constexpr DWORD kCompressionRle8 = 1;
+
+// A quotient the report shows as 0 when its divisor is 0: null then.
+json Quotient(double value, double divisor)
+{
+    return divisor == 0.0 ? json(nullptr) : json(value);
+}
+
+// Four bytes in file order, as text; a zero byte ends it early.
+std::string FourCC(DWORD code)
+{
+    char text[5] = {};
+    std::memcpy(text, &code, 4);
+    return toTerminalText(text);
+}
+
+json Text(const char* text)
+{
+    return text[0] ? json(toTerminalText(text)) : json(nullptr);
+}
+
+json FileSize(const std::string& path)
+{
+    struct stat status;
+    if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return nullptr;
+    return static_cast<std::uint64_t>(status.st_size);
+}
+
+json VideoTrack(const MovieRecord* movie, const VideoFigures& video)
+{
+    const AVIStreamHeader* header = StreamHeaderAt(movie, video.stream);
+    json compressor = nullptr;
+    if (video.compressorName[0] || video.compressorDescription[0])
+        compressor = { { "name", Text(video.compressorName) }, { "description", Text(video.compressorDescription) } };
+    json fourcc = video.compression == kCompressionRgb ? json(nullptr)
+        : video.compression == kCompressionRle8       ? json("RLE8")
+                                                       : json(FourCC(video.compression));
+    return {
+        { "kind", "video" },
+        { "number", video.number },
+        { "stream", video.stream },
+        { "fourcc", fourcc },
+        { "compressor", compressor },
+        { "duration", Quotient(video.duration, video.frameRate) },
+        { "chunks", video.chunkCount },
+        { "bytes", static_cast<std::uint32_t>(video.byteTotal) },
+        { "average_frame_bytes", Quotient(video.averageChunkSize, video.length) },
+        { "frames", { { "key", video.keyFrames }, { "delta", video.deltaFrames }, { "empty", video.emptyFrames } } },
+        { "frame_rate", Quotient(video.frameRate, header->dwScale) },
+        { "width", video.width },
+        { "height", video.height },
+        { "depth", video.depth },
+    };
+}
+
+json AudioTrack(const MovieRecord* movie, const AudioFigures& audio)
+{
+    auto source = FormatRecord<WAVEFORMATEX>(movie, audio.stream);
+    json pcm = nullptr;
+    if (!audio.compressed || audio.converted)
+        pcm = { { "sample_rate", audio.rate }, { "channels", audio.stereo ? 2 : 1 }, { "bits", audio.bits } };
+    json ratio = nullptr;
+    if (!audio.compressed)
+        ratio = 1.0;
+    else if (audio.converted)
+        ratio = Quotient(audio.ratio, audio.byteTotal);
+    return {
+        { "kind", "audio" },
+        { "number", audio.number },
+        { "stream", audio.stream },
+        { "format_tag", audio.formatTag },
+        { "compressor", audio.compressed && audio.converted ? Text(audio.compressorName) : json(nullptr) },
+        { "duration", Quotient(audio.duration, audio.rate) },
+        { "chunks", audio.chunkCount },
+        { "bytes", static_cast<std::uint32_t>(audio.byteTotal) },
+        { "sample_rate", source.nSamplesPerSec },
+        { "channels", source.nChannels },
+        { "bits", source.wBitsPerSample },
+        { "pcm", pcm },
+        { "compression_ratio", ratio },
+    };
+}
+
+// A text field of the host's timecode record, which may lack its terminator.
+template <std::size_t N>
+json TimecodeText(const char (&field)[N])
+{
+    char text[N + 1];
+    std::memcpy(text, field, N);
+    text[N] = '\0';
+    return Text(text);
+}
+
+json InfoItems(MovieRef movieRef)
+{
+    json items = json::array();
+    Handle table = nullptr;
+    const std::int32_t count = HostGetChunkTable(movieRef, &table);
+    std::int32_t cursor = 0;
+    std::int32_t size = 0;
+    std::int32_t offset = 0;
+    for (std::int32_t found = 0; found <= count; ++found) {
+        if (!HostFindNextChunk(table, count, 0, kListInfo, &cursor, &size, &offset))
+            break;
+        HostChunkEntry entry;
+        std::memcpy(&entry, *table + static_cast<std::size_t>(cursor - 1) * sizeof entry, sizeof entry);
+        Handle data = ReadChunkData(movieRef, static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(size));
+        if (!data)
+            continue;
+        std::string text(*data, static_cast<std::size_t>(size));
+        HostDisposeHandle(data);
+        items.push_back({ { "id", FourCC(entry.ckid) }, { "text", toTerminalText(text) } });
+    }
+    HostDisposeHandle(table);
+    return items;
+}
+
+std::string Line(const json& object)
+{
+    return object.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+} // namespace
+
+std::string MovieFactsLine(const std::string& path, HWND window, const std::string& damage)
+{
+    Handle windowRecord = HostGetWindowRecord(window);
+    Handle instance = windowRecord ? reinterpret_cast<WindowRecord*>(*windowRecord)->pluginData : nullptr;
+    MovieRecord* movie = instance ? InstanceOf(instance)->movieRecord : nullptr;
+    if (!movie)
+        return NoMovieFactsLine(path, "the analysis window holds no movie");
+    MovieRef movieRef = InstanceOf(instance)->movie;
+
+    MovieFigures figures;
+    ComputeMovieFigures(movie, &figures);
+    json object = {
+        { "schema", kSchema },
+        { "path", path },
+        { "file_size", FileSize(path) },
+        { "status", damage.empty() ? "ok" : "damaged" },
+        { "message", damage.empty() ? json(nullptr) : json(damage) },
+        // FIXME: an OpenDML or rebuilt index is to be named here once the
+        // reader knows them.
+        { "index", movie->index ? "idx1" : "none" },
+    };
+    // Without video the movie has no duration of its own.
+    json dataRate = figures.averageDataRate;
+    json duration = nullptr;
+    if (figures.firstVideo != -1) {
+        const AVIStreamHeader* header = StreamHeaderAt(movie, figures.firstVideo);
+        duration = Quotient(figures.duration, header->dwRate);
+        dataRate = header->dwRate == 0 ? json(nullptr) : Quotient(figures.averageDataRate, figures.duration);
+    }
+    object["data_rate"] = dataRate;
+    object["duration"] = duration;
+    object["video_tracks"] = figures.videoCount;
+    object["audio_tracks"] = figures.audioCount;
+
+    json tracks = json::array();
+    const int count = ReportStreamCount(movie);
+    int videoNumber = 0;
+    int audioNumber = 0;
+    for (int i = 0; i < count && figures.firstVideo != -1; ++i) {
+        if (StreamIsOfType(movie, i, streamtypeVIDEO)) {
+            VideoFigures video;
+            ComputeVideoFigures(movie, i, ++videoNumber, &video);
+            tracks.push_back(VideoTrack(movie, video));
+        }
+    }
+    for (int i = 0; i < count && figures.firstAudio != -1; ++i) {
+        if (StreamIsOfType(movie, i, streamtypeAUDIO)) {
+            AudioFigures audio;
+            ComputeAudioFigures(movie, i, ++audioNumber, &audio);
+            tracks.push_back(AudioTrack(movie, audio));
+        }
+    }
+    object["tracks"] = tracks;
+
+    HostTimecodeInfo timecodes {};
+    HostGetTimecodeInfo(movieRef, &timecodes);
+    object["timecode"] = TimecodeText(timecodes.timecode);
+    object["user_timecode"] = TimecodeText(timecodes.userTimecode);
+    object["reel_name"] = TimecodeText(timecodes.reelName);
+    object["user_reel_name"] = TimecodeText(timecodes.userReelName);
+    object["info"] = InfoItems(movieRef);
+    return Line(object);
+}
+
+std::string NoMovieFactsLine(const std::string& path, const std::string& why)
+{
+    return Line({
+        { "schema", kSchema },
+        { "path", path },
+        { "file_size", FileSize(path) },
+        { "status", "no movie" },
+        { "message", why },
+    });
+}

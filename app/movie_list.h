@@ -1,0 +1,23 @@
+// The movies a command line names: files as they are given, and folders
+// opened into the AVI movies they hold.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct MovieList {
+    std::vector<std::string> movies; // in the order to analyse them
+    int status = 0; // the highest exit status met while looking (told already)
+};
+
+// Each argument that is not a folder stands for itself, even when it names
+// nothing (the analysis then says why). A folder stands for the files in it,
+// by name, that are AVI movies by their first bytes; with `recursive` the
+// folders in it are opened too, links to folders followed once each, so that
+// a link back up does not loop. A folder that cannot be read or holds no movie
+// is told and counts as no movie.
+MovieList ListMovies(const std::vector<std::string>& arguments, bool recursive);
+
+// Whether the file at `path` begins as an AVI movie does: "RIFF", a length,
+// "AVI ".
+bool LooksLikeAvi(const std::string& path);

@@ -1,0 +1,75 @@
+#include "app/series_output.h"
+
+#include "app/messages.h"
+#include "graph/rate_series.h"
+#include "host/zelminfo.h"
+#include "platform/kernel/atomic_file.h"
+#include "plugin/base/instance.h"
+
+#include <charconv>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::string Number(double value)
+{
+    char text[32];
+    auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string("0");
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string Render(const GraphRecord& graph, bool json)
+{
+    std::string out = json ? "{\"schema\":1,\"frame_rate\":" + (graph.frameRate == 0.0 ? std::string("null") : Number(graph.frameRate)) + ",\"values\":["
+                           : std::string("second,bytes_per_second,keyframe\n");
+    for (std::int32_t i = 0; i < graph.frameCount; ++i) {
+        const std::int32_t value = SeriesAt(graph.series, i);
+        const bool keyframe = value < 0;
+        // The graph plots the magnitude; a keyframe's value carries the sign.
+        const double bytes = keyframe ? -static_cast<double>(value) : static_cast<double>(value);
+        const std::string second = graph.frameRate == 0.0 ? (json ? "null" : "") : Number(i / graph.frameRate);
+        if (json)
+            out += (i ? ",[" : "[") + second + "," + Number(bytes) + "," + (keyframe ? "1" : "0") + "]";
+        else
+            out += second + "," + Number(bytes) + "," + (keyframe ? "1" : "0") + "\n";
+    }
+    if (json)
+        out += "]}\n";
+    return out;
+}
+
+std::string WriteFile(const std::string& path, const std::string& bytes)
+{
+    platform::AtomicFile file;
+    if (file.open(path) && file.write(bytes.data(), bytes.size()) && file.commit())
+        return {};
+    return "cannot write the series: " + std::generic_category().message(file.error());
+}
+
+} // namespace
+
+std::string WriteSeries(HWND window, const std::string& path)
+{
+    Handle windowRecord = HostGetWindowRecord(window);
+    Handle instance = windowRecord ? reinterpret_cast<WindowRecord*>(*windowRecord)->pluginData : nullptr;
+    if (!instance)
+        return "the analysis window holds no movie";
+    Handle record = HostNewClearHandle(sizeof(GraphRecord));
+    if (!record)
+        return "out of memory";
+    GraphOf(record)->instance = instance;
+    BuildRateSeries(record);
+    std::string bytes = Render(*GraphOf(record), EndsWith(path, ".json"));
+    HostDisposePtr(GraphOf(record)->series);
+    HostDisposeHandle(record);
+    if (path == "-")
+        return WriteOut(bytes) ? std::string() : std::string("cannot write the series to standard output");
+    return WriteFile(path, bytes);
+}

@@ -1,0 +1,280 @@
+// The command line's newer rules end to end: --series, -q, "-" for standard
+// output, keyframes in a movie without delta frames, printer options, and
+// control characters kept away from a terminal.
+
+#include "graph/rate_series.h"
+#include "movie/read_movie.h"
+#include "plugin/base/instance.h"
+#include "tests/graph/graph_fixture.h"
+#include "tests/support/avi_writer.h"
+#include "tests/support/cli_runner.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using cli::CliRun;
+using cli::ScratchDir;
+
+const fs::path kDataDir = MA_TEST_DATA_DIR;
+const std::string kSample = (kDataDir / "sample.avi").string();
+
+// The sample's series as the graph dialog builds it, in this process.
+std::vector<std::int32_t> SampleSeries(double* frameRate)
+{
+    MovieRef movie = HostOpenMovie(kSample.c_str(), 0, 0, kMovieFileTypeAvi);
+    Handle instance = HostNewClearHandle(sizeof(InstanceRecord));
+    auto* record = reinterpret_cast<MovieRecord*>(HostNewPtr(sizeof(MovieRecord)));
+    std::vector<std::int32_t> values;
+    if (ReadMovie(movie, record) == kReadMovieOk) {
+        InstanceOf(instance)->movie = movie;
+        InstanceOf(instance)->movieRecord = record;
+        graph_test::TestGraph graph(instance);
+        values = graph.values();
+        *frameRate = graph.graph().frameRate;
+    }
+    ReleaseMovie(record);
+    HostDisposePtr(reinterpret_cast<Ptr>(record));
+    HostDisposeHandle(instance);
+    HostCloseMovie(movie);
+    return values;
+}
+
+TEST(Series, CsvAndJsonHoldTheGraphsValues)
+{
+    double frameRate = 0;
+    const std::vector<std::int32_t> values = SampleSeries(&frameRate);
+    ASSERT_EQ(values.size(), 30u);
+    ScratchDir scratch;
+
+    CliRun csv = cli::runCli({ kSample, "--series", "-" }, scratch);
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    std::istringstream lines(csv.out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "second,bytes_per_second,keyframe");
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        ASSERT_TRUE(std::getline(lines, line));
+        double second = 0, bytes = 0;
+        int keyframe = -1;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%lf,%lf,%d", &second, &bytes, &keyframe), 3) << line;
+        EXPECT_DOUBLE_EQ(second, static_cast<double>(i) / frameRate);
+        EXPECT_EQ(bytes, values[i] < 0 ? -static_cast<double>(values[i]) : values[i]);
+        EXPECT_EQ(keyframe, values[i] < 0 ? 1 : 0);
+    }
+    EXPECT_FALSE(std::getline(lines, line));
+
+    CliRun json = cli::runCli({ kSample, "--series", scratch / "s.json" }, scratch);
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out, cli::runCli({ kSample }, scratch).out); // the report still comes
+    auto parsed = nlohmann::json::parse(cli::readFile(scratch.path() / "s.json"));
+    EXPECT_EQ(parsed["frame_rate"], frameRate);
+    ASSERT_EQ(parsed["values"].size(), values.size());
+    EXPECT_EQ(parsed["values"][0][2], values[0] < 0 ? 1 : 0);
+}
+
+TEST(Series, RefusedWithoutVideoOrOverAFile)
+{
+    ScratchDir scratch;
+    const std::string audio = (kDataDir / "audio_only.avi").string();
+    CliRun run = cli::runCli({ audio, "-q", "--series", scratch / "s.csv" }, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "movie-analysis: " + audio + ": no video track: there is no data-rate graph to draw\n");
+    EXPECT_FALSE(fs::exists(scratch.path() / "s.csv"));
+
+    cli::writeFile(scratch.path() / "old.csv", "keep");
+    run = cli::runCli({ kSample, "-q", "--series", scratch / "old.csv" }, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(cli::readFile(scratch.path() / "old.csv"), "keep");
+    run = cli::runCli({ kSample, "-q", "--force", "--series", scratch / "old.csv" }, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(cli::readFile(scratch.path() / "old.csv"), "keep");
+
+    run = cli::runCli({ kSample, "--series", scratch / "s.txt" }, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.firstErrorLine(), "movie-analysis: --series: must end in .csv or .json, or be -");
+}
+
+// -q leaves standard output to what was asked for; "--save -" puts the saved
+// bytes there instead of the report.
+TEST(StandardOutput, QuietAndSaveToDash)
+{
+    ScratchDir scratch;
+    CliRun quiet = cli::runCli({ kSample, "-q" }, scratch);
+    EXPECT_EQ(quiet.status, 0);
+    EXPECT_EQ(quiet.out, "");
+
+    CliRun saved = cli::runCli({ kSample, "--save", "-" }, scratch);
+    EXPECT_EQ(saved.status, 0) << saved.err;
+    EXPECT_EQ(saved.out, cli::readFile(kDataDir / "sample.saved.txt"));
+    EXPECT_FALSE(fs::exists(scratch.path() / "-.txt"));
+
+    const struct {
+        std::vector<std::string> options;
+        const char* firstLine;
+    } clashes[] = {
+        { { "--save", "-", "--json" }, "movie-analysis: --save - and --json cannot both write to standard output" },
+        { { "--save", "-", "--series", "-" },
+          "movie-analysis: --save - and --series - cannot both write to standard output" },
+        { { "--series", "-", "--json" }, "movie-analysis: --series - and --json cannot both write to standard output" },
+    };
+    for (const auto& c : clashes) {
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(kSample);
+        CliRun both = cli::runCli(arguments, scratch);
+        EXPECT_EQ(both.status, 1);
+        EXPECT_EQ(both.firstErrorLine(), c.firstLine);
+    }
+}
+
+TEST(Keyframes, WithoutDeltaFramesTheGraphIsDrawnAndTheUserTold)
+{
+    ScratchDir scratch;
+    const std::string keyframesOnly = (kDataDir / "rgb24.avi").string();
+    CliRun run = cli::runCli({ keyframesOnly, "-q", "--graph", scratch / "g.png", "--keyframes" }, scratch);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "movie-analysis: " + keyframesOnly
+                  + ": no delta frames: the movie has only keyframes, so there are none to mark\n");
+    EXPECT_TRUE(fs::exists(scratch.path() / "g.png"));
+}
+
+TEST(PrinterOptions, NeedAPrintOptionAndTakeAnyCase)
+{
+    ScratchDir scratch;
+    const struct {
+        std::vector<std::string> options;
+        std::string firstLine;
+    } refusals[] = {
+        { { "--paper", "a4" }, "movie-analysis: --paper requires --print-graph or --print-report" },
+        { { "--landscape" }, "movie-analysis: --landscape requires --print-graph or --print-report" },
+        { { "--printer-dpi", "600" }, "movie-analysis: --printer-dpi requires --print-graph or --print-report" },
+        { { "--printer-bands", "2" }, "movie-analysis: --printer-bands requires --print-graph or --print-report" },
+    };
+    for (const auto& c : refusals) {
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(kSample);
+        CliRun run = cli::runCli(arguments, scratch);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.firstErrorLine(), c.firstLine);
+    }
+    CliRun letter = cli::runCli({ kSample, "-q", "--print-report", scratch / "r.pdf", "--paper", "LETTER" }, scratch);
+    EXPECT_EQ(letter.status, 0) << letter.err;
+    EXPECT_TRUE(fs::exists(scratch.path() / "r.pdf"));
+}
+
+// A file that cannot be written is named as it was typed, relative or not,
+// once: "movie-analysis: FILE: what happened".
+TEST(Messages, NameTheFileAsTyped)
+{
+    ScratchDir scratch;
+    cli::CliSetup setup;
+    setup.workingDir = scratch.path();
+    const struct {
+        std::vector<std::string> options;
+        std::string firstLine;
+    } cases[] = {
+        { { "--graph", "nofolder/g.png" }, "movie-analysis: nofolder/g.png: cannot write the graph: No such file or directory" },
+        { { "--screenshot", "nofolder/s.png" }, "movie-analysis: nofolder/s.png: cannot write the screenshot: No such file or directory" },
+        { { "--series", "nofolder/s.csv" },
+          "movie-analysis: nofolder/s.csv: cannot write the series: No such file or directory" },
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back(kSample);
+        arguments.push_back("-q");
+        CliRun run = cli::runCli(arguments, scratch, setup);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.firstLine + "\n");
+    }
+}
+
+// A movie whose INFO item and name carry a terminal's escape sequences.
+std::string HostileMovie(const ScratchDir& scratch)
+{
+    avi::MoviePlan plan = avi::normalMovie(3);
+    avi::Chunk tree = avi::buildMovie(plan);
+    std::string text = "\x1b]52;c;ZXZpbA==\x07\x1b[2J\rgone\b";
+    avi::Bytes data(text.begin(), text.end());
+    data.push_back(0);
+    tree.children.insert(tree.children.begin() + 1, avi::list("INFO", { avi::chunk("INAM", data) }));
+    std::string path = scratch / "evil\x1b[31m.avi";
+    avi::Bytes bytes = avi::serialize(tree);
+    cli::writeFile(path, std::string(bytes.begin(), bytes.end()));
+    return path;
+}
+
+// The terminal's side of a pseudo-terminal, read until the writer closes.
+struct PseudoTerminal {
+    int master = -1;
+    std::string slave;
+    PseudoTerminal()
+    {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+            if (master >= 0)
+                close(master);
+            master = -1;
+            return;
+        }
+        slave = ptsname(master);
+    }
+    ~PseudoTerminal()
+    {
+        if (master >= 0)
+            close(master);
+    }
+    std::string drain() const
+    {
+        std::string out;
+        char buffer[4096];
+        pollfd waiting { master, POLLIN, 0 };
+        while (poll(&waiting, 1, 200) > 0) {
+            ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            out.append(buffer, static_cast<std::size_t>(n));
+        }
+        return out;
+    }
+};
+
+TEST(TerminalSafety, ControlCharactersAreShownOnATerminalAndKeptInAPipe)
+{
+    ScratchDir scratch;
+    const std::string movie = HostileMovie(scratch);
+
+    CliRun piped = cli::runCli({ movie }, scratch);
+    EXPECT_NE(piped.out.find("\x1b]52;c;ZXZpbA==\x07\x1b[2J\rgone\b"), std::string::npos) << piped.out;
+
+    PseudoTerminal terminal;
+    if (terminal.master < 0)
+        GTEST_SKIP() << "no pseudo-terminal";
+    cli::CliSetup setup;
+    setup.stdoutPath = terminal.slave;
+    CliRun shown = cli::runCli({ movie }, scratch, setup);
+    std::string screen = terminal.drain();
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(screen.find('\x1b'), std::string::npos) << screen;
+    EXPECT_EQ(screen.find('\a'), std::string::npos);
+    EXPECT_EQ(screen.find('\b'), std::string::npos);
+    EXPECT_NE(screen.find("^[]52;c;ZXZpbA==^G^[[2J^Mgone^H"), std::string::npos) << screen;
+    EXPECT_NE(screen.find("Movie: evil^[[31m.avi"), std::string::npos) << screen;
+
+    // Messages are shown so wherever they go.
+    CliRun missing = cli::runCli({ scratch / "gone\x1b[2J.avi" }, scratch);
+    EXPECT_EQ(missing.err, "movie-analysis: " + (scratch / "gone^[[2J.avi") + ": No such file or directory\n");
+}
+
+} // namespace
