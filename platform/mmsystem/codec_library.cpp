@@ -174,7 +174,8 @@ std::optional<CodecNames> codecNames(CodecId codec)
     const AVCodecDescriptor* descriptor = f->descriptorGet(static_cast<AVCodecID>(codec));
     if (!descriptor)
         return std::nullopt;
-    return CodecNames { descriptor->name ? descriptor->name : "", descriptor->long_name ? descriptor->long_name : "" };
+    return CodecNames { descriptor->name ? descriptor->name : "", descriptor->long_name ? descriptor->long_name : "",
+        (descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0 };
 }
 
 std::string decoderLibraryName()

@@ -172,7 +172,11 @@ TEST(MmioDescend, LengthsNear4GBNeitherWrapNorLoop)
     mmioSeek(*r, 0, SEEK_SET);
     ASSERT_EQ(mmioDescend(*r, &ck, nullptr, 0), MMSYSERR_NOERROR);
     EXPECT_EQ(ck.cksize, 0xFFFFFFFFu);
-    EXPECT_EQ(mmioAscend(*r, &ck, 0), MMIOERR_CANNOTSEEK);
+    // Its end lies beyond 4 GB: the reader gets there, but a 32-bit seek cannot
+    // name the place.
+    EXPECT_EQ(mmioAscend(*r, &ck, 0), MMSYSERR_NOERROR);
+    EXPECT_EQ(mmioSeeki64(*r, 0, SEEK_CUR), std::int64_t { 0x100000008 });
+    EXPECT_EQ(mmioSeek(*r, 0, SEEK_CUR), -1);
 
     // A parent whose end lies beyond 4 GB limits nothing; its end taken in 32
     // bits would be position 16 and hide the chunk there.
