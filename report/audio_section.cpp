@@ -23,7 +23,7 @@ struct AudioFacts {
 // manager. Returns false when no conversion is available; `facts` then holds
 // whatever the attempt got as far as.
 bool DescribeConversion(const MovieRecord* movie, int stream, const WAVEFORMATEX& source,
-                        std::int32_t byteTotal, AudioFacts* facts)
+                        double byteTotal, AudioFacts* facts)
 {
     PCMWAVEFORMAT destination {};
     destination.wf.wFormatTag = kFormatPcm;
@@ -87,9 +87,9 @@ bool DescribeConversion(const MovieRecord* movie, int stream, const WAVEFORMATEX
 
 void AppendAudioSection(TextHandle* text, const MovieRecord* movie, int stream, int audioNumber)
 {
-    std::int32_t chunkCount = 0;
-    std::int32_t byteTotal = 0;
-    ScanIndex(movie->index, static_cast<std::int16_t>(stream), 0, &chunkCount, nullptr, nullptr, nullptr, &byteTotal);
+    IndexCounts counts;
+    CountIndexStream(movie->index, static_cast<std::int16_t>(stream), 0, &counts);
+    const std::uint64_t byteTotal = counts.byteTotal;
     AppendFormatted(text, kStrAudioHeading, static_cast<std::int16_t>(audioNumber));
 
     // A short format reads as zeros; the compression manager never sees more
@@ -106,7 +106,7 @@ void AppendAudioSection(TextHandle* text, const MovieRecord* movie, int stream, 
         facts.stereo = source.nChannels == 2;
         facts.bits = source.wBitsPerSample == 16 ? 16 : 8;
         facts.duration = DivideOrZero(length, facts.rate);
-    } else if (!DescribeConversion(movie, stream, source, byteTotal, &facts)) {
+    } else if (!DescribeConversion(movie, stream, source, static_cast<double>(byteTotal), &facts)) {
         facts.rate = source.nSamplesPerSec;
         facts.stereo = source.nChannels > 1;
         facts.bits = static_cast<std::int16_t>(source.wBitsPerSample);
@@ -118,7 +118,7 @@ void AppendAudioSection(TextHandle* text, const MovieRecord* movie, int stream, 
     char number[30];
     FormatReal(facts.duration, number, 0);
     AppendFormatted(text, kStrAudioDuration, number);
-    FormatByteCount(byteTotal, number);
+    FormatByteTotal(byteTotal, number);
     AppendFormatted(text, kStrAudioSize, number);
     AppendFormatted(text, facts.stereo ? kStrRateStereo : kStrRateMono, static_cast<std::int32_t>(facts.rate));
     AppendFormatted(text, kStrSampleSize, facts.bits);

@@ -88,7 +88,12 @@ void StoreDerivedValues(MovieRecord* movie, const Census& census)
     if (census.firstVideo != -1) {
         const AVIStreamHeader* header = StreamHeaderAt(movie, census.firstVideo);
         duration = DivideOrZero(header->dwScale, header->dwRate) * static_cast<std::int32_t>(header->dwLength);
-        dataRate = DivideOrZero(static_cast<std::int32_t>(movie->riffSize), duration);
+        // The forms' length as a signed 32-bit count while it fits; beyond
+        // 2 GB it is taken whole, never as a negative count.
+        const std::uint64_t forms = MovieFormsLength(movie);
+        dataRate = forms <= static_cast<std::uint64_t>(INT32_MAX)
+            ? DivideOrZero(static_cast<std::int32_t>(movie->riffSize), duration)
+            : DivideOrZero(static_cast<double>(forms), duration);
         movie->hasVideo = 1;
     } else if (census.firstAudio != -1) {
         dataRate = FormatField<std::uint32_t>(movie, census.firstAudio, 8); // nAvgBytesPerSec
@@ -126,7 +131,7 @@ void ComposeReport(HWND window, MovieRecord* movie, MovieRef movieRef, Handle ch
     AppendIndexedString(&text, kStrLineEnd);
 
     char number[30];
-    FormatByteCount(static_cast<std::int32_t>(movie->fileSize), number);
+    FormatByteTotal(MovieFileLength(movie), number);
     AppendFormatted(&text, kStrFileSize, number);
 
     Census census = TakeCensus(movie);
@@ -136,6 +141,8 @@ void ComposeReport(HWND window, MovieRecord* movie, MovieRef movieRef, Handle ch
     FormatReal(movie->averageDataRate, number, 1);
     AppendFormatted(&text, kStrDataRate, number);
     AppendFormatted(&text, kStrTrackCounts, census.videoCount, census.audioCount);
+    if (movie->indexSource == kIndexFromChunks)
+        AppendIndexedString(&text, kStrNoIndex);
 
     int count = ReportStreamCount(movie);
     if (census.firstVideo != -1) {

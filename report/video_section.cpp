@@ -44,13 +44,11 @@ void AppendCompressorLine(TextHandle* text, const MovieRecord* movie, int stream
 void AppendVideoSection(TextHandle* text, const MovieRecord* movie, int stream, int videoNumber)
 {
     const AVIStreamHeader* header = StreamHeaderAt(movie, stream);
-    std::int32_t chunkCount = 0;
-    std::int32_t emptyFrames = 0;
-    std::int32_t keyFrames = 0;
-    std::int32_t deltaFrames = 0;
-    std::int32_t byteTotal = 0;
-    ScanIndex(movie->index, static_cast<std::int16_t>(stream), 1, &chunkCount, &emptyFrames, &keyFrames,
-              &deltaFrames, &byteTotal);
+    IndexCounts counts;
+    CountIndexStream(movie->index, static_cast<std::int16_t>(stream), 1, &counts);
+    const std::int32_t emptyFrames = counts.emptyFrames;
+    const std::int32_t keyFrames = counts.keyFrames;
+    const std::int32_t deltaFrames = counts.deltaFrames;
 
     AppendFormatted(text, kStrVideoHeading, static_cast<std::int16_t>(videoNumber));
 
@@ -62,8 +60,8 @@ void AppendVideoSection(TextHandle* text, const MovieRecord* movie, int stream, 
     FormatReal(trackDuration, number, 0);
     AppendFormatted(text, kStrVideoDuration, number);
 
-    FormatByteCount(byteTotal, number);
-    FormatReal(DivideOrZero(byteTotal, length), second, 1);
+    FormatByteTotal(counts.byteTotal, number);
+    FormatReal(DivideOrZero(static_cast<double>(counts.byteTotal), length), second, 1);
     AppendFormatted(text, kStrVideoSize, number, second);
 
     if (emptyFrames != 0)
@@ -79,8 +77,10 @@ void AppendVideoSection(TextHandle* text, const MovieRecord* movie, int stream, 
     AppendFormatted(text, kStrFrameRate, number);
 
     auto format = FormatRecord<BITMAPINFOHEADER>(movie, stream);
-    AppendFormatted(text, kStrFrameSize, static_cast<std::int16_t>(format.biWidth),
-                    static_cast<std::int16_t>(format.biHeight));
+    // A negative height marks a frame stored top line first; the frame is as
+    // many lines high either way.
+    const std::int32_t height = format.biHeight < 0 && format.biHeight != INT32_MIN ? -format.biHeight : format.biHeight;
+    AppendFormatted(text, kStrFrameSize, static_cast<std::int16_t>(format.biWidth), static_cast<std::int16_t>(height));
     AppendFormatted(text, kStrDepth, static_cast<std::int16_t>(format.biBitCount));
     AppendCompressorLine(text, movie, stream);
 }

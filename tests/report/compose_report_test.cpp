@@ -189,11 +189,24 @@ TEST_F(ComposeReportTest, CompressorLines)
     }
 }
 
+// A top-down frame (negative height) is as many lines high as a bottom-up one.
 TEST_F(ComposeReportTest, FrameSizeIsShownAsSixteenBitNumbers)
 {
-    avi::MoviePlan plan = VideoMovie(3);
-    plan.streams[0].format = avi::bitmapInfoHeader(70000, -120, 8, "cvid");
-    EXPECT_THAT(compose(plan), HasSubstr("Frame size is 4464 x -120\r\nDepth is 8 bits.\r\n"));
+    const struct {
+        std::int32_t width;
+        std::int32_t height;
+        const char* expected;
+    } cases[] = {
+        { 70000, -120, "Frame size is 4464 x 120\r\nDepth is 8 bits.\r\n" },
+        { 640, 70000, "Frame size is 640 x 4464\r\nDepth is 8 bits.\r\n" },
+        { 640, -480, "Frame size is 640 x 480\r\nDepth is 8 bits.\r\n" },
+        { 640, INT32_MIN, "Frame size is 640 x 0\r\nDepth is 8 bits.\r\n" },
+    };
+    for (const auto& c : cases) {
+        avi::MoviePlan plan = VideoMovie(3);
+        plan.streams[0].format = avi::bitmapInfoHeader(c.width, c.height, 8, "cvid");
+        EXPECT_THAT(compose(plan), HasSubstr(c.expected)) << c.width << " x " << c.height;
+    }
 }
 
 TEST_F(ComposeReportTest, StreamCensus)
@@ -381,10 +394,13 @@ TEST_F(ComposeReportTest, AdditionalInformation)
 {
     avi::Chunk tree = avi::buildMovie(VideoMovie(3));
     tree.add(avi::list("INFO", { avi::chunk("INAM", Text(std::string("Name\0", 5))),
-                                 avi::chunk("ICMT", Text(std::string("a\0b", 3))) }));
+                                 avi::chunk("ICMT", Text(std::string("abc\0hidden", 10))),
+                                 avi::chunk("ICOP", Text("After")) }));
     std::string report = compose(avi::serialize(tree));
-    // The control's text ends at the zero byte inside the second item.
-    EXPECT_THAT(report, EndsWith("Compressor: 'cvid', Cinepak\r\n\r\nAdditional information:\r\nName\r\na"));
+    // An item's text ends at its first zero byte; the zero inside the second
+    // item hides neither the rest of it in the control nor the items after it.
+    EXPECT_THAT(report,
+                EndsWith("Compressor: 'cvid', Cinepak\r\n\r\nAdditional information:\r\nName\r\nabc\r\nAfter\r\n"));
 }
 
 TEST_F(ComposeReportTest, LongReportIsCutForTheTextControl)
