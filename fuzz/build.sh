@@ -12,7 +12,7 @@ CXX=${CXX:-clang++}
 flags="-std=c++20 -g -O1 -I$root -fno-omit-frame-pointer $(pkg-config --cflags cairo cairo-ft freetype2)"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 libs="$(pkg-config --libs cairo cairo-ft freetype2) -ldl"
-jobs=$(nproc)
+jobs=${FUZZ_JOBS:-$(nproc)}
 
 # The platform, the host and the plug-in are compiled once, in parallel, with
 # coverage for the fuzzer, and linked into every target.
@@ -50,7 +50,7 @@ link analysis_fuzzer "$root/fuzz/analysis_fuzzer.cpp" $all_objects &
 link graph_fuzzer "$root/fuzz/graph_fuzzer.cpp" $all_objects &
 # shellcheck disable=SC2086
 $CXX -std=c++20 -g -O1 -I"$root" -o "$out/make_read_movie_seeds" "$root/fuzz/make_seeds.cpp" \
-    "$root/tests/support/avi_writer.cpp" &
+    "$root/tests/support/avi_writer.cpp" "$root/tests/support/opendml_writer.cpp" &
 failed=0
 for job in $(jobs -p); do
     wait "$job" || failed=1
