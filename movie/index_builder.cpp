@@ -38,8 +38,8 @@ std::int16_t ReserveIndexEntries(IndexBuilder* builder, std::uint32_t more)
     return GrowTo(builder, needed);
 }
 
-std::int16_t AppendIndexEntry(IndexBuilder* builder, FOURCC ckid, DWORD flags, std::uint64_t position,
-                              DWORD length)
+std::int16_t AppendIndexEntryGrowing(IndexBuilder* builder, FOURCC ckid, DWORD flags, std::uint64_t position,
+                                     DWORD length)
 {
     if (builder->count == builder->capacity || !builder->entries) {
         if (builder->count >= kMaxEntries)

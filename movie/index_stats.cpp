@@ -33,13 +33,6 @@ inline std::int16_t StreamOfEntry(const unsigned char* entry)
 
 } // namespace
 
-std::int16_t ChunkStreamNumber(FOURCC ckid)
-{
-    const unsigned char c1 = static_cast<unsigned char>(ckid & 0xFF);
-    const unsigned char c2 = static_cast<unsigned char>((ckid >> 8) & 0xFF);
-    return static_cast<std::int16_t>(kDigits[c1] * 16 + kDigits[c2]);
-}
-
 namespace {
 
 // Four 32-bit lanes: four index entries are counted at once. Each entry is one

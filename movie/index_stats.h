@@ -21,7 +21,11 @@ inline constexpr DWORD AVIIF_KEYFRAME = 0x00000010;
 // The stream number that a chunk id's first two characters give: each is read as
 // a hexadecimal digit without checking that it is one, so `0a` is stream 42 and
 // the `rec ` of a list entry is stream 990, which no stream has.
-std::int16_t ChunkStreamNumber(FOURCC ckid);
+inline std::int16_t ChunkStreamNumber(FOURCC ckid)
+{
+    const auto digit = [](unsigned c) { return static_cast<int>(c) - (c >= 'A' ? 55 : 48); };
+    return static_cast<std::int16_t>(digit(ckid & 0xFF) * 16 + digit((ckid >> 8) & 0xFF));
+}
 
 // What CountIndexStream finds for one stream; the byte total is not cut to 32
 // bits, so track sizes beyond 2 and 4 GB come out whole.

@@ -23,8 +23,9 @@ constexpr DWORD kNotKeyframe = 0x80000000u;
 constexpr std::uint64_t kLargestBase = std::uint64_t { 1 } << 62;
 
 // Entries of standard indexes are read in pieces of this many, so that an
-// index chunk of any claimed length costs one buffer.
+// index chunk of any claimed length costs one buffer a stream.
 constexpr std::uint32_t kEntriesPerPiece = 8192;
+constexpr std::uint32_t kLargestEntrySize = 12;
 
 struct IndexHeader {
     std::uint16_t longsPerEntry;
@@ -41,63 +42,61 @@ IndexHeader ParseIndexHeader(const unsigned char* bytes)
         FileQuad(bytes + 12) };
 }
 
-// One stream's entries in the order its indexes give them: 16 bytes each,
-// position, id and the entry's size field with its keyframe bit.
-struct StreamEntry {
-    std::uint64_t position;
-    FOURCC ckid;
-    DWORD sizeField;
+// One standard index of a stream: where its entries lie in the file, how many
+// of them the chunk and the file hold, and what they are taken from.
+struct Segment {
+    std::uint64_t entriesAt;
+    std::uint64_t baseOffset;
+    std::uint32_t count;
+    FOURCC chunkId;
+    std::uint32_t entrySize;
+    std::uint32_t unused;
 };
-static_assert(sizeof(StreamEntry) == 16);
+static_assert(sizeof(Segment) == 32);
 
-struct StreamList {
-    Handle entries;
+// A stream's standard indexes in the order its super index names them.
+struct SegmentList {
+    Handle segments;
     std::uint32_t count;
     std::uint32_t capacity;
 };
 
-std::int16_t AppendStreamEntry(StreamList* list, const StreamEntry& entry)
+std::int16_t AppendSegment(SegmentList* list, const Segment& segment)
 {
     if (list->count == list->capacity) {
-        if (list->capacity >= 0x7FFFFFFFu / sizeof(StreamEntry))
+        constexpr std::uint32_t kMaxSegments = 0x7FFFFFFFu / sizeof(Segment);
+        if (list->capacity >= kMaxSegments)
             return kReadMovieOutOfMemory;
-        std::uint32_t capacity = list->capacity < 1024 ? 1024 : list->capacity * 2;
-        if (capacity > 0x7FFFFFFFu / sizeof(StreamEntry))
-            capacity = 0x7FFFFFFFu / sizeof(StreamEntry);
-        const std::uint32_t bytes = capacity * static_cast<std::uint32_t>(sizeof(StreamEntry));
-        if (!list->entries)
-            list->entries = HostNewHandle(bytes);
-        else if (HostSetHandleSize(list->entries, bytes) != 0)
+        std::uint32_t capacity = list->capacity < 16 ? 16 : list->capacity * 2;
+        if (capacity > kMaxSegments)
+            capacity = kMaxSegments;
+        const std::uint32_t bytes = capacity * static_cast<std::uint32_t>(sizeof(Segment));
+        if (!list->segments)
+            list->segments = HostNewHandle(bytes);
+        else if (HostSetHandleSize(list->segments, bytes) != 0)
             return kReadMovieOutOfMemory;
-        if (!list->entries)
+        if (!list->segments)
             return kReadMovieOutOfMemory;
         list->capacity = capacity;
     }
-    std::memcpy(*list->entries + std::size_t { list->count } * sizeof entry, &entry, sizeof entry);
+    std::memcpy(*list->segments + std::size_t { list->count } * sizeof segment, &segment, sizeof segment);
     ++list->count;
     return kReadMovieOk;
-}
-
-StreamEntry StreamEntryAt(const StreamList& list, std::uint32_t i)
-{
-    StreamEntry entry;
-    std::memcpy(&entry, *list.entries + std::size_t { i } * sizeof entry, sizeof entry);
-    return entry;
 }
 
 struct ReadContext {
     HMMIO reader;
     std::uint64_t fileLength;
-    Ptr piece; // kEntriesPerPiece entries of at most 3 DWORDs
+    std::uint64_t entries; // in all segments so far
 };
 
-// The entries of one standard index whose header (id and length) lies at
-// `position`. The index must be a standard index of stream `stream`; its
-// entries are bounded by its length and by the file, and an entry whose data
-// does not lie wholly inside the file is dropped.
-std::int16_t ReadStandardIndex(ReadContext& context, std::uint64_t chunkPosition, std::uint32_t chunkSize,
-                               std::uint64_t headerPosition, std::int16_t stream, StreamList* list)
+// Takes the standard index whose chunk header lies at `chunkPosition` when it
+// is a standard index of stream `stream`; its entries are bounded by its length
+// and by the file.
+std::int16_t AddStandardIndex(ReadContext& context, std::uint64_t chunkPosition, std::uint32_t chunkSize,
+                              std::int16_t stream, SegmentList* list)
 {
+    const std::uint64_t headerPosition = chunkPosition + 8;
     unsigned char headerBytes[kIndexHeaderSize];
     if (ReadBytesAt(context.reader, headerPosition, headerBytes, sizeof headerBytes) < sizeof headerBytes)
         return kReadMovieOk;
@@ -113,41 +112,25 @@ std::int16_t ReadStandardIndex(ReadContext& context, std::uint64_t chunkPosition
     // What the chunk holds after its header, and what of that the file holds.
     const std::uint64_t dataStart = headerPosition + kIndexHeaderSize;
     std::uint64_t available = chunkSize > kIndexHeaderSize ? chunkSize - kIndexHeaderSize : 0;
-    const std::uint64_t chunkEnd = chunkPosition + chunkSize;
-    if (chunkEnd > context.fileLength)
-        available = context.fileLength > dataStart ? context.fileLength - dataStart : 0;
+    if (dataStart > context.fileLength)
+        return kReadMovieOk;
+    if (context.fileLength - dataStart < available)
+        available = context.fileLength - dataStart;
     const std::uint32_t entrySize = header.longsPerEntry * 4u;
     std::uint64_t n = available / entrySize;
     if (header.entriesInUse < n)
         n = header.entriesInUse;
-
-    for (std::uint64_t done = 0; done < n;) {
-        const auto piece = static_cast<std::uint32_t>(n - done < kEntriesPerPiece ? n - done : kEntriesPerPiece);
-        const std::uint32_t got = ReadBytesAt(context.reader, dataStart + done * entrySize, context.piece,
-                                              piece * entrySize);
-        const std::uint32_t whole = got / entrySize;
-        const auto* bytes = reinterpret_cast<const unsigned char*>(context.piece);
-        for (std::uint32_t i = 0; i < whole; ++i, bytes += entrySize) {
-            const std::uint64_t data = header.baseOffset + FileLong(bytes);
-            const DWORD sizeField = FileLong(bytes + 4);
-            const DWORD length = sizeField & ~kNotKeyframe;
-            // The data must lie inside the file, and its header before it.
-            if (data < 8 || data > context.fileLength || context.fileLength - data < length)
-                continue;
-            if (AppendStreamEntry(list, StreamEntry { data - 8, header.chunkId, sizeField }) != kReadMovieOk)
-                return kReadMovieOutOfMemory;
-        }
-        if (whole < piece)
-            break;
-        done += piece;
-    }
-    return kReadMovieOk;
+    if (n == 0)
+        return kReadMovieOk;
+    context.entries += n;
+    return AppendSegment(list, Segment { dataStart, header.baseOffset, static_cast<std::uint32_t>(n), header.chunkId,
+                                         entrySize, 0 });
 }
 
-// The entries of one stream from its `indx` chunk, whose data lies at
+// The standard indexes of one stream from its `indx` chunk, whose data lies at
 // `position`.
-std::int16_t ReadStreamIndex(ReadContext& context, std::uint64_t position, std::uint32_t size, std::int16_t stream,
-                             StreamList* list)
+std::int16_t AddStreamIndex(ReadContext& context, std::uint64_t position, std::uint32_t size, std::int16_t stream,
+                            SegmentList* list)
 {
     if (size < kIndexHeaderSize)
         return kReadMovieOk;
@@ -157,7 +140,7 @@ std::int16_t ReadStreamIndex(ReadContext& context, std::uint64_t position, std::
     const IndexHeader header = ParseIndexHeader(headerBytes);
     // A stream list may hold its standard index itself.
     if (header.type == kIndexOfChunks)
-        return ReadStandardIndex(context, position - 8, size, position, stream, list);
+        return AddStandardIndex(context, position - 8, size, stream, list);
     if (header.type != kIndexOfIndexes || header.longsPerEntry != 4)
         return kReadMovieOk;
 
@@ -183,81 +166,128 @@ std::int16_t ReadStreamIndex(ReadContext& context, std::uint64_t position, std::
             continue;
         const std::uint32_t chunkSize = FileLong(chunkHeader + 4);
         readUpTo = chunkPosition + 8 + chunkSize;
-        if (ReadStandardIndex(context, chunkPosition + 8, chunkSize, chunkPosition + 8, stream, list)
-            != kReadMovieOk)
+        if (AddStandardIndex(context, chunkPosition, chunkSize, stream, list) != kReadMovieOk)
             return kReadMovieOutOfMemory;
     }
     return kReadMovieOk;
 }
 
-// A min-heap of stream numbers ordered by the position of each stream's next
-// entry, the lower stream first among equals.
-struct MergeHeap {
-    std::int32_t streams[kMaxStreams];
-    std::int32_t size;
+// One stream's entries as the merge takes them: read from its standard
+// indexes a piece at a time, an entry whose data does not lie wholly inside the
+// file dropped.
+struct Cursor {
+    const SegmentList* list;
+    std::uint32_t segment;
+    std::uint32_t readInSegment; // entries of the segment read into the piece so far
+    const Segment* current;
+    unsigned char* piece;
+    std::uint32_t pieceCount;
+    std::uint32_t pieceNext;
+    // The entry next in line.
+    std::uint64_t position;
+    FOURCC ckid;
+    DWORD sizeField;
 };
 
-bool Before(const StreamList* lists, const std::uint32_t* next, std::int32_t a, std::int32_t b)
-{
-    const std::uint64_t pa = StreamEntryAt(lists[a], next[a]).position;
-    const std::uint64_t pb = StreamEntryAt(lists[b], next[b]).position;
-    return pa < pb || (pa == pb && a < b);
-}
-
-void SiftDown(MergeHeap& heap, const StreamList* lists, const std::uint32_t* next, std::int32_t at)
+// Moves to the stream's next entry; false when it has no more.
+bool Advance(Cursor& c, HMMIO reader, std::uint64_t fileLength)
 {
     for (;;) {
-        std::int32_t smallest = at;
-        const std::int32_t left = 2 * at + 1;
-        const std::int32_t right = left + 1;
-        if (left < heap.size && Before(lists, next, heap.streams[left], heap.streams[smallest]))
-            smallest = left;
-        if (right < heap.size && Before(lists, next, heap.streams[right], heap.streams[smallest]))
-            smallest = right;
-        if (smallest == at)
-            return;
-        const std::int32_t swap = heap.streams[at];
-        heap.streams[at] = heap.streams[smallest];
-        heap.streams[smallest] = swap;
-        at = smallest;
+        if (c.pieceNext == c.pieceCount) {
+            while (c.segment < c.list->count) {
+                c.current = reinterpret_cast<const Segment*>(*c.list->segments) + c.segment;
+                if (c.readInSegment < c.current->count)
+                    break;
+                ++c.segment;
+                c.readInSegment = 0;
+            }
+            if (c.segment == c.list->count)
+                return false;
+            const Segment& s = *c.current;
+            const std::uint32_t left = s.count - c.readInSegment;
+            const std::uint32_t want = left < kEntriesPerPiece ? left : kEntriesPerPiece;
+            const std::uint32_t got = ReadBytesAt(reader, s.entriesAt + std::uint64_t { c.readInSegment } * s.entrySize,
+                                                  c.piece, want * s.entrySize);
+            c.pieceCount = got / s.entrySize;
+            c.pieceNext = 0;
+            // A short read ends the segment: what the file does not give is not there.
+            c.readInSegment = c.pieceCount < want ? s.count : c.readInSegment + want;
+            continue;
+        }
+        const Segment& s = *c.current;
+        const unsigned char* bytes = c.piece + std::size_t { c.pieceNext++ } * s.entrySize;
+        const std::uint64_t data = s.baseOffset + FileLong(bytes);
+        const DWORD sizeField = FileLong(bytes + 4);
+        const DWORD length = sizeField & ~kNotKeyframe;
+        // The data must lie inside the file, and its header before it.
+        if (data < 8 || data > fileLength || fileLength - data < length)
+            continue;
+        c.position = data - 8;
+        c.ckid = s.chunkId;
+        c.sizeField = sizeField;
+        return true;
     }
 }
 
 // Merges the streams' entries by position, so that the index lies in file
 // order as an `idx1` does and the distances between video chunks still span
-// the audio between them.
-std::int16_t MergeStreams(const StreamList* lists, std::int32_t streamCount, IndexBuilder* out)
+// the audio between them. Each stream's entries are taken in the order its
+// indexes give them.
+std::int16_t MergeStreams(HMMIO reader, std::uint64_t fileLength, const SegmentList* lists, std::int32_t streamCount,
+                          std::uint64_t total, IndexBuilder* out)
 {
-    std::uint32_t total = 0;
-    for (std::int32_t s = 0; s < streamCount; ++s) {
-        if (lists[s].count > 0xFFFFFFFFu - total)
-            return kReadMovieOutOfMemory;
-        total += lists[s].count;
-    }
     if (total == 0)
         return kReadMovieOk;
-    if (ReserveIndexEntries(out, total) != kReadMovieOk)
+    if (total > 0xFFFFFFFFu || ReserveIndexEntries(out, static_cast<std::uint32_t>(total)) != kReadMovieOk)
         return kReadMovieOutOfMemory;
 
-    std::uint32_t next[kMaxStreams] = {};
-    MergeHeap heap {};
-    for (std::int32_t s = 0; s < streamCount; ++s)
-        if (lists[s].count > 0)
-            heap.streams[heap.size++] = s;
-    for (std::int32_t i = heap.size / 2 - 1; i >= 0; --i)
-        SiftDown(heap, lists, next, i);
-    while (heap.size > 0) {
-        const std::int32_t s = heap.streams[0];
-        const StreamEntry entry = StreamEntryAt(lists[s], next[s]);
-        const DWORD flags = (entry.sizeField & kNotKeyframe) ? 0 : AVIIF_KEYFRAME;
-        if (AppendIndexEntry(out, entry.ckid, flags, entry.position, entry.sizeField & ~kNotKeyframe)
-            != kReadMovieOk)
-            return kReadMovieOutOfMemory;
-        if (++next[s] == lists[s].count)
-            heap.streams[0] = heap.streams[--heap.size];
-        SiftDown(heap, lists, next, 0);
+    Cursor cursors[kMaxStreams];
+    Ptr pieces[kMaxStreams] = {};
+    std::int32_t active = 0;
+    std::int16_t status = kReadMovieOk;
+    for (std::int32_t s = 0; s < streamCount && status == kReadMovieOk; ++s) {
+        if (lists[s].count == 0)
+            continue;
+        pieces[s] = HostNewPtr(kEntriesPerPiece * kLargestEntrySize);
+        if (!pieces[s]) {
+            status = kReadMovieOutOfMemory;
+            break;
+        }
+        Cursor c {};
+        c.list = &lists[s];
+        c.piece = reinterpret_cast<unsigned char*>(pieces[s]);
+        if (Advance(c, reader, fileLength))
+            cursors[active++] = c;
     }
-    return kReadMovieOk;
+    while (status == kReadMovieOk && active > 0) {
+        // The stream whose next entry lies first; there are few streams.
+        std::int32_t first = 0;
+        for (std::int32_t c = 1; c < active; ++c)
+            if (cursors[c].position < cursors[first].position)
+                first = c;
+        Cursor& cursor = cursors[first];
+        // Its entries up to the next entry of any other stream go in one run.
+        std::uint64_t limit = ~std::uint64_t { 0 };
+        for (std::int32_t c = 0; c < active; ++c)
+            if (c != first && cursors[c].position < limit)
+                limit = cursors[c].position;
+        bool more = true;
+        do {
+            const DWORD flags = (cursor.sizeField & kNotKeyframe) ? 0 : AVIIF_KEYFRAME;
+            if (AppendIndexEntry(out, cursor.ckid, flags, cursor.position, cursor.sizeField & ~kNotKeyframe)
+                != kReadMovieOk) {
+                status = kReadMovieOutOfMemory;
+                break;
+            }
+            more = Advance(cursor, reader, fileLength);
+        } while (more && cursor.position < limit);
+        if (!more)
+            cursors[first] = cursors[--active];
+    }
+    for (std::int32_t s = 0; s < streamCount; ++s)
+        if (pieces[s])
+            HostDisposePtr(pieces[s]);
+    return status;
 }
 
 } // namespace
@@ -273,22 +303,19 @@ std::int16_t ReadOpenDmlIndex(HMMIO reader, const OpenDmlStreams* streams, std::
     if (!any)
         return kReadMovieOk;
 
-    ReadContext context { reader, fileLength, HostNewPtr(kEntriesPerPiece * 12) };
-    if (!context.piece)
-        return kReadMovieOutOfMemory;
-    StreamList lists[kMaxStreams] = {};
+    ReadContext context { reader, fileLength, 0 };
+    SegmentList lists[kMaxStreams] = {};
     std::int16_t status = kReadMovieOk;
     for (std::int32_t s = 0; s < streamCount && status == kReadMovieOk; ++s) {
         if (streams->indexSize[s] != 0)
-            status = ReadStreamIndex(context, streams->indexOffset[s], streams->indexSize[s],
-                                     static_cast<std::int16_t>(s), &lists[s]);
+            status = AddStreamIndex(context, streams->indexOffset[s], streams->indexSize[s],
+                                    static_cast<std::int16_t>(s), &lists[s]);
     }
-    HostDisposePtr(context.piece);
     if (status == kReadMovieOk)
-        status = MergeStreams(lists, streamCount, out);
+        status = MergeStreams(reader, fileLength, lists, streamCount, context.entries, out);
     for (std::int32_t s = 0; s < streamCount; ++s)
-        if (lists[s].entries)
-            HostDisposeHandle(lists[s].entries);
+        if (lists[s].segments)
+            HostDisposeHandle(lists[s].segments);
     if (status != kReadMovieOk)
         DiscardIndexEntries(out);
     else
