@@ -78,7 +78,7 @@ void AppendTimecodeLines(TextHandle* text, MovieRef movieRef)
 }
 
 // The movie's duration is that of its first video stream; its data rate is the
-// RIFF form's length over that duration, or the first counted audio stream's
+// RIFF forms' length over that duration, or the first counted audio stream's
 // byte rate when there is no video. With neither it is 0.
 void StoreDerivedValues(MovieRecord* movie, const Census& census)
 {
@@ -92,7 +92,7 @@ void StoreDerivedValues(MovieRecord* movie, const Census& census)
         // 2 GB it is taken whole, never as a negative count.
         const std::uint64_t forms = MovieFormsLength(movie);
         dataRate = forms <= static_cast<std::uint64_t>(INT32_MAX)
-            ? DivideOrZero(static_cast<std::int32_t>(movie->riffSize), duration)
+            ? DivideOrZero(static_cast<std::int32_t>(forms), duration)
             : DivideOrZero(static_cast<double>(forms), duration);
         movie->hasVideo = 1;
     } else if (census.firstAudio != -1) {
