@@ -100,6 +100,8 @@ int main(int argc, char** argv)
     const char* source = record->indexSource >= 0 && record->indexSource <= kIndexFromChunks
         ? kSources[record->indexSource]
         : "?";
+    if (record->totalFrames != 0)
+        std::printf("OpenDML header: %u frames\n", record->totalFrames);
     std::printf("index: %u entries, from %s%s\n", record->index ? HostGetHandleSize(record->index) / 16 : 0u, source,
                 record->indexHigh ? ", positions beyond 4 GB" : "");
     std::uint32_t streams = main.dwStreams < kMaxStreams ? main.dwStreams : kMaxStreams;

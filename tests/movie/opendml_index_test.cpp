@@ -247,6 +247,32 @@ TEST_F(OpenDmlTest, HostileIndexes)
     }
 }
 
+// Every allocation of an OpenDML read may fail: the read is then out of
+// memory, holds no index, and gives back all it took (the fixture checks).
+TEST_F(OpenDmlTest, FailedAllocationsAreOutOfMemory)
+{
+    avi::OpenDmlPlan p = plan(20);
+    p.withIdx1 = false;
+    p.formLimit = 8000;
+    const Bytes bytes = avi::openDmlBytes(p);
+    bool succeeded = false;
+    for (int n = 0; n < 60 && !succeeded; ++n) {
+        ReleaseMovie(&record_);
+        movie_ = std::make_unique<avi::MemoryMovie>(bytes);
+        host::testing::failAllocationAfter(n);
+        const std::int16_t status = ReadMovie(movie_->ref(), &record_);
+        host::testing::clearAllocationFailures();
+        succeeded = status == kReadMovieOk;
+        if (!succeeded) {
+            EXPECT_EQ(status, kReadMovieOutOfMemory) << n;
+            EXPECT_EQ(record_.indexHigh, nullptr) << n;
+        } else {
+            EXPECT_EQ(record_.indexSource, kIndexFromOpenDml) << n;
+        }
+    }
+    EXPECT_TRUE(succeeded);
+}
+
 // An entry whose data runs past the end of the file is not counted.
 TEST_F(OpenDmlTest, EntriesPastTheEndOfTheFileAreNotCounted)
 {
