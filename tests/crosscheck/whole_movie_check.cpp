@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -99,6 +100,9 @@ struct Movie {
     // ffprobe reads no field index and takes every frame of such a movie for
     // a keyframe.
     bool probeKnowsKeys = true;
+    // Writes a generated movie at `path` (false when it cannot); none for a
+    // real movie.
+    std::function<bool(const fs::path&)> make = {};
 };
 
 // What the reader makes of one movie.
@@ -161,18 +165,20 @@ public:
 private:
     void addWithoutIdx1(const fs::path& from)
     {
-        std::string bytes = readFile(from);
-        const std::size_t at = bytes.rfind("idx1");
-        if (at == std::string::npos)
-            return;
-        std::uint32_t size;
-        std::memcpy(&size, bytes.data() + at + 4, 4);
-        bytes.erase(at, 8 + size + (size & 1));
-        const auto riff = static_cast<std::uint32_t>(bytes.size() - 8);
-        std::memcpy(bytes.data() + 4, &riff, 4);
-        const fs::path path = scratch_ / "kodak_without_idx1.avi";
-        writeFile(path, bytes);
-        movies_.push_back({ "kodak without idx1", path, false, false });
+        movies_.push_back({ "kodak without idx1", scratch_ / "kodak_without_idx1.avi", false, false, true,
+                            [from](const fs::path& path) {
+                                std::string bytes = readFile(from);
+                                const std::size_t at = bytes.rfind("idx1");
+                                if (at == std::string::npos)
+                                    return false;
+                                std::uint32_t size;
+                                std::memcpy(&size, bytes.data() + at + 4, 4);
+                                bytes.erase(at, 8 + size + (size & 1));
+                                const auto riff = static_cast<std::uint32_t>(bytes.size() - 8);
+                                std::memcpy(bytes.data() + 4, &riff, 4);
+                                writeFile(path, bytes);
+                                return true;
+                            } });
     }
 
     // A plan of `frames` video frames of `frameBytes` at 25 fps and an audio
@@ -192,19 +198,36 @@ private:
         return plan;
     }
 
-    void addSparse(const std::string& name, const avi::OpenDmlPlan& plan)
+    // With `withoutIndexes` the super indexes are renamed, so that the movie
+    // has no index the reader takes and must be walked.
+    void addSparse(const std::string& name, const avi::OpenDmlPlan& plan, bool withoutIndexes = false)
     {
-        const fs::path path = scratch_ / (name + ".avi");
-        if (avi::writeSparseOpenDml(path.string(), plan))
-            movies_.push_back({ name, path, true, false });
+        movies_.push_back({ name, scratch_ / (name + ".avi"), !withoutIndexes, false, true,
+                            [plan, withoutIndexes](const fs::path& path) {
+                                if (!avi::writeSparseOpenDml(path.string(), plan))
+                                    return false;
+                                if (withoutIndexes) {
+                                    std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+                                    std::string head(8192, '\0');
+                                    file.read(head.data(), static_cast<std::streamsize>(head.size()));
+                                    for (std::size_t at = head.find("indx"); at != std::string::npos;
+                                         at = head.find("indx", at + 4)) {
+                                        file.seekp(static_cast<std::streamoff>(at));
+                                        file.write("JUNK", 4);
+                                    }
+                                }
+                                return true;
+                            } });
     }
 
     void addBytes(const std::string& name, const avi::Bytes& bytes, bool hasIndex, bool cut,
                   bool probeKnowsKeys = true)
     {
-        const fs::path path = scratch_ / (name + ".avi");
-        writeFile(path, std::string(bytes.begin(), bytes.end()));
-        movies_.push_back({ name, path, hasIndex, cut, probeKnowsKeys });
+        movies_.push_back({ name, scratch_ / (name + ".avi"), hasIndex, cut, probeKnowsKeys,
+                            [bytes](const fs::path& path) {
+                                writeFile(path, std::string(bytes.begin(), bytes.end()));
+                                return true;
+                            } });
     }
 
     void addGenerated()
@@ -215,6 +238,9 @@ private:
         withInfo.afterHeader.push_back(avi::list("INFO", { avi::chunk("ISFT", avi::Bytes { 'L', 'a', 'v', 'f', 0 }) }));
         addSparse("opendml_2300M", withInfo);
         addSparse("opendml_5000M", bigPlan(5000, 1 << 20));
+        avi::OpenDmlPlan unindexed = bigPlan(5000, 1 << 20);
+        unindexed.withIdx1 = false;
+        addSparse("no_index_5000M", unindexed, true);
 
         avi::OpenDmlPlan forms = bigPlan(60, 3000);
         forms.formLimit = 40000;
@@ -251,6 +277,17 @@ TEST_P(WholeMovie, FiguresAndGraphAgreeWithFfprobe)
     if (GetParam() >= movies().all().size())
         GTEST_SKIP() << "movie not available";
     const Movie& movie = movies().all()[GetParam()];
+    if (movie.make && !movie.make(movie.path))
+        GTEST_SKIP() << "no sparse files here";
+    // A generated movie goes when the test ends, whatever its outcome.
+    struct Remove {
+        const Movie& movie;
+        ~Remove()
+        {
+            if (movie.make)
+                fs::remove(movie.path);
+        }
+    } remove { movie };
     const auto packets = probePackets(movie.path);
     if (!packets)
         GTEST_SKIP() << "ffprobe is not installed";
@@ -322,7 +359,7 @@ TEST_P(WholeMovie, FiguresAndGraphAgreeWithFfprobe)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Movies, WholeMovie, testing::Range<std::size_t>(0, 11),
+INSTANTIATE_TEST_SUITE_P(Movies, WholeMovie, testing::Range<std::size_t>(0, 12),
                          [](const testing::TestParamInfo<std::size_t>& param) {
                              if (param.param >= movies().all().size())
                                  return "absent_" + std::to_string(param.param);
