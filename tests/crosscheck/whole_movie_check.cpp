@@ -103,6 +103,7 @@ struct Movie {
     // Writes a generated movie at `path` (false when it cannot); none for a
     // real movie.
     std::function<bool(const fs::path&)> make = {};
+    std::string info = {}; // an INFO item the report must show
 };
 
 // What the reader makes of one movie.
@@ -237,6 +238,7 @@ private:
         avi::OpenDmlPlan withInfo = bigPlan(2300, 1 << 20);
         withInfo.afterHeader.push_back(avi::list("INFO", { avi::chunk("ISFT", avi::Bytes { 'L', 'a', 'v', 'f', 0 }) }));
         addSparse("opendml_2300M", withInfo);
+        movies_.back().info = "Lavf"; // in the header, found though the file is past 2 GB
         addSparse("opendml_5000M", bigPlan(5000, 1 << 20));
         avi::OpenDmlPlan unindexed = bigPlan(5000, 1 << 20);
         unindexed.withIdx1 = false;
@@ -299,6 +301,9 @@ TEST_P(WholeMovie, FiguresAndGraphAgreeWithFfprobe)
     EXPECT_NE(run.out.find("File size is " + byteCount(fileLength) + "\n"), std::string::npos) << run.out;
     EXPECT_EQ(run.out.find("no index") != std::string::npos, !movie.hasIndex) << run.out;
 
+    if (!movie.info.empty()) {
+        EXPECT_NE(run.out.find("Additional information:\n" + movie.info + "\n"), std::string::npos) << run.out;
+    }
     const Reading reading = readMovie(movie.path);
     EXPECT_EQ(reading.fileLength, fileLength);
 
