@@ -7,6 +7,7 @@
 #include "platform/controls/edit.h"
 #include "platform/user/window.h"
 #include "tests/support/avi_writer.h"
+#include "tests/support/opendml_writer.h"
 #include "tests/support/memory_movie.h"
 #include "tests/support/plugin_module.h"
 
@@ -15,6 +16,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -401,6 +403,34 @@ TEST_F(ComposeReportTest, AdditionalInformation)
     // item hides neither the rest of it in the control nor the items after it.
     EXPECT_THAT(report,
                 EndsWith("Compressor: 'cvid', Cinepak\r\n\r\nAdditional information:\r\nName\r\nabc\r\nAfter\r\n"));
+}
+
+// A movie whose idx1 and OpenDML indexes agree reports the same through
+// either; without both, its chunks give the same figures and one line more.
+TEST_F(ComposeReportTest, EveryIndexOfAMovieGivesTheSameReport)
+{
+    avi::OpenDmlPlan plan;
+    plan.movie = VideoMovie(12);
+    plan.movie.streams[0].format = avi::bitmapInfoHeader(320, 240, 24, "MJPG");
+    for (avi::Frame& frame : plan.movie.frames)
+        frame.key = true; // as writers of Motion JPEG mark every frame
+    const avi::Bytes both = avi::openDmlBytes(plan);
+    auto renamed = [](avi::Bytes bytes, const char* from, const char* to) {
+        for (std::size_t i = 0; i + 4 <= bytes.size(); ++i)
+            if (std::memcmp(bytes.data() + i, from, 4) == 0)
+                std::memcpy(bytes.data() + i, to, 4);
+        return bytes;
+    };
+    const std::string report = compose(both);
+    EXPECT_THAT(report, HasSubstr("There are 12 keyframes.\r\n"));
+    EXPECT_EQ(compose(renamed(both, "idx1", "JUNK")), report) << "OpenDML indexes only";
+    EXPECT_EQ(compose(renamed(both, "indx", "JUNK")), report) << "idx1 only";
+    const std::string walked = compose(renamed(renamed(both, "indx", "JUNK"), "idx1", "JUNK"));
+    const std::string noIndexLine = "The movie has no index: its chunks were counted in the file, and only frames of "
+                                    "compressors that code every frame alone count as keyframes.\r\n";
+    const std::size_t at = walked.find(noIndexLine);
+    ASSERT_NE(at, std::string::npos) << walked;
+    EXPECT_EQ(std::string(walked).erase(at, noIndexLine.size()), report) << "chunk headers";
 }
 
 TEST_F(ComposeReportTest, LongReportIsCutForTheTextControl)
