@@ -101,3 +101,14 @@ struct MovieRecord {
     std::int16_t indexSource; // one of the kIndex… values
     std::uint32_t totalFrames; // of the OpenDML `dmlh` header; 0 without one
 };
+
+// The file's length and the length of its RIFF forms, also beyond 4 GB. A
+// record filled by hand may give only the 32-bit fields.
+inline std::uint64_t MovieFileLength(const MovieRecord* movie)
+{
+    return movie->fileLength > movie->fileSize ? movie->fileLength : movie->fileSize;
+}
+inline std::uint64_t MovieFormsLength(const MovieRecord* movie)
+{
+    return movie->formsLength > movie->riffSize ? movie->formsLength : movie->riffSize;
+}

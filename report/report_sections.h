@@ -76,17 +76,6 @@ inline double DivideOrZero(double a, double b)
 
 // Number of stream slots the report visits: the low 16 bits of dwStreams as a
 // signed number, never more than the record holds.
-// The file's length and the length of its RIFF forms, also beyond 4 GB. A
-// record filled by hand may give only the 32-bit fields.
-inline std::uint64_t MovieFileLength(const MovieRecord* movie)
-{
-    return movie->fileLength > movie->fileSize ? movie->fileLength : movie->fileSize;
-}
-inline std::uint64_t MovieFormsLength(const MovieRecord* movie)
-{
-    return movie->formsLength > movie->riffSize ? movie->formsLength : movie->riffSize;
-}
-
 inline int ReportStreamCount(const MovieRecord* movie)
 {
     auto count = static_cast<std::int16_t>(movie->mainHeader.dwStreams & 0xFFFF);
