@@ -69,7 +69,7 @@ json VideoTrack(const MovieRecord* movie, const VideoFigures& video)
         { "compressor", compressor },
         { "duration", Quotient(video.duration, video.frameRate) },
         { "chunks", video.chunkCount },
-        { "bytes", static_cast<std::uint32_t>(video.byteTotal) },
+        { "bytes", video.byteTotal },
         { "average_frame_bytes", Quotient(video.averageChunkSize, video.length) },
         { "frames", { { "key", video.keyFrames }, { "delta", video.deltaFrames }, { "empty", video.emptyFrames } } },
         { "frame_rate", Quotient(video.frameRate, header->dwScale) },
@@ -89,7 +89,7 @@ json AudioTrack(const MovieRecord* movie, const AudioFigures& audio)
     if (!audio.compressed)
         ratio = 1.0;
     else if (audio.converted)
-        ratio = Quotient(audio.ratio, audio.byteTotal);
+        ratio = Quotient(audio.ratio, static_cast<double>(audio.byteTotal));
     return {
         { "kind", "audio" },
         { "number", audio.number },
@@ -98,13 +98,28 @@ json AudioTrack(const MovieRecord* movie, const AudioFigures& audio)
         { "compressor", audio.compressed && audio.converted ? Text(audio.compressorName) : json(nullptr) },
         { "duration", Quotient(audio.duration, audio.rate) },
         { "chunks", audio.chunkCount },
-        { "bytes", static_cast<std::uint32_t>(audio.byteTotal) },
+        { "bytes", audio.byteTotal },
         { "sample_rate", source.nSamplesPerSec },
         { "channels", source.nChannels },
         { "bits", source.wBitsPerSample },
         { "pcm", pcm },
         { "compression_ratio", ratio },
     };
+}
+
+// Which index the figures come from.
+const char* IndexName(const MovieRecord* movie)
+{
+    if (!movie->index)
+        return "none";
+    switch (movie->indexSource) {
+    case kIndexFromOpenDml:
+        return "OpenDML";
+    case kIndexFromChunks:
+        return "rebuilt";
+    default:
+        return "idx1";
+    }
 }
 
 // A text field of the host's timecode record, which may lack its terminator.
@@ -165,9 +180,7 @@ std::string MovieFactsLine(const std::string& path, HWND window, const std::stri
         { "file_size", FileSize(path) },
         { "status", damage.empty() ? "ok" : "damaged" },
         { "message", damage.empty() ? json(nullptr) : json(damage) },
-        // FIXME: an OpenDML or rebuilt index is to be named here once the
-        // reader knows them.
-        { "index", movie->index ? "idx1" : "none" },
+        { "index", IndexName(movie) },
     };
     // Without video the movie has no duration of its own.
     json dataRate = figures.averageDataRate;

@@ -9,7 +9,8 @@
 //   file_size  bytes, or null when the file cannot be looked at
 //   status     "ok", "no movie" or "damaged"
 //   message    why it is no movie or what is damaged, else null
-//   index      "idx1" or "none": the index the figures come from
+//   index      "idx1", "OpenDML", "rebuilt" (from the chunk headers) or "none":
+//              the index the figures come from
 //   data_rate, duration            bytes a second; seconds of the first video
 //                                  track (null without video)
 //   video_tracks, audio_tracks     as the report counts them

@@ -51,10 +51,11 @@ void printStream(const MovieRecord& record, int k)
     }
     std::printf("  format: %u bytes\n", record.streamFormatSizes[k]);
 
-    std::int32_t chunks = 0, empty = 0, key = 0, delta = 0, bytes = 0;
-    ScanIndex(record.index, static_cast<std::int16_t>(k), 1, &chunks, &empty, &key, &delta, &bytes);
-    std::printf("  index: %d chunks, %u bytes; %d key, %d delta, %d empty\n", chunks, static_cast<std::uint32_t>(bytes),
-                key, delta, empty);
+    IndexCounts counts;
+    CountIndexStream(record.index, static_cast<std::int16_t>(k), 1, &counts);
+    std::printf("  index: %d chunks, %llu bytes; %d key, %d delta, %d empty\n", counts.chunkCount,
+                static_cast<unsigned long long>(counts.byteTotal), counts.keyFrames, counts.deltaFrames,
+                counts.emptyFrames);
 }
 
 } // namespace
@@ -89,11 +90,20 @@ int main(int argc, char** argv)
     std::int16_t status = ReadMovie(movie, record);
     std::printf("movie: %s\n", path);
     std::printf("status: %d (%s)\n", status, statusText(status));
-    std::printf("file size: %u bytes, RIFF form: %u bytes\n", record->fileSize, record->riffSize);
+    std::printf("file size: %llu bytes, RIFF form: %u bytes, all forms: %llu bytes\n",
+                static_cast<unsigned long long>(record->fileLength), record->riffSize,
+                static_cast<unsigned long long>(record->formsLength));
     const MainAVIHeader& main = record->mainHeader;
     std::printf("main header: %u streams, %u frames, %u x %u, %u microseconds per frame\n", main.dwStreams,
                 main.dwTotalFrames, main.dwWidth, main.dwHeight, main.dwMicroSecPerFrame);
-    std::printf("index: %u entries\n", record->index ? HostGetHandleSize(record->index) / 16 : 0u);
+    static const char* const kSources[] = { "none", "idx1", "OpenDML indexes", "chunk headers" };
+    const char* source = record->indexSource >= 0 && record->indexSource <= kIndexFromChunks
+        ? kSources[record->indexSource]
+        : "?";
+    if (record->totalFrames != 0)
+        std::printf("OpenDML header: %u frames\n", record->totalFrames);
+    std::printf("index: %u entries, from %s%s\n", record->index ? HostGetHandleSize(record->index) / 16 : 0u, source,
+                record->indexHigh ? ", positions beyond 4 GB" : "");
     std::uint32_t streams = main.dwStreams < kMaxStreams ? main.dwStreams : kMaxStreams;
     for (std::uint32_t k = 0; k < streams; ++k)
         printStream(*record, static_cast<int>(k));

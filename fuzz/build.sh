@@ -12,7 +12,7 @@ CXX=${CXX:-clang++}
 flags="-std=c++20 -g -O1 -I$root -fno-omit-frame-pointer $(pkg-config --cflags cairo cairo-ft freetype2)"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined"
 libs="$(pkg-config --libs cairo cairo-ft freetype2) -ldl"
-jobs=$(nproc)
+jobs=${FUZZ_JOBS:-$(nproc)}
 
 # The platform, the host and the plug-in are compiled once, in parallel, with
 # coverage for the fuzzer, and linked into every target.
@@ -67,7 +67,7 @@ link resources_fuzzer "$root/fuzz/resources_fuzzer.cpp" $all_objects &
 pids="$pids $!"
 # shellcheck disable=SC2086
 $CXX -std=c++20 -g -O1 -I"$root" -o "$out/make_read_movie_seeds" "$root/fuzz/make_seeds.cpp" \
-    "$root/tests/support/avi_writer.cpp" &
+    "$root/tests/support/avi_writer.cpp" "$root/tests/support/opendml_writer.cpp" &
 pids="$pids $!"
 # The process ids are kept by hand: in a command substitution `jobs -p` lists
 # nothing, so the links would not be waited for.

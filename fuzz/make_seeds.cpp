@@ -2,6 +2,7 @@
 // each with one feature or fault the reader must handle. Usage:
 //   make_read_movie_seeds DIRECTORY
 #include "tests/support/avi_writer.h"
+#include "tests/support/opendml_writer.h"
 
 #include <cstdio>
 #include <fstream>
@@ -27,6 +28,17 @@ avi::MoviePlan smallMovie(int frames)
     for (avi::Frame& frame : plan.frames)
         frame.length = length++ % 5;
     return plan;
+}
+
+// OpenDML movies with small frames and an extension form every few frames.
+Bytes openDml(int frames, const std::function<void(avi::OpenDmlPlan&)>& edit)
+{
+    avi::OpenDmlPlan plan;
+    plan.movie = smallMovie(frames);
+    plan.formLimit = 12;
+    plan.withIdx1 = false;
+    edit(plan);
+    return avi::openDmlBytes(plan);
 }
 
 Bytes edited(int frames, const std::function<void(Chunk&)>& edit)
@@ -129,6 +141,25 @@ const std::vector<Seed> kSeeds = {
           };
           Chunk tree = avi::buildMovie(plan);
           tree.find("idx1")->data.resize(tree.find("idx1")->data.size() + 7, 0x30);
+          return avi::serialize(tree);
+      } },
+    { "opendml_extension_forms", [] { return openDml(8, [](avi::OpenDmlPlan&) {}); } },
+    { "opendml_two_fields", [] { return openDml(4, [](avi::OpenDmlPlan& p) { p.twoFields = true; }); } },
+    { "opendml_and_idx1", [] { return openDml(4, [](avi::OpenDmlPlan& p) { p.withIdx1 = true; }); } },
+    { "opendml_cut",
+      [] {
+          Bytes bytes = openDml(6, [](avi::OpenDmlPlan& p) { p.formLimit = 1 << 20; });
+          bytes.resize(bytes.size() - 40); // inside the standard indexes at the end
+          return bytes;
+      } },
+    { "no_index_record_lists",
+      [] {
+          Chunk tree = avi::buildMovie(smallMovie(3));
+          Chunk* movie = tree.find("movi");
+          Chunk record = list("rec ", { movie->children[0], movie->children[1] });
+          movie->children.erase(movie->children.begin(), movie->children.begin() + 2);
+          movie->children.insert(movie->children.begin(), record);
+          tree.children.pop_back(); // no idx1
           return avi::serialize(tree);
       } },
 };

@@ -65,7 +65,17 @@ inline int RunReadMovie(const std::uint8_t* data, std::size_t size)
     Require(status == kReadMovieOk || status == kReadMovieBadStructure || status == kReadMovieReadError
                 || status == kReadMovieOutOfMemory,
             "unknown status");
-    Require(record->fileSize == size, "fileSize is not the file's length");
+    Require(record->fileSize == size && record->fileLength == size, "fileSize is not the file's length");
+    Require(record->indexHigh == nullptr, "high positions in a file below 4 GB");
+    // An index the reader built names only chunks that lie wholly in the file.
+    if (record->index && (record->indexSource == kIndexFromOpenDml || record->indexSource == kIndexFromChunks)) {
+        const std::uint32_t entries = HostGetHandleSize(record->index) / 16;
+        for (std::uint32_t i = 0; i < entries; ++i) {
+            IndexEntry entry;
+            std::memcpy(&entry, *record->index + std::size_t { i } * 16, sizeof entry);
+            Require(std::uint64_t { entry.dwChunkOffset } + 8 + entry.dwChunkLength <= size, "entry past the file");
+        }
+    }
     Require(host::testing::liveCounts().openMovieFiles == before.openMovieFiles, "file left open");
 
     const std::uint32_t declared = record->mainHeader.dwStreams;

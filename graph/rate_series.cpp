@@ -149,7 +149,7 @@ void BuildRateSeries(Handle record)
     std::int32_t maximum = 0;
     std::int32_t frameIndex = 0;
     bool havePrevious = false;
-    std::uint32_t previousOffset = 0;
+    std::uint64_t previousPosition = 0;
     bool deltaFrames = false;
     for (std::int32_t e = 0; series && e < entryCount; ++e) {
         IndexEntry entry;
@@ -160,10 +160,12 @@ void BuildRateSeries(Handle record)
         if (stream < 0 || stream >= kMaxStreams || !census.videoMarks[stream])
             continue;
         // The distance from the previous video chunk covers that chunk's header
-        // and data and whatever audio lies between the two.
-        std::uint32_t bytes = havePrevious ? entry.dwChunkOffset - previousOffset : entry.dwChunkLength;
+        // and data and whatever audio lies between the two. Positions beyond
+        // 4 GB come whole; the distance wraps to 32 bits as it always did.
+        const std::uint64_t position = IndexEntryPosition(movie->indexHigh, e, entry.dwChunkOffset);
+        std::uint32_t bytes = havePrevious ? static_cast<std::uint32_t>(position - previousPosition) : entry.dwChunkLength;
         havePrevious = true;
-        previousOffset = entry.dwChunkOffset;
+        previousPosition = position;
         std::int16_t keyframe = (entry.dwFlags & AVIIF_KEYFRAME) ? 1 : 0;
         const std::uint32_t sum = PushFrameBytes(&window, static_cast<std::int32_t>(bytes));
         auto value = static_cast<std::int32_t>(sum);

@@ -25,8 +25,8 @@ constexpr FOURCC kItemTimecode = mmioFOURCC('I', 'S', 'M', 'P');
 // table keeps the first entries only and the walk goes no deeper than this.
 constexpr std::size_t kMaxTableEntries = 65536;
 constexpr int kMaxListDepth = 16;
-// INFO items are short texts; longer data is listed untrimmed.
-constexpr std::uint32_t kMaxTrimmedItem = 1 << 20;
+// An item's text is looked for in pieces of this size.
+constexpr std::uint32_t kTextPiece = 4096;
 
 struct MovieExtras {
     std::unique_ptr<HostMovieFileInfo*> infoMaster; // HostGetMovieFileInfo's handle
@@ -93,31 +93,38 @@ private:
     HMMIO mmio_ = 0;
 };
 
-// Size of an INFO item's data without its trailing zero bytes.
-std::uint32_t trimmedSize(HMMIO mmio, const MMCKINFO& chunk)
+// An INFO item's text is a zero-terminated string: its length is that of the
+// bytes before the first zero, or of all of them when none is zero. A zero
+// inside an item must not end the report's text where the item is copied.
+std::uint32_t textLength(HMMIO mmio, std::uint64_t dataOffset, std::uint32_t size)
 {
-    if (chunk.cksize == 0 || chunk.cksize > kMaxTrimmedItem)
-        return chunk.cksize;
-    std::vector<char> data(chunk.cksize);
-    if (mmioSeek(mmio, static_cast<LONG>(chunk.dwDataOffset), 0) < 0)
-        return chunk.cksize;
-    LONG got = mmioRead(mmio, data.data(), static_cast<LONG>(data.size()));
-    if (got <= 0)
-        return chunk.cksize;
-    std::uint32_t size = chunk.cksize;
-    // Bytes the file does not hold are not known to be zero; trim only what was read.
-    while (size > 0 && size <= static_cast<std::uint32_t>(got) && data[size - 1] == '\0')
-        --size;
-    return size;
+    char piece[kTextPiece];
+    std::uint32_t done = 0;
+    if (mmioSeeki64(mmio, static_cast<std::int64_t>(dataOffset), SEEK_SET) < 0)
+        return 0;
+    while (done < size) {
+        const std::uint32_t want = size - done < kTextPiece ? size - done : kTextPiece;
+        LONG got = mmioRead(mmio, piece, static_cast<LONG>(want));
+        if (got <= 0)
+            return done;
+        const void* zero = std::memchr(piece, '\0', static_cast<std::size_t>(got));
+        if (zero)
+            return done + static_cast<std::uint32_t>(static_cast<const char*>(zero) - piece);
+        done += static_cast<std::uint32_t>(got);
+    }
+    return done;
 }
 
-// The bytes of a chunk's data that the file holds, which may be fewer than its
-// length field claims.
-std::uint32_t bytesInFile(const MMCKINFO& chunk, std::uint64_t fileLength)
+// The bytes of a chunk's data that lie inside its parent and inside the file,
+// which may be fewer than its length field claims: an item never reads its
+// neighbour's bytes.
+std::uint32_t bytesPresent(const MMCKINFO& chunk, const MMCKINFO& parent, std::uint64_t fileLength)
 {
-    if (chunk.dwDataOffset >= fileLength)
+    const std::uint64_t data = mmioDataOffset(chunk);
+    const std::uint64_t end = std::min(mmioDataEnd(parent), fileLength);
+    if (data >= end)
         return 0;
-    return static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk.cksize, fileLength - chunk.dwDataOffset));
+    return static_cast<std::uint32_t>(std::min<std::uint64_t>(chunk.cksize, end - data));
 }
 
 void listChunks(HMMIO mmio, MMCKINFO* parent, int depth, std::uint64_t fileLength, std::vector<HostChunkEntry>* table)
@@ -128,7 +135,12 @@ void listChunks(HMMIO mmio, MMCKINFO* parent, int depth, std::uint64_t fileLengt
         entry.ckid = chunk.ckid;
         entry.listType = parent->fccType;
         bool isList = chunk.ckid == FOURCC_LIST;
-        entry.offset = chunk.dwDataOffset - (isList ? 12 : 8);
+        // The table names chunks by 32-bit offsets; the first form, which it
+        // lists, lies below 4 GB in every file a writer makes.
+        const std::uint64_t header = mmioDataOffset(chunk) - (isList ? 12 : 8);
+        if (header > 0xFFFFFFFFu)
+            break;
+        entry.offset = static_cast<std::uint32_t>(header);
         entry.size = chunk.cksize;
         entry.textSize = chunk.cksize;
         table->push_back(entry);
@@ -136,11 +148,10 @@ void listChunks(HMMIO mmio, MMCKINFO* parent, int depth, std::uint64_t fileLengt
         if (isList && chunk.fccType != kListMovi && depth < kMaxListDepth) {
             listChunks(mmio, &chunk, depth + 1, fileLength, table);
         } else if (parent->fccType == kListInfo) {
-            // An item is reported with the bytes the file really holds, so a
-            // length that lies cannot make its reader allocate and copy more.
-            MMCKINFO present = chunk;
-            present.cksize = bytesInFile(chunk, fileLength);
-            table->back().textSize = trimmedSize(mmio, present);
+            // An item is reported with the bytes its list and the file really
+            // hold, so a length that lies cannot make its reader allocate and
+            // copy more, nor copy the next list's header as text.
+            table->back().textSize = textLength(mmio, mmioDataOffset(chunk), bytesPresent(chunk, *parent, fileLength));
         }
         if (mmioAscend(mmio, &chunk, 0) != MMSYSERR_NOERROR)
             break;
@@ -153,9 +164,9 @@ std::vector<HostChunkEntry> readChunkTable(MovieRef movie)
     MovieReader reader(movie);
     MMCKINFO form {};
     if (reader.enterAviForm(&form)) {
-        LONG end = mmioSeek(reader.mmio(), 0, SEEK_END);
-        mmioSeek(reader.mmio(), static_cast<LONG>(form.dwDataOffset + 4), SEEK_SET);
-        listChunks(reader.mmio(), &form, 0, end < 0 ? 0 : static_cast<std::uint32_t>(end), &table);
+        const std::int64_t end = mmioSeeki64(reader.mmio(), 0, SEEK_END);
+        mmioSeeki64(reader.mmio(), static_cast<std::int64_t>(mmioDataOffset(form) + 4), SEEK_SET);
+        listChunks(reader.mmio(), &form, 0, end < 0 ? 0 : static_cast<std::uint64_t>(end), &table);
     }
     return table;
 }
@@ -171,7 +182,7 @@ std::string fileTimecode(MovieRef movie, std::size_t maxLength)
     MovieReader reader(movie);
     if (!reader.mmio() || mmioSeek(reader.mmio(), static_cast<LONG>(item->offset + 8), 0) < 0)
         return {};
-    std::string text(std::min<std::size_t>(item->size, maxLength), '\0');
+    std::string text(std::min<std::size_t>(item->textSize, maxLength), '\0');
     LONG got = mmioRead(reader.mmio(), text.data(), static_cast<LONG>(text.size()));
     text.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
     return text.substr(0, text.find('\0'));

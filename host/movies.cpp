@@ -13,6 +13,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -175,7 +176,10 @@ std::int16_t HostCheckMovie(MovieRef movie, void* info, std::int16_t /*flags*/)
     if (!reader) {
         result = kMovieCheckUnreadable;
     } else {
-        DWORD fileLength = static_cast<DWORD>(mmioSeek(reader, 0, SEEK_END));
+        // The record has 32 bits for the length: a longer file shows the most it
+        // can hold.
+        const std::int64_t end = mmioSeeki64(reader, 0, SEEK_END);
+        DWORD fileLength = end < 0 ? 0 : static_cast<DWORD>(std::min<std::int64_t>(end, 0xFFFFFFFF));
         mmioSeek(reader, 0, SEEK_SET);
         MMCKINFO form {};
         form.fccType = mmioFOURCC('A', 'V', 'I', ' ');

@@ -110,12 +110,13 @@ struct HostChunkEntry {
     FOURCC listType;
     std::uint32_t offset;
     std::uint32_t size;
-    std::uint32_t textSize; // for INFO items: size without trailing zero bytes
+    std::uint32_t textSize; // for INFO items: bytes before the first zero, within the list and the file
 };
 std::int32_t HostGetChunkTable(MovieRef movie, Handle* table);
 // From *cursor on, the next entry whose holding list has type `listType` (as the
 // four bytes stand in the file); advances the cursor past it. Nonzero when found.
-// The size given for INFO items leaves out their trailing zero bytes.
+// The size given for INFO items is their text's: the bytes before the first
+// zero byte, within the item's list and the file.
 std::int16_t HostFindNextChunk(Handle table, std::int32_t count, std::int32_t selector, FOURCC listType,
     std::int32_t* cursor, std::int32_t* size, std::int32_t* offset);
 

@@ -33,13 +33,6 @@ inline std::int16_t StreamOfEntry(const unsigned char* entry)
 
 } // namespace
 
-std::int16_t ChunkStreamNumber(FOURCC ckid)
-{
-    const unsigned char c1 = static_cast<unsigned char>(ckid & 0xFF);
-    const unsigned char c2 = static_cast<unsigned char>((ckid >> 8) & 0xFF);
-    return static_cast<std::int16_t>(kDigits[c1] * 16 + kDigits[c2]);
-}
-
 namespace {
 
 // Four 32-bit lanes: four index entries are counted at once. Each entry is one
@@ -68,7 +61,7 @@ inline std::uint32_t Sum(Lanes v)
 
 struct Tally {
     std::uint32_t count = 0;
-    std::uint32_t bytes = 0;
+    std::uint64_t bytes = 0;
     std::uint32_t empty = 0;
     std::uint32_t key = 0;
 };
@@ -89,12 +82,14 @@ inline void TallyEntry(const unsigned char* entry, std::int16_t stream, Tally& t
     }
 }
 
-// Counts in modulo 2^32 arithmetic, like the 32-bit counters they stand for.
+// Counts in modulo 2^32 arithmetic, like the 32-bit counters they stand for;
+// the byte sum keeps its carries in a lane of its own, so it is exact.
 template <bool Sort>
 Tally TallyStream(const unsigned char* entry, std::size_t n, std::int16_t stream)
 {
     Lanes count {};
     Lanes bytes {};
+    Lanes carries {};
     Lanes empty {};
     Lanes key {};
     const SignedLanes wanted = SignedLanes {} + stream;
@@ -116,7 +111,9 @@ Tally TallyStream(const unsigned char* entry, std::size_t n, std::int16_t stream
         // All ones in the lanes of the wanted stream.
         const Lanes match = __builtin_convertvector(DigitLanes(c1) * 16 + DigitLanes(c2) == wanted, Lanes);
         count -= match;
-        bytes += lengths & match;
+        const Lanes added = lengths & match;
+        bytes += added;
+        carries -= __builtin_convertvector(bytes < added, Lanes);
         if constexpr (Sort) {
             const Lanes flags = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
             const Lanes isEmpty = __builtin_convertvector(lengths == 0, Lanes);
@@ -124,7 +121,10 @@ Tally TallyStream(const unsigned char* entry, std::size_t n, std::int16_t stream
             key += match & ~isEmpty & (flags >> 4) & 1; // 0x10 is AVIIF_KEYFRAME
         }
     }
-    Tally t { Sum(count), Sum(bytes), Sum(empty), Sum(key) };
+    std::uint64_t byteSum = 0;
+    for (int lane = 0; lane < 4; ++lane)
+        byteSum += std::uint64_t { bytes[lane] } + (std::uint64_t { carries[lane] } << 32);
+    Tally t { Sum(count), byteSum, Sum(empty), Sum(key) };
     for (; i < n; ++i, entry += 16)
         TallyEntry<Sort>(entry, stream, t);
     return t;
@@ -132,17 +132,9 @@ Tally TallyStream(const unsigned char* entry, std::size_t n, std::int16_t stream
 
 } // namespace
 
-void ScanIndex(Handle index, std::int16_t stream, std::int16_t sort, std::int32_t* chunkCount,
-               std::int32_t* emptyFrames, std::int32_t* keyFrames, std::int32_t* deltaFrames,
-               std::int32_t* byteTotal)
+void CountIndexStream(Handle index, std::int16_t stream, std::int16_t sort, IndexCounts* counts)
 {
-    *byteTotal = 0;
-    *chunkCount = 0;
-    if (sort) {
-        *deltaFrames = 0;
-        *keyFrames = 0;
-        *emptyFrames = 0;
-    }
+    *counts = {};
     if (!index)
         return;
     // The entry count is the block size over 16 as a signed number; a trailing
@@ -157,16 +149,39 @@ void ScanIndex(Handle index, std::int16_t stream, std::int16_t sort, std::int32_
     const auto count = static_cast<std::size_t>(n);
     if (!sort) {
         const Tally t = TallyStream<false>(entries, count, stream);
-        *chunkCount = static_cast<std::int32_t>(t.count);
-        *byteTotal = static_cast<std::int32_t>(t.bytes);
+        counts->chunkCount = static_cast<std::int32_t>(t.count);
+        counts->byteTotal = t.bytes;
         return;
     }
     const Tally t = TallyStream<true>(entries, count, stream);
-    *chunkCount = static_cast<std::int32_t>(t.count);
-    *byteTotal = static_cast<std::int32_t>(t.bytes);
-    *emptyFrames = static_cast<std::int32_t>(t.empty);
-    *keyFrames = static_cast<std::int32_t>(t.key);
-    *deltaFrames = static_cast<std::int32_t>(t.count - t.empty - t.key);
+    counts->chunkCount = static_cast<std::int32_t>(t.count);
+    counts->byteTotal = t.bytes;
+    counts->emptyFrames = static_cast<std::int32_t>(t.empty);
+    counts->keyFrames = static_cast<std::int32_t>(t.key);
+    counts->deltaFrames = static_cast<std::int32_t>(t.count - t.empty - t.key);
+}
+
+void ScanIndex(Handle index, std::int16_t stream, std::int16_t sort, std::int32_t* chunkCount,
+               std::int32_t* emptyFrames, std::int32_t* keyFrames, std::int32_t* deltaFrames,
+               std::int32_t* byteTotal)
+{
+    IndexCounts counts;
+    CountIndexStream(index, stream, sort, &counts);
+    *byteTotal = static_cast<std::int32_t>(static_cast<std::uint32_t>(counts.byteTotal));
+    *chunkCount = counts.chunkCount;
+    if (sort) {
+        *deltaFrames = counts.deltaFrames;
+        *keyFrames = counts.keyFrames;
+        *emptyFrames = counts.emptyFrames;
+    }
+}
+
+std::uint64_t IndexEntryPosition(Handle indexHigh, std::int32_t e, DWORD chunkOffset)
+{
+    if (!indexHigh || e < 0 || HostGetHandleSize(indexHigh) / 4 <= static_cast<std::uint32_t>(e))
+        return chunkOffset;
+    return (std::uint64_t { Load32(reinterpret_cast<const unsigned char*>(*indexHigh) + std::size_t(e) * 4) } << 32)
+        | chunkOffset;
 }
 
 Handle ReadChunkData(MovieRef movie, std::uint32_t offset, std::uint32_t length)

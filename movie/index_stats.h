@@ -21,7 +21,29 @@ inline constexpr DWORD AVIIF_KEYFRAME = 0x00000010;
 // The stream number that a chunk id's first two characters give: each is read as
 // a hexadecimal digit without checking that it is one, so `0a` is stream 42 and
 // the `rec ` of a list entry is stream 990, which no stream has.
-std::int16_t ChunkStreamNumber(FOURCC ckid);
+inline std::int16_t ChunkStreamNumber(FOURCC ckid)
+{
+    const auto digit = [](unsigned c) { return static_cast<int>(c) - (c >= 'A' ? 55 : 48); };
+    return static_cast<std::int16_t>(digit(ckid & 0xFF) * 16 + digit((ckid >> 8) & 0xFF));
+}
+
+// What CountIndexStream finds for one stream; the byte total is not cut to 32
+// bits, so track sizes beyond 2 and 4 GB come out whole.
+struct IndexCounts {
+    std::int32_t chunkCount;
+    std::int32_t emptyFrames;
+    std::int32_t keyFrames;
+    std::int32_t deltaFrames;
+    std::uint64_t byteTotal;
+};
+
+// ScanIndex with the byte total in 64 bits. With `sort` 0 the three class
+// counts are 0.
+void CountIndexStream(Handle index, std::int16_t stream, std::int16_t sort, IndexCounts* counts);
+
+// The position of entry `e` of a MovieRecord's index: dwChunkOffset, widened by
+// the record's block of high halves when it has one (see MovieRecord).
+std::uint64_t IndexEntryPosition(Handle indexHigh, std::int32_t e, DWORD chunkOffset);
 
 // Counts the entries of one stream in the index (a null index counts as empty):
 // their number and the sum of their lengths modulo 2^32. With `sort` nonzero it

@@ -61,6 +61,12 @@ inline constexpr std::int16_t kReadMovieBadStructure = 4; // chunks missing, mis
 inline constexpr std::int16_t kReadMovieReadError = 5; // a short read, or a chunk that cannot be left
 inline constexpr std::int16_t kReadMovieOutOfMemory = 6; // a block could not be allocated
 
+// Where the record's index came from.
+inline constexpr std::int16_t kIndexNone = 0; // no index, and no chunk found to count
+inline constexpr std::int16_t kIndexFromIdx1 = 1; // the `idx1` chunk as the file holds it
+inline constexpr std::int16_t kIndexFromOpenDml = 2; // the streams' `indx` and `ix##` chunks
+inline constexpr std::int16_t kIndexFromChunks = 3; // the chunk headers of the `movi` lists
+
 // Slot k belongs to the k-th stream list of the header list. A slot may be empty
 // even after a successful read, and after a failed read a slot may hold a partly
 // read block: check a slot before reading through it, and read no format byte
@@ -76,8 +82,33 @@ struct MovieRecord {
     // Fixed host blocks holding the whole `strf` chunk.
     Ptr streamFormats[kMaxStreams];
     std::uint32_t streamFormatSizes[kMaxStreams];
-    // The whole `idx1` chunk: packed 16-byte IndexEntry records. Null when the
-    // movie has no index.
+    // Packed 16-byte IndexEntry records: the whole `idx1` chunk, or the entries
+    // built from the OpenDML indexes or the chunk headers, in file order. Null
+    // when the movie has no index.
     Handle index;
     std::int16_t hasVideo; // set by the report composer
+
+    // What the 32-bit fields above cannot hold for files beyond 2 and 4 GB.
+    std::uint64_t fileLength; // length of the file; fileSize is its low half
+    // The length fields of the `AVI ` form and its `AVIX` extension forms
+    // together: riffSize for every movie that has no extension form.
+    std::uint64_t formsLength;
+    // Positions of entries built by the reader are the chunk headers' file
+    // positions. Beyond 4 GB an entry's dwChunkOffset holds the low half and
+    // this block one DWORD per entry with the high half; null while every
+    // position fits 32 bits, so always null for an `idx1` index.
+    Handle indexHigh;
+    std::int16_t indexSource; // one of the kIndex… values
+    std::uint32_t totalFrames; // of the OpenDML `dmlh` header; 0 without one
 };
+
+// The file's length and the length of its RIFF forms, also beyond 4 GB. A
+// record filled by hand may give only the 32-bit fields.
+inline std::uint64_t MovieFileLength(const MovieRecord* movie)
+{
+    return movie->fileLength > movie->fileSize ? movie->fileLength : movie->fileSize;
+}
+inline std::uint64_t MovieFormsLength(const MovieRecord* movie)
+{
+    return movie->formsLength > movie->riffSize ? movie->formsLength : movie->riffSize;
+}

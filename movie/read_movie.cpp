@@ -1,6 +1,13 @@
 #include "movie/read_movie.h"
 
+#include "movie/chunk_walk.h"
+#include "movie/index_builder.h"
+#include "movie/index_stats.h"
+#include "movie/opendml_index.h"
+#include "movie/riff_read.h"
+#include "platform/mmsystem/bitmap.h"
 #include "platform/mmsystem/mmio.h"
+#include "platform/mmsystem/vcm.h"
 
 #include <cstring>
 
@@ -14,26 +21,28 @@ constexpr FOURCC kChunkMainHeader = mmioFOURCC('a', 'v', 'i', 'h');
 constexpr FOURCC kChunkStreamHeader = mmioFOURCC('s', 't', 'r', 'h');
 constexpr FOURCC kChunkStreamFormat = mmioFOURCC('s', 't', 'r', 'f');
 constexpr FOURCC kChunkIndex = mmioFOURCC('i', 'd', 'x', '1');
+constexpr FOURCC kChunkSuperIndex = mmioFOURCC('i', 'n', 'd', 'x');
+constexpr FOURCC kListOpenDml = mmioFOURCC('o', 'd', 'm', 'l');
+constexpr FOURCC kChunkOpenDmlHeader = mmioFOURCC('d', 'm', 'l', 'h');
+constexpr FOURCC kFormExtension = mmioFOURCC('A', 'V', 'I', 'X');
+
+// A file of the largest size a RIFF form can describe has 4 GB forms; this
+// many extension forms are more than any file system holds.
+constexpr int kMaxExtensionForms = 1024;
 
 constexpr std::uint32_t kHeaderCopySize = 56;
 
-// Reads `count` bytes, which may exceed what one LONG count can ask for, and
-// returns how many arrived.
-std::uint32_t ReadBytes(HMMIO reader, void* buffer, std::uint32_t count)
+// Leaves a chunk for the next one. The 16-bit reader could not reach past
+// 4 GB, so a chunk whose length ran past that mark could not be left; files
+// beyond 4 GB hold such chunks now, so only one that also runs past the end of
+// the file still cannot be left, and shorter lies are stepped over as before.
+bool LeaveChunk(HMMIO reader, MMCKINFO* chunk, std::uint64_t fileLength)
 {
-    constexpr std::uint32_t kLargestRead = 0x40000000;
-    auto* out = static_cast<char*>(buffer);
-    std::uint32_t done = 0;
-    while (done < count) {
-        std::uint32_t piece = count - done < kLargestRead ? count - done : kLargestRead;
-        LONG got = mmioRead(reader, out + done, static_cast<LONG>(piece));
-        if (got <= 0)
-            break;
-        done += static_cast<std::uint32_t>(got);
-        if (static_cast<std::uint32_t>(got) < piece)
-            break;
-    }
-    return done;
+    constexpr std::uint64_t k4GB = std::uint64_t { 1 } << 32;
+    const std::uint64_t end = mmioDataEnd(*chunk) + (chunk->cksize & 1);
+    if (end > k4GB && end > fileLength)
+        return false;
+    return mmioAscend(reader, chunk, 0) == MMSYSERR_NOERROR;
 }
 
 // A stream header block always has room for a whole AVIStreamHeader; a chunk
@@ -89,7 +98,8 @@ std::int16_t StoreStreamChunk(HMMIO reader, const MMCKINFO& chunk, MovieRecord* 
 
 // Reads the stream lists of the header list into the slots, from the first
 // chunk after `avih` on, until mainHeader.dwStreams stream lists have been read.
-std::int16_t ReadStreams(HMMIO reader, MMCKINFO* headerList, MovieRecord* record)
+std::int16_t ReadStreams(HMMIO reader, MMCKINFO* headerList, MovieRecord* record, OpenDmlStreams* openDml,
+                         std::uint64_t fileLength)
 {
     std::int16_t status = kReadMovieOk;
     int slot = 0;
@@ -110,33 +120,170 @@ std::int16_t ReadStreams(HMMIO reader, MMCKINFO* headerList, MovieRecord* record
                 MMCKINFO sub {};
                 if (mmioDescend(reader, &sub, &chunk, 0) != MMSYSERR_NOERROR)
                     break;
+                if (sub.ckid == kChunkSuperIndex) {
+                    // The super index is read later, bounded by its stream list.
+                    const std::uint64_t listEnd = mmioDataEnd(chunk);
+                    const std::uint64_t data = mmioDataOffset(sub);
+                    openDml->indexOffset[slot] = data;
+                    openDml->indexSize[slot] = data >= listEnd ? 0
+                        : static_cast<std::uint32_t>(listEnd - data < sub.cksize ? listEnd - data : sub.cksize);
+                }
                 status = StoreStreamChunk(reader, sub, record, slot);
-                if (status == kReadMovieOk && mmioAscend(reader, &sub, 0) != MMSYSERR_NOERROR)
+                if (status == kReadMovieOk && !LeaveChunk(reader, &sub, fileLength))
                     status = kReadMovieReadError;
                 if (status != kReadMovieOk)
                     break;
             }
             ++slot;
-            if (status == kReadMovieOk && mmioAscend(reader, &chunk, 0) != MMSYSERR_NOERROR)
+            if (status == kReadMovieOk && !LeaveChunk(reader, &chunk, fileLength))
                 status = kReadMovieReadError;
         } else {
             // A `strh` or `strf` standing directly in the header list goes into
             // the current slot without advancing it.
             status = StoreStreamChunk(reader, chunk, record, slot);
-            if (status == kReadMovieOk && mmioAscend(reader, &chunk, 0) != MMSYSERR_NOERROR)
+            if (status == kReadMovieOk && !LeaveChunk(reader, &chunk, fileLength))
                 status = kReadMovieReadError;
         }
     } while (status == kReadMovieOk && static_cast<std::uint32_t>(slot) < record->mainHeader.dwStreams);
     return status;
 }
 
+// The total frame count of the OpenDML header list, when the header list holds
+// one after its stream lists.
+void ReadOpenDmlHeader(HMMIO reader, MMCKINFO* headerList, MovieRecord* record)
+{
+    MMCKINFO openDml {};
+    openDml.fccType = kListOpenDml;
+    if (mmioDescend(reader, &openDml, headerList, MMIO_FINDLIST) != MMSYSERR_NOERROR)
+        return;
+    MMCKINFO header {};
+    header.ckid = kChunkOpenDmlHeader;
+    if (mmioDescend(reader, &header, &openDml, MMIO_FINDCHUNK) != MMSYSERR_NOERROR || header.cksize < 4)
+        return;
+    unsigned char frames[4];
+    if (mmioDataEnd(header) <= mmioDataEnd(openDml) && ReadBytes(reader, frames, sizeof frames) == sizeof frames)
+        record->totalFrames = FileLong(frames);
+}
+
+// The `movi` lists of the `AVIX` forms that follow the `AVI ` form.
+struct ExtensionForms {
+    MMCKINFO movieLists[kMaxExtensionForms];
+    int count;
+};
+
+// Finds the extension forms right after the `AVI ` form and their `movi` lists;
+// returns the length fields of all forms together.
+std::uint64_t FindExtensionForms(HMMIO reader, const MMCKINFO& form, ExtensionForms* out)
+{
+    std::uint64_t total = form.cksize;
+    std::uint64_t next = mmioDataEnd(form) + (form.cksize & 1);
+    for (int n = 0; n < kMaxExtensionForms; ++n) {
+        if (mmioSeeki64(reader, static_cast<std::int64_t>(next), SEEK_SET) < 0)
+            break;
+        MMCKINFO extension {};
+        if (mmioDescend(reader, &extension, nullptr, 0) != MMSYSERR_NOERROR || extension.ckid != FOURCC_RIFF
+            || extension.fccType != kFormExtension)
+            break;
+        total += extension.cksize;
+        MMCKINFO movieList {};
+        movieList.fccType = kListMovie;
+        if (mmioDescend(reader, &movieList, &extension, MMIO_FINDLIST) == MMSYSERR_NOERROR)
+            out->movieLists[out->count++] = movieList;
+        next = mmioDataEnd(extension) + (extension.cksize & 1);
+    }
+    return total;
+}
+
+// The flags a chunk of each stream gets when the file says nothing of keys:
+// frames of a video compressor that codes every frame alone (and of
+// uncompressed video) are keyframes, others delta frames; audio chunks are
+// marked as writers mark them.
+void ChunkFlags(const MovieRecord* record, DWORD* flags)
+{
+    const auto streams = record->mainHeader.dwStreams < kMaxStreams ? record->mainHeader.dwStreams : kMaxStreams;
+    for (std::uint32_t s = 0; s < streams; ++s) {
+        const AVIStreamHeader* header = record->streamHeaders[s];
+        flags[s] = 0;
+        if (!header)
+            continue;
+        if (header->fccType == streamtypeAUDIO) {
+            flags[s] = AVIIF_KEYFRAME;
+        } else if (header->fccType == streamtypeVIDEO && record->streamFormats[s]
+                   && record->streamFormatSizes[s] >= sizeof(BITMAPINFOHEADER)) {
+            BITMAPINFOHEADER format;
+            std::memcpy(&format, record->streamFormats[s], sizeof format);
+            bool intraOnly = format.biCompression == BI_RGB;
+            if (!intraOnly) {
+                HIC compressor = ICLocate(ICTYPE_VIDEO, 0, &format, nullptr, ICMODE_DECOMPRESS);
+                if (compressor) {
+                    ICINFO info {};
+                    intraOnly = ICGetInfo(compressor, &info, sizeof info) != 0 && (info.dwFlags & VIDCF_TEMPORAL) == 0;
+                    ICClose(compressor);
+                }
+            }
+            flags[s] = intraOnly ? AVIIF_KEYFRAME : 0;
+        }
+    }
+}
+
+std::uint32_t EntryCount(Handle index)
+{
+    return index ? HostGetHandleSize(index) / static_cast<std::uint32_t>(sizeof(IndexEntry)) : 0;
+}
+
+void TakeIndex(MovieRecord* record, IndexBuilder* built, std::int16_t source)
+{
+    if (record->index)
+        HostDisposeHandle(record->index);
+    record->index = built->entries;
+    record->indexHigh = built->high;
+    record->indexSource = source;
+    *built = {};
+}
+
+// Chooses the index that covers more of the movie: the `idx1` chunk, the
+// OpenDML indexes, or, when the movie has neither or is cut short, its chunk
+// headers. Of two that cover as much, the `idx1` chunk stays, so that a movie
+// whose indexes agree reads as it always did.
+std::int16_t ChooseIndex(HMMIO reader, MovieRecord* record, const OpenDmlStreams& openDml,
+                         const MMCKINFO& movieList, const ExtensionForms& extensions, std::uint64_t fileLength,
+                         bool cut)
+{
+    const auto streams = static_cast<std::int32_t>(
+        record->mainHeader.dwStreams < kMaxStreams ? record->mainHeader.dwStreams : kMaxStreams);
+    IndexBuilder built {};
+    std::int16_t status = ReadOpenDmlIndex(reader, &openDml, streams, fileLength, &built);
+    if (status != kReadMovieOk)
+        return status;
+    if (built.count > EntryCount(record->index))
+        TakeIndex(record, &built, kIndexFromOpenDml);
+    DiscardIndexEntries(&built);
+    if (EntryCount(record->index) != 0 && !cut)
+        return kReadMovieOk;
+
+    DWORD flags[kMaxStreams] = {};
+    ChunkFlags(record, flags);
+    status = WalkMovieChunks(reader, movieList, fileLength, flags, streams, &built);
+    for (int f = 0; f < extensions.count && status == kReadMovieOk; ++f)
+        status = WalkMovieChunks(reader, extensions.movieLists[f], fileLength, flags, streams, &built);
+    if (status == kReadMovieOk && built.count > EntryCount(record->index)) {
+        TrimIndexEntries(&built);
+        TakeIndex(record, &built, kIndexFromChunks);
+    }
+    DiscardIndexEntries(&built);
+    return status;
+}
+
 // Reads the movie through a RIFF reader open over its file: finds the AVI
 // form and its header list, copies the main header, reads every stream's
-// header and format, keeps the form's size, checks that the movie list is
-// there and loads the whole index. A movie without an
-// index is a good movie; one cut short inside its media data is not.
+// header and format, keeps the forms' sizes, checks that the movie list is
+// there and loads the whole index: its idx1, its OpenDML indexes, or, for a
+// movie without one or cut short, the chunk headers of its movie lists. A
+// movie cut short inside its media data is damaged.
 std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
 {
+    const std::int64_t end = mmioSeeki64(reader, 0, SEEK_END);
+    const std::uint64_t fileLength = end < 0 ? 0 : static_cast<std::uint64_t>(end);
     mmioSeek(reader, 0, SEEK_SET);
 
     MMCKINFO form {};
@@ -156,16 +303,18 @@ std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
     std::uint32_t n = mainHeader.cksize < kHeaderCopySize ? mainHeader.cksize : kHeaderCopySize;
     if (ReadBytes(reader, &record->mainHeader, n) < n)
         return kReadMovieReadError;
-    if (mmioAscend(reader, &mainHeader, 0) != MMSYSERR_NOERROR)
+    if (!LeaveChunk(reader, &mainHeader, fileLength))
         return kReadMovieReadError;
 
+    OpenDmlStreams openDml {};
     if (record->mainHeader.dwStreams != 0) {
-        std::int16_t status = ReadStreams(reader, &headerList, record);
+        std::int16_t status = ReadStreams(reader, &headerList, record, &openDml, fileLength);
         if (status != kReadMovieOk)
             return status;
     }
+    ReadOpenDmlHeader(reader, &headerList, record);
 
-    if (mmioAscend(reader, &headerList, 0) != MMSYSERR_NOERROR)
+    if (!LeaveChunk(reader, &headerList, fileLength))
         return kReadMovieBadStructure;
 
     MMCKINFO movieList {};
@@ -174,37 +323,41 @@ std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
     record->riffSize = form.cksize;
     if (found != MMSYSERR_NOERROR)
         return kReadMovieBadStructure;
-    if (mmioAscend(reader, &movieList, 0) != MMSYSERR_NOERROR)
+    if (!LeaveChunk(reader, &movieList, fileLength))
         return kReadMovieBadStructure;
+    // A file cut short inside its media data has lost its index with it. That
+    // is a damaged movie, not one written without an index, and its report
+    // must not pass for a good one; it still reports what the file holds.
+    const bool cut = mmioDataEnd(movieList) > fileLength;
+    mmioSeeki64(reader, static_cast<std::int64_t>(mmioDataEnd(movieList) + (movieList.cksize & 1)), SEEK_SET);
 
     MMCKINFO index {};
     index.ckid = kChunkIndex;
-    if (mmioDescend(reader, &index, &form, MMIO_FINDCHUNK) != MMSYSERR_NOERROR) {
-        // A file cut short inside its media data has lost its index with it.
-        // That is a damaged movie, not one written without an index, and its
-        // report must not pass for a good one.
-        LONG end = mmioSeek(reader, 0, SEEK_END);
-        std::uint64_t movieEnd = std::uint64_t { movieList.dwDataOffset } + movieList.cksize;
-        if (end >= 0 && movieEnd > static_cast<std::uint32_t>(end))
+    if (mmioDescend(reader, &index, &form, MMIO_FINDCHUNK) == MMSYSERR_NOERROR) {
+        // The index is as long as the chunk says; the host refuses blocks beyond
+        // its limit, so a hostile length ends here as out of memory.
+        record->index = HostNewHandle(index.cksize);
+        if (!record->index)
+            return kReadMovieOutOfMemory;
+        record->indexSource = kIndexFromIdx1;
+        std::uint32_t got = ReadBytes(reader, *record->index, index.cksize);
+        if (got < index.cksize) {
+            // The index keeps what was read and no more: a length that claims
+            // far more than the file holds must not leave a huge block of
+            // nothing to walk. Should the block not shrink, the rest reads as
+            // zero entries, which name no stream.
+            if (HostSetHandleSize(record->index, got) != 0)
+                std::memset(*record->index + got, 0, index.cksize - got);
             return kReadMovieReadError;
-        return kReadMovieOk; // a movie without an index
+        }
     }
-    // The index is as long as the chunk says; the host refuses blocks beyond its
-    // limit, so a hostile length ends here as out of memory.
-    record->index = HostNewHandle(index.cksize);
-    if (!record->index)
-        return kReadMovieOutOfMemory;
-    std::uint32_t got = ReadBytes(reader, *record->index, index.cksize);
-    if (got < index.cksize) {
-        // The index keeps what was read and no more: a length that claims far
-        // more than the file holds must not leave a huge block of nothing to
-        // walk. Should the block not shrink, the rest reads as zero entries,
-        // which name no stream.
-        if (HostSetHandleSize(record->index, got) != 0)
-            std::memset(*record->index + got, 0, index.cksize - got);
-        return kReadMovieReadError;
-    }
-    return kReadMovieOk;
+
+    ExtensionForms extensions {};
+    record->formsLength = FindExtensionForms(reader, form, &extensions);
+    std::int16_t status = ChooseIndex(reader, record, openDml, movieList, extensions, fileLength, cut);
+    if (status == kReadMovieOk && cut)
+        status = kReadMovieReadError;
+    return status;
 }
 
 } // namespace
@@ -223,7 +376,9 @@ std::int16_t ReadMovie(MovieRef movie, MovieRecord* record)
     HMMIO reader = mmioOpen(nullptr, &info, MMIO_READ);
     if (reader) {
         status = ReadForm(reader, record);
-        record->fileSize = static_cast<std::uint32_t>(mmioSeek(reader, 0, SEEK_END));
+        const std::int64_t end = mmioSeeki64(reader, 0, SEEK_END);
+        record->fileLength = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+        record->fileSize = static_cast<std::uint32_t>(record->fileLength);
         mmioClose(reader, MMIO_FHOPEN);
     }
     HostCloseMovieFile(movie);
@@ -245,5 +400,9 @@ void ReleaseMovie(MovieRecord* record)
     if (record->index) {
         HostDisposeHandle(record->index);
         record->index = nullptr;
+    }
+    if (record->indexHigh) {
+        HostDisposeHandle(record->indexHigh);
+        record->indexHigh = nullptr;
     }
 }

@@ -10,7 +10,7 @@ void AppendAudioSection(TextHandle* text, const AudioFigures& audio)
     char number[30];
     FormatReal(audio.duration, number, 0);
     AppendFormatted(text, kStrAudioDuration, number);
-    FormatByteCount(audio.byteTotal, number);
+    FormatByteTotal(audio.byteTotal, number);
     AppendFormatted(text, kStrAudioSize, number);
     AppendFormatted(text, audio.stereo ? kStrRateStereo : kStrRateMono, static_cast<std::int32_t>(audio.rate));
     AppendFormatted(text, kStrSampleSize, audio.bits);

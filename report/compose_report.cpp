@@ -80,7 +80,7 @@ void ComposeReport(HWND window, MovieRecord* movie, MovieRef movieRef, Handle ch
     AppendIndexedString(&text, kStrLineEnd);
 
     char number[30];
-    FormatByteCount(static_cast<std::int32_t>(movie->fileSize), number);
+    FormatByteTotal(MovieFileLength(movie), number);
     AppendFormatted(&text, kStrFileSize, number);
 
     AppendTimecodeLines(&text, movieRef);
@@ -90,6 +90,8 @@ void ComposeReport(HWND window, MovieRecord* movie, MovieRef movieRef, Handle ch
     FormatReal(figures.averageDataRate, number, 1);
     AppendFormatted(&text, kStrDataRate, number);
     AppendFormatted(&text, kStrTrackCounts, figures.videoCount, figures.audioCount);
+    if (movie->indexSource == kIndexFromChunks)
+        AppendIndexedString(&text, kStrNoIndex);
 
     int count = ReportStreamCount(movie);
     if (figures.firstVideo != -1) {

@@ -90,3 +90,20 @@ void FormatByteCount(std::int32_t count, char* out)
     auto hundredths = static_cast<std::int32_t>((magnitude - std::int64_t { whole } * divisor) * 100 / divisor);
     WriteNumber(out, negative, whole, hundredths, unit);
 }
+
+void FormatByteTotal(std::uint64_t count, char* out)
+{
+    if (count <= static_cast<std::uint64_t>(INT32_MAX)) {
+        FormatByteCount(static_cast<std::int32_t>(count), out);
+        return;
+    }
+    const std::uint64_t whole = count / kMegabyte;
+    // Beyond 2^31 megabytes the whole part no longer fits the formatter's
+    // 32-bit number; no file is that large.
+    if (whole > static_cast<std::uint64_t>(INT32_MAX)) {
+        WriteNumber(out, false, INT32_MAX, 99, kStringMegabytes);
+        return;
+    }
+    const auto hundredths = static_cast<std::int32_t>((count % kMegabyte) * 100 / kMegabyte);
+    WriteNumber(out, false, static_cast<std::int32_t>(whole), hundredths, kStringMegabytes);
+}

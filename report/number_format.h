@@ -11,6 +11,10 @@ inline constexpr int kFormattedNumberSize = 20;
 // value is a byte quantity shown in K or M.
 void FormatReal(double value, char* out, std::int16_t useUnits);
 void FormatByteCount(std::int32_t count, char* out);
+// A byte count of a file or track, which may pass 2 and 4 GB: below 2 GB it is
+// written as FormatByteCount writes it, beyond in the same units, never
+// negative.
+void FormatByteTotal(std::uint64_t count, char* out);
 
 // A real number truncated toward zero to 32 bits, the way every real value of
 // the plug-in becomes an integer. Values outside the 32-bit range saturate and

@@ -19,7 +19,7 @@ inline constexpr DWORD kCompressionRgb = 0;
 // manager. Returns false when no conversion is available; `facts` then holds
 // whatever the attempt got as far as.
 bool DescribeConversion(const MovieRecord* movie, int stream, const WAVEFORMATEX& source,
-                        std::int32_t byteTotal, AudioFigures* facts)
+                        double byteTotal, AudioFigures* facts)
 {
     PCMWAVEFORMAT destination {};
     destination.wf.wFormatTag = kFormatPcm;
@@ -84,7 +84,7 @@ bool DescribeConversion(const MovieRecord* movie, int stream, const WAVEFORMATEX
 void ComputeMovieFigures(MovieRecord* movie, MovieFigures* figures)
 {
     *figures = MovieFigures {};
-    figures->fileSize = movie->fileSize;
+    figures->fileSize = MovieFileLength(movie);
     figures->firstVideo = -1;
     figures->firstAudio = -1;
     int count = ReportStreamCount(movie);
@@ -104,7 +104,7 @@ void ComputeMovieFigures(MovieRecord* movie, MovieFigures* figures)
     }
 
     // The movie's duration is that of its first video stream; its data rate is
-    // the RIFF form's length over that duration, or the first counted audio
+    // the RIFF forms' length over that duration, or the first counted audio
     // stream's byte rate when there is no video. With neither it is 0.
     double duration = 0.0;
     double dataRate = 0.0;
@@ -112,7 +112,12 @@ void ComputeMovieFigures(MovieRecord* movie, MovieFigures* figures)
     if (figures->firstVideo != -1) {
         const AVIStreamHeader* header = StreamHeaderAt(movie, figures->firstVideo);
         duration = DivideOrZero(header->dwScale, header->dwRate) * static_cast<std::int32_t>(header->dwLength);
-        dataRate = DivideOrZero(static_cast<std::int32_t>(movie->riffSize), duration);
+        // The forms' length as a signed 32-bit count while it fits; beyond
+        // 2 GB it is taken whole, never as a negative count.
+        const std::uint64_t forms = MovieFormsLength(movie);
+        dataRate = forms <= static_cast<std::uint64_t>(INT32_MAX)
+            ? DivideOrZero(static_cast<std::int32_t>(forms), duration)
+            : DivideOrZero(static_cast<double>(forms), duration);
         movie->hasVideo = 1;
     } else if (figures->firstAudio != -1) {
         dataRate = FormatField<std::uint32_t>(movie, figures->firstAudio, 8); // nAvgBytesPerSec
@@ -129,16 +134,24 @@ void ComputeVideoFigures(const MovieRecord* movie, int stream, int number, Video
     figures->stream = stream;
     figures->number = number;
     const AVIStreamHeader* header = StreamHeaderAt(movie, stream);
-    ScanIndex(movie->index, static_cast<std::int16_t>(stream), 1, &figures->chunkCount, &figures->emptyFrames,
-              &figures->keyFrames, &figures->deltaFrames, &figures->byteTotal);
+    IndexCounts counts;
+    CountIndexStream(movie->index, static_cast<std::int16_t>(stream), 1, &counts);
+    figures->chunkCount = counts.chunkCount;
+    figures->emptyFrames = counts.emptyFrames;
+    figures->keyFrames = counts.keyFrames;
+    figures->deltaFrames = counts.deltaFrames;
+    figures->byteTotal = counts.byteTotal;
     figures->length = static_cast<std::int32_t>(header->dwLength);
     figures->frameRate = DivideOrZero(header->dwRate, header->dwScale);
     figures->duration = DivideOrZero(figures->length, figures->frameRate);
-    figures->averageChunkSize = DivideOrZero(figures->byteTotal, figures->length);
+    figures->averageChunkSize = DivideOrZero(static_cast<double>(figures->byteTotal), figures->length);
 
     auto format = FormatRecord<BITMAPINFOHEADER>(movie, stream);
     figures->width = static_cast<std::int16_t>(format.biWidth);
-    figures->height = static_cast<std::int16_t>(format.biHeight);
+    // A negative height marks a frame stored top line first; the frame is as
+    // many lines high either way.
+    const std::int32_t height = format.biHeight < 0 && format.biHeight != INT32_MIN ? -format.biHeight : format.biHeight;
+    figures->height = static_cast<std::int16_t>(height);
     figures->depth = static_cast<std::int16_t>(format.biBitCount);
     figures->compression = format.biCompression;
     if (format.biCompression != kCompressionRgb)
@@ -151,8 +164,10 @@ void ComputeAudioFigures(const MovieRecord* movie, int stream, int number, Audio
     figures->stream = stream;
     figures->number = number;
     figures->ratio = 1.0;
-    ScanIndex(movie->index, static_cast<std::int16_t>(stream), 0, &figures->chunkCount, nullptr, nullptr, nullptr,
-              &figures->byteTotal);
+    IndexCounts counts;
+    CountIndexStream(movie->index, static_cast<std::int16_t>(stream), 0, &counts);
+    figures->chunkCount = counts.chunkCount;
+    figures->byteTotal = counts.byteTotal;
 
     // A short format reads as zeros; the compression manager never sees more
     // than the fixed part of the format.
@@ -167,7 +182,7 @@ void ComputeAudioFigures(const MovieRecord* movie, int stream, int number, Audio
         figures->stereo = source.nChannels == 2;
         figures->bits = source.wBitsPerSample == 16 ? 16 : 8;
         figures->duration = DivideOrZero(length, figures->rate);
-    } else if (DescribeConversion(movie, stream, source, figures->byteTotal, figures)) {
+    } else if (DescribeConversion(movie, stream, source, static_cast<double>(figures->byteTotal), figures)) {
         figures->converted = 1;
     } else {
         figures->rate = source.nSamplesPerSec;

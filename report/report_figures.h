@@ -16,7 +16,7 @@ struct VideoFigures {
     int number; // 1 for the first video track
     std::int32_t length; // dwLength, as the report reads it
     std::int32_t chunkCount; // of the stream in the index
-    std::int32_t byteTotal; // the chunks' lengths, summed modulo 2^32
+    std::uint64_t byteTotal; // the chunks' lengths
     std::int32_t emptyFrames;
     std::int32_t keyFrames;
     std::int32_t deltaFrames;
@@ -24,7 +24,7 @@ struct VideoFigures {
     double duration; // seconds; 0 without a rate
     double averageChunkSize; // bytes a frame; 0 without a length
     std::int16_t width;
-    std::int16_t height;
+    std::int16_t height; // lines, also of a frame stored top line first
     std::int16_t depth;
     DWORD compression; // biCompression
     // The installed decompressor's short name and description; empty when none
@@ -38,7 +38,7 @@ struct AudioFigures {
     int number; // 1 for the first audio track
     WORD formatTag;
     std::int32_t chunkCount;
-    std::int32_t byteTotal;
+    std::uint64_t byteTotal;
     std::uint32_t rate; // samples a second: of the PCM it converts to, when compressed
     std::int16_t stereo;
     std::int16_t bits;
@@ -53,7 +53,7 @@ struct AudioFigures {
 
 // The movie's own lines: its size, its data rate and its tracks.
 struct MovieFigures {
-    std::uint32_t fileSize;
+    std::uint64_t fileSize;
     double averageDataRate; // bytes a second
     double duration; // of the first video track, seconds
     std::int16_t videoCount;

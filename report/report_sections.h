@@ -47,6 +47,7 @@ enum ReportString : std::int16_t {
     kStrUserTimecode = 39,
     kStrReelName = 40,
     kStrUserReelName = 41,
+    kStrNoIndex = 53,
 };
 
 // A string of list 1000 from the current resource module.

@@ -45,7 +45,7 @@ void AppendVideoSection(TextHandle* text, const VideoFigures& video)
     FormatReal(video.duration, number, 0);
     AppendFormatted(text, kStrVideoDuration, number);
 
-    FormatByteCount(video.byteTotal, number);
+    FormatByteTotal(video.byteTotal, number);
     FormatReal(video.averageChunkSize, second, 1);
     AppendFormatted(text, kStrVideoSize, number, second);
 

@@ -22,6 +22,8 @@ namespace {
 // The lowest handles were the standard devices; files started above them.
 constexpr HFILE kFirstFileHandle = 5;
 constexpr std::uint64_t kLargestPosition = 0xFFFFFFFFu;
+// What the wide seek reaches: every file this machine can hold.
+constexpr std::uint64_t kLargestWidePosition = static_cast<std::uint64_t>(INT64_MAX);
 
 struct OpenFile {
     enum class Kind { Descriptor, Memory };
@@ -214,7 +216,11 @@ HFILE _lclose(HFILE handle)
     return 0;
 }
 
-LONG _llseek(HFILE handle, LONG offset, int origin)
+namespace {
+
+// The one seek of both calls: the new position, or -1 when the handle is not
+// open, the origin is unknown or the target falls outside [0, largest].
+std::int64_t seekTo(HFILE handle, std::int64_t base, std::int64_t distance, int origin, std::uint64_t largest)
 {
     auto& t = table();
     std::lock_guard lock(t.mutex);
@@ -222,11 +228,8 @@ LONG _llseek(HFILE handle, LONG offset, int origin)
     if (!file)
         return -1;
 
-    std::int64_t base = 0;
-    std::int64_t distance = offset;
     switch (origin) {
     case FILE_BEGIN:
-        distance = static_cast<std::int64_t>(static_cast<DWORD>(offset));
         break;
     case FILE_CURRENT:
         base = static_cast<std::int64_t>(file->position);
@@ -241,11 +244,30 @@ LONG _llseek(HFILE handle, LONG offset, int origin)
     default:
         return -1;
     }
+    // Both terms lie within the 63-bit range; a sum that would overflow is
+    // outside the file anyway.
+    if ((distance > 0 && base > INT64_MAX - distance) || (distance < 0 && base < INT64_MIN - distance))
+        return -1;
     std::int64_t target = base + distance;
-    if (target < 0 || static_cast<std::uint64_t>(target) > kLargestPosition)
+    if (target < 0 || static_cast<std::uint64_t>(target) > largest)
         return -1;
     file->position = static_cast<std::uint64_t>(target);
-    return static_cast<LONG>(static_cast<DWORD>(target));
+    return target;
+}
+
+} // namespace
+
+LONG _llseek(HFILE handle, LONG offset, int origin)
+{
+    // From the start the offset is an unsigned position, as the system took it.
+    std::int64_t distance = origin == FILE_BEGIN ? static_cast<std::int64_t>(static_cast<DWORD>(offset)) : offset;
+    std::int64_t target = seekTo(handle, 0, distance, origin, kLargestPosition);
+    return target < 0 ? -1 : static_cast<LONG>(static_cast<DWORD>(target));
+}
+
+std::int64_t _llseeki64(HFILE handle, std::int64_t offset, int origin)
+{
+    return seekTo(handle, 0, offset, origin, kLargestWidePosition);
 }
 
 namespace {

@@ -40,6 +40,10 @@ HFILE _lclose(HFILE file);
 // there return 0 bytes. The result is the 32-bit position as a LONG, so positions
 // from 2 GB up come back negative and must be read as unsigned.
 LONG _llseek(HFILE file, LONG offset, int origin);
+// The same with 64-bit positions, for files beyond 4 GB (the later systems'
+// wide seek): the offset is a signed distance from every origin, and the
+// result is the new position or -1.
+std::int64_t _llseeki64(HFILE file, std::int64_t offset, int origin);
 
 // Reads up to `count` bytes at the file position and advances it. Returns the
 // number of bytes read (0 at the end of the file), or -1 for a handle that is not

@@ -252,22 +252,23 @@ bool hasDecoder(CodecId codec)
     return known && *known == "1";
 }
 
-// Remembered as "-" for no descriptor, else the name, a tab, the long name.
+// Remembered as "-" for no descriptor, else "=", "I" for an intra-only codec or
+// "P" for one that predicts frames, the name, a tab, the long name.
 std::optional<CodecNames> codecNames(CodecId codec)
 {
-    auto known = answer("names " + std::to_string(static_cast<int>(codec)), [codec](const Functions& f) {
+    auto known = answer("codec " + std::to_string(static_cast<int>(codec)), [codec](const Functions& f) {
         const AVCodecDescriptor* descriptor = f.descriptorGet(static_cast<AVCodecID>(codec));
         if (!descriptor)
             return std::string("-");
-        return std::string("=") + (descriptor->name ? descriptor->name : "") + "\t"
-            + (descriptor->long_name ? descriptor->long_name : "");
+        return std::string("=") + ((descriptor->props & AV_CODEC_PROP_INTRA_ONLY) != 0 ? "I" : "P")
+            + (descriptor->name ? descriptor->name : "") + "\t" + (descriptor->long_name ? descriptor->long_name : "");
     });
-    if (!known || known->empty() || (*known)[0] != '=')
+    if (!known || known->size() < 2 || (*known)[0] != '=' || ((*known)[1] != 'I' && (*known)[1] != 'P'))
         return std::nullopt;
     const auto tab = known->find('\t');
     if (tab == std::string::npos)
         return std::nullopt;
-    return CodecNames { known->substr(1, tab - 1), known->substr(tab + 1) };
+    return CodecNames { known->substr(2, tab - 2), known->substr(tab + 1), (*known)[1] == 'I' };
 }
 
 std::string decoderLibraryName()

@@ -44,8 +44,9 @@ bool hasDecoder(CodecId codec);
 struct CodecNames {
     std::string name; // e.g. "cinepak"
     std::string longName; // e.g. "Cinepak"
+    bool intraOnly = false; // every frame is coded on its own (JPEG, DV, …)
 };
-// The codec descriptor's names, or nothing without the library.
+// The codec descriptor's names and properties, or nothing without the library.
 std::optional<CodecNames> codecNames(CodecId codec);
 
 // The library file that decodes, and its version number, for information records.

@@ -1,4 +1,4 @@
-// The RIFF reader. It keeps its own 32-bit position and seeks the file before
+// The RIFF reader. It keeps its own 64-bit position and seeks the file before
 // every read, so the file handle under it may be moved by others in between.
 // Small reads (chunk headers, stream headers) go through a read-ahead buffer, so
 // walking a file of many small chunks does not cost a system call per header;
@@ -16,7 +16,10 @@
 
 namespace {
 
-constexpr std::uint64_t kLargestPosition = 0xFFFFFFFFu;
+// Positions stay far below the 64-bit limit so that a position plus a 32-bit
+// length plus a header never wraps.
+constexpr std::uint64_t kLargestPosition = std::uint64_t { 1 } << 62;
+constexpr std::uint64_t kLargestNarrowPosition = 0xFFFFFFFFu;
 constexpr std::size_t kReadAheadSize = 4096;
 
 struct Reader {
@@ -60,20 +63,18 @@ Reader* findReader(HMMIO handle)
     return it == t.readers.end() ? nullptr : it->second.get();
 }
 
-// Reads straight from the file at `position`: the byte count, or -1. A seek
-// within the 32-bit range fails only for a handle that is not open, and then the
-// read fails as well.
+// Reads straight from the file at `position`: the byte count, or -1. The seek
+// fails only for a handle that is not open, and then the read fails as well.
 LONG readFile(Reader& reader, std::uint64_t position, char* buffer, LONG count)
 {
-    _llseek(reader.file, static_cast<LONG>(static_cast<DWORD>(position)), FILE_BEGIN);
+    _llseeki64(reader.file, static_cast<std::int64_t>(position), FILE_BEGIN);
     return _hread(reader.file, buffer, count);
 }
 
 LONG readAt(Reader& reader, char* buffer, LONG count)
 {
     const std::uint64_t position = reader.position;
-    // A read that ended at the 4 GB mark leaves the position there: nothing
-    // beyond it can be addressed.
+    // Nothing beyond the largest position can be addressed.
     if (position > kLargestPosition)
         return 0;
     if (static_cast<std::size_t>(count) > kReadAheadSize)
@@ -142,10 +143,10 @@ HMMIO mmioOpen(LPSTR fileName, MMIOINFO* info, DWORD flags)
     }
 
     // The reader starts where the file handle stands.
-    LONG start = _llseek(reader->file, 0, FILE_CURRENT);
+    std::int64_t start = _llseeki64(reader->file, 0, FILE_CURRENT);
     if (start == -1 && !reader->ownsFile)
         return fail(MMIOERR_CANNOTOPEN);
-    reader->position = static_cast<DWORD>(start);
+    reader->position = start < 0 ? 0 : static_cast<std::uint64_t>(start);
 
     const HFILE file = reader->file;
     const bool ownsFile = reader->ownsFile;
@@ -184,33 +185,54 @@ MMRESULT mmioClose(HMMIO handle, UINT flags)
     return MMSYSERR_NOERROR;
 }
 
-LONG mmioSeek(HMMIO handle, LONG offset, int origin)
+namespace {
+
+std::int64_t seekReader(HMMIO handle, std::int64_t offset, int origin, std::uint64_t largest)
 {
     Reader* reader = findReader(handle);
     if (!reader)
         return -1;
-    std::int64_t target = 0;
+    std::int64_t base = 0;
     switch (origin) {
     case SEEK_SET:
-        target = static_cast<DWORD>(offset);
         break;
     case SEEK_CUR:
-        target = static_cast<std::int64_t>(reader->position) + offset;
+        base = static_cast<std::int64_t>(reader->position);
         break;
     case SEEK_END: {
-        LONG end = _llseek(reader->file, 0, FILE_END);
+        std::int64_t end = _llseeki64(reader->file, 0, FILE_END);
         if (end == -1)
             return -1;
-        target = static_cast<std::int64_t>(static_cast<DWORD>(end)) + offset;
+        base = end;
         break;
     }
     default:
         return -1;
     }
-    if (target < 0 || static_cast<std::uint64_t>(target) > kLargestPosition)
+    // The base is at most 2^62 or a file's length; a distance that would
+    // overflow the sum lies outside every file.
+    if ((offset > 0 && base > INT64_MAX - offset) || (offset < 0 && base < INT64_MIN - offset))
+        return -1;
+    const std::int64_t target = base + offset;
+    if (target < 0 || static_cast<std::uint64_t>(target) > largest)
         return -1;
     reader->position = static_cast<std::uint64_t>(target);
-    return static_cast<LONG>(static_cast<DWORD>(target));
+    return target;
+}
+
+} // namespace
+
+LONG mmioSeek(HMMIO handle, LONG offset, int origin)
+{
+    // From the start the offset is an unsigned 32-bit position.
+    const std::int64_t distance = origin == SEEK_SET ? static_cast<std::int64_t>(static_cast<DWORD>(offset)) : offset;
+    const std::int64_t target = seekReader(handle, distance, origin, kLargestNarrowPosition);
+    return target < 0 ? -1 : static_cast<LONG>(static_cast<DWORD>(target));
+}
+
+std::int64_t mmioSeeki64(HMMIO handle, std::int64_t offset, int origin)
+{
+    return seekReader(handle, offset, origin, kLargestPosition);
 }
 
 LONG mmioRead(HMMIO handle, HPSTR buffer, LONG count)
@@ -234,13 +256,13 @@ MMRESULT mmioDescend(HMMIO handle, MMCKINFO* chunk, const MMCKINFO* parent, UINT
     if (!chunk)
         return MMIOERR_CHUNKNOTFOUND;
 
-    // Everything is computed in 64 bits: a chunk near the end of the 32-bit range
-    // with a length near 4 GB must not wrap around to an earlier position.
-    const std::uint64_t limit = parent ? std::uint64_t { parent->dwDataOffset } + parent->cksize : kLargestPosition;
+    // Everything is computed in 64 bits: a chunk with a length near 4 GB must
+    // not wrap around to an earlier position.
+    const std::uint64_t limit = parent ? mmioDataEnd(*parent) : kLargestPosition;
     const MMCKINFO wanted = *chunk;
 
     // Each pass steps forward by at least one 8-byte header, and positions never
-    // pass 4 GB, so the search ends.
+    // pass the largest one, so the search ends.
     for (;;) {
         const std::uint64_t start = reader->position;
         if (limit < 8 || start > limit - 8)
@@ -276,6 +298,7 @@ MMRESULT mmioDescend(HMMIO handle, MMCKINFO* chunk, const MMCKINFO* parent, UINT
             chunk->cksize = cksize;
             chunk->fccType = type;
             chunk->dwDataOffset = static_cast<DWORD>(dataOffset);
+            chunk->dwDataOffsetHigh = static_cast<DWORD>(dataOffset >> 32);
             chunk->dwFlags = 0;
             reader->position = dataOffset + (hasType ? 4 : 0);
             return MMSYSERR_NOERROR;
@@ -295,9 +318,8 @@ MMRESULT mmioAscend(HMMIO handle, MMCKINFO* chunk, UINT /*flags*/)
         return MMSYSERR_INVALHANDLE;
     if (!chunk)
         return MMIOERR_CANNOTSEEK;
-    // The end may lie past the end of the file, as a seek there may; only a
-    // position beyond the 32-bit range cannot be reached.
-    const std::uint64_t end = std::uint64_t { chunk->dwDataOffset } + chunk->cksize + (chunk->cksize & 1);
+    // The end may lie past the end of the file, as a seek there may.
+    const std::uint64_t end = mmioDataEnd(*chunk) + (chunk->cksize & 1);
     if (end > kLargestPosition)
         return MMIOERR_CANNOTSEEK;
     reader->position = end;

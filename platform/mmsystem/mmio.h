@@ -6,6 +6,7 @@
 #include "platform/types.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio> // SEEK_SET, SEEK_CUR, SEEK_END for mmioSeek
 
 using HMMIO = HANDLE;
@@ -33,14 +34,29 @@ struct MMIOINFO {
 
 // A chunk as mmioDescend found it. `dwDataOffset` is the position of the chunk's
 // data (for RIFF and LIST chunks, of their form or list type); `cksize` counts the
-// data without the 8-byte header and without the pad byte.
+// data without the 8-byte header and without the pad byte. Files beyond 4 GB
+// hold chunks whose position does not fit 32 bits: `dwDataOffsetHigh` holds the
+// position's upper half, and a record that leaves it zero names a chunk below
+// 4 GB as the 16-bit system's record did.
 struct MMCKINFO {
     FOURCC ckid = 0;
     DWORD cksize = 0;
     FOURCC fccType = 0;
     DWORD dwDataOffset = 0;
     DWORD dwFlags = 0;
+    DWORD dwDataOffsetHigh = 0;
 };
+
+// The whole position of a chunk's data, and of the end of its data (without
+// the pad byte).
+inline std::uint64_t mmioDataOffset(const MMCKINFO& chunk)
+{
+    return (std::uint64_t { chunk.dwDataOffsetHigh } << 32) | chunk.dwDataOffset;
+}
+inline std::uint64_t mmioDataEnd(const MMCKINFO& chunk)
+{
+    return mmioDataOffset(chunk) + chunk.cksize;
+}
 
 inline constexpr DWORD MMIO_READ = 0x00000000;
 inline constexpr DWORD MMIO_WRITE = 0x00000001;
@@ -82,7 +98,12 @@ MMRESULT mmioClose(HMMIO mmio, UINT flags);
 
 // Origin SEEK_SET, SEEK_CUR or SEEK_END. From the start the offset is an unsigned
 // 32-bit position, as with _llseek. Returns the new position, or -1.
+// A position from 4 GB up cannot be returned: the seek fails and the position
+// stays.
 LONG mmioSeek(HMMIO mmio, LONG offset, int origin);
+// The same with 64-bit positions; the offset is a signed distance from every
+// origin. Returns the new position, or -1.
+std::int64_t mmioSeeki64(HMMIO mmio, std::int64_t offset, int origin);
 // Reads up to `count` bytes at the position; returns the bytes actually read (0
 // at the end of the file) or -1 on an error.
 LONG mmioRead(HMMIO mmio, HPSTR buffer, LONG count);
@@ -97,8 +118,8 @@ LONG mmioRead(HMMIO mmio, HPSTR buffer, LONG count);
 // short. On success the position is at the chunk's data, after the type for RIFF
 // and LIST chunks.
 MMRESULT mmioDescend(HMMIO mmio, MMCKINFO* chunk, const MMCKINFO* parent, UINT flags);
-// Leaves a chunk: moves to the end of its data, rounded up to an even position.
-// MMIOERR_CANNOTSEEK when that end lies beyond 4 GB.
+// Leaves a chunk: moves to the end of its data, rounded up to an even position,
+// which may lie beyond 4 GB.
 MMRESULT mmioAscend(HMMIO mmio, MMCKINFO* chunk, UINT flags);
 
 namespace platform {

@@ -78,6 +78,8 @@ HIC ICLocate(DWORD fccType, DWORD /*fccHandler*/, const BITMAPINFOHEADER* in, co
     info.fccHandler = codec == platform::codecs::namedCodec(platform::codecs::NamedCodec::MicrosoftRle)
         ? mmioFOURCC('m', 'r', 'l', 'e')
         : compression;
+    if (!names->intraOnly)
+        info.dwFlags = VIDCF_TEMPORAL;
     info.dwVersion = platform::codecs::decoderLibraryVersion();
     info.dwVersionICM = ICVERSION;
     platform::codecs::copyName(info.szName, names->name);

@@ -21,6 +21,11 @@ inline constexpr WORD ICMODE_DRAW = 8;
 
 inline constexpr DWORD ICVERSION = 0x0104;
 
+// ICINFO.dwFlags: the compressor codes frames from earlier ones, so only some
+// of its frames stand on their own. A compressor without it codes every frame
+// as a keyframe.
+inline constexpr DWORD VIDCF_TEMPORAL = 0x0004;
+
 inline constexpr LRESULT ICERR_OK = 0;
 inline constexpr LRESULT ICERR_BADHANDLE = -8;
 

@@ -485,18 +485,12 @@ std::optional<int> depthFromPixelFormat(const std::string& codec, const std::str
 }
 
 // biHeight: ffprobe shows every height as positive. An uncompressed frame
-// stored top-down has a negative biHeight, which the report shows as it is
-// (ffmpeg writes raw video that way); ffprobe's AVI reader marks an
-// uncompressed stream stored bottom-up by ending its extra data with
-// "BottomUp" and a zero byte.
+// stored top-down has a negative biHeight (ffmpeg writes raw video that way);
+// the report shows the height's magnitude, the lines the frame has, which is
+// ffprobe's height either way.
 std::int64_t headerHeight(const ProbedStream& video)
 {
-    static const std::string kBottomUp("BottomUp", 9);
-    if (video.codecTag != 0)
-        return video.height;
-    const bool bottomUp = video.extradata.size() >= kBottomUp.size()
-        && video.extradata.compare(video.extradata.size() - kBottomUp.size(), kBottomUp.size(), kBottomUp) == 0;
-    return bottomUp ? video.height : -video.height;
+    return video.height;
 }
 
 // The four characters of biCompression in file order, ending at a zero byte;

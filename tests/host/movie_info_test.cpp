@@ -70,6 +70,23 @@ TEST(HostMovieInfo, AnItemIsReportedWithTheBytesTheFileHolds)
     EXPECT_EQ(items[0].size, 5);
 }
 
+// An item's text is a zero-terminated string, and an item's length is bounded
+// by its list as well as by the file: the last item of a list in the header
+// list must not take the next list's header for text.
+TEST(HostMovieInfo, ItemsEndAtTheirFirstZeroAndAtTheirList)
+{
+    avi::MoviePlan plan = avi::normalMovie(3);
+    avi::Chunk tree = avi::buildMovie(plan);
+    avi::Chunk info = avi::list("INFO", { avi::chunk("ICMT", text(std::string("abc\0hidden", 10))),
+                                          avi::chunk("ISFT", text("Lavf")).withSize(200) });
+    tree.find("hdrl")->add(info);
+    avi::MemoryMovie movie(avi::serialize(tree), "inner_zero.avi");
+    std::vector<Item> items = InfoItems(movie.ref());
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].size, 3) << "up to the first zero byte";
+    EXPECT_EQ(items[1].size, 4) << "up to the end of its list";
+}
+
 TEST(HostMovieInfo, MoviListIsNeverEntered)
 {
     avi::MoviePlan plan = avi::normalMovie(5);

@@ -440,12 +440,14 @@ TEST_F(ReadMovieTest, StreamListsBeforeTheMainHeaderAreNotRead)
     EXPECT_EQ(record()->mainHeader.dwStreams, 2u);
 }
 
+// An idx1 before the movie list is not found: the index then comes from the
+// chunk headers.
 TEST_F(ReadMovieTest, IndexOnlyAfterTheMovieList)
 {
     Chunk tree = baseTree();
     std::swap(tree.children[1], tree.children[2]); // idx1 before movi
     EXPECT_EQ(read(avi::serialize(tree)), kReadMovieOk);
-    EXPECT_EQ(record()->index, nullptr);
+    EXPECT_EQ(record()->indexSource, kIndexFromChunks);
     EXPECT_NE(record()->riffSize, 0u);
 }
 
@@ -454,7 +456,9 @@ TEST_F(ReadMovieTest, NoIndexIsNoFailure)
     avi::MoviePlan plan = avi::normalMovie(2);
     plan.withIndex = false;
     EXPECT_EQ(read(avi::movieBytes(plan)), kReadMovieOk);
-    EXPECT_EQ(record()->index, nullptr);
+    EXPECT_EQ(record()->indexSource, kIndexFromChunks);
+    ASSERT_NE(record()->index, nullptr);
+    EXPECT_EQ(HostGetHandleSize(record()->index), 4 * sizeof(IndexEntry)) << "two video and two audio chunks";
 }
 
 // A file cut inside its media data has lost its index with the rest: a read
@@ -485,11 +489,11 @@ TEST_F(ReadMovieTest, RiffSizeIsTheLengthFieldWhateverTheFile)
     EXPECT_EQ(record()->fileSize, bytes.size());
 
     // A form that claims less than it holds ends the search early: its idx1
-    // lies outside it and is not found.
+    // lies outside it and is not found, and the chunks are counted instead.
     record_ = std::make_unique<ReleasedRecord>();
     tree.withSize(trueSize - static_cast<std::uint32_t>(tree.find("idx1")->data.size()) - 8);
     ASSERT_EQ(read(avi::serialize(tree)), kReadMovieOk);
-    EXPECT_EQ(record()->index, nullptr);
+    EXPECT_EQ(record()->indexSource, kIndexFromChunks);
 }
 
 TEST_F(ReadMovieTest, OnlyTheFirstAviFormIsRead)

@@ -8,6 +8,7 @@
 #include "platform/user/window.h"
 #include "plugin/base/resource_ids.h"
 #include "tests/support/avi_writer.h"
+#include "tests/support/opendml_writer.h"
 #include "tests/support/memory_movie.h"
 #include "tests/support/plugin_module.h"
 
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -189,11 +192,24 @@ TEST_F(ComposeReportTest, CompressorLines)
     }
 }
 
+// A top-down frame (negative height) is as many lines high as a bottom-up one.
 TEST_F(ComposeReportTest, FrameSizeIsShownAsSixteenBitNumbers)
 {
-    avi::MoviePlan plan = VideoMovie(3);
-    plan.streams[0].format = avi::bitmapInfoHeader(70000, -120, 8, "cvid");
-    EXPECT_THAT(compose(plan), HasSubstr("Frame size is 4464 x -120\r\nDepth is 8 bits.\r\n"));
+    const struct {
+        std::int32_t width;
+        std::int32_t height;
+        const char* expected;
+    } cases[] = {
+        { 70000, -120, "Frame size is 4464 x 120\r\nDepth is 8 bits.\r\n" },
+        { 640, 70000, "Frame size is 640 x 4464\r\nDepth is 8 bits.\r\n" },
+        { 640, -480, "Frame size is 640 x 480\r\nDepth is 8 bits.\r\n" },
+        { 640, INT32_MIN, "Frame size is 640 x 0\r\nDepth is 8 bits.\r\n" },
+    };
+    for (const auto& c : cases) {
+        avi::MoviePlan plan = VideoMovie(3);
+        plan.streams[0].format = avi::bitmapInfoHeader(c.width, c.height, 8, "cvid");
+        EXPECT_THAT(compose(plan), HasSubstr(c.expected)) << c.width << " x " << c.height;
+    }
 }
 
 TEST_F(ComposeReportTest, StreamCensus)
@@ -381,10 +397,41 @@ TEST_F(ComposeReportTest, AdditionalInformation)
 {
     avi::Chunk tree = avi::buildMovie(VideoMovie(3));
     tree.add(avi::list("INFO", { avi::chunk("INAM", Text(std::string("Name\0", 5))),
-                                 avi::chunk("ICMT", Text(std::string("a\0b", 3))) }));
+                                 avi::chunk("ICMT", Text(std::string("abc\0hidden", 10))),
+                                 avi::chunk("ICOP", Text("After")) }));
     std::string report = compose(avi::serialize(tree));
-    // The control's text ends at the zero byte inside the second item.
-    EXPECT_THAT(report, EndsWith("Compressor: 'cvid', Cinepak\r\n\r\nAdditional information:\r\nName\r\na"));
+    // An item's text ends at its first zero byte; the zero inside the second
+    // item hides neither the rest of it in the control nor the items after it.
+    EXPECT_THAT(report,
+                EndsWith("Compressor: 'cvid', Cinepak\r\n\r\nAdditional information:\r\nName\r\nabc\r\nAfter\r\n"));
+}
+
+// A movie whose idx1 and OpenDML indexes agree reports the same through
+// either; without both, its chunks give the same figures and one line more.
+TEST_F(ComposeReportTest, EveryIndexOfAMovieGivesTheSameReport)
+{
+    avi::OpenDmlPlan plan;
+    plan.movie = VideoMovie(12);
+    plan.movie.streams[0].format = avi::bitmapInfoHeader(320, 240, 24, "MJPG");
+    for (avi::Frame& frame : plan.movie.frames)
+        frame.key = true; // as writers of Motion JPEG mark every frame
+    const avi::Bytes both = avi::openDmlBytes(plan);
+    auto renamed = [](avi::Bytes bytes, const char* from, const char* to) {
+        for (std::size_t i = 0; i + 4 <= bytes.size(); ++i)
+            if (std::memcmp(bytes.data() + i, from, 4) == 0)
+                std::memcpy(bytes.data() + i, to, 4);
+        return bytes;
+    };
+    const std::string report = compose(both);
+    EXPECT_THAT(report, HasSubstr("There are 12 keyframes.\r\n"));
+    EXPECT_EQ(compose(renamed(both, "idx1", "JUNK")), report) << "OpenDML indexes only";
+    EXPECT_EQ(compose(renamed(both, "indx", "JUNK")), report) << "idx1 only";
+    const std::string walked = compose(renamed(renamed(both, "indx", "JUNK"), "idx1", "JUNK"));
+    const std::string noIndexLine = "The movie has no index: its chunks were counted in the file, and only frames of "
+                                    "compressors that code every frame alone count as keyframes.\r\n";
+    const std::size_t at = walked.find(noIndexLine);
+    ASSERT_NE(at, std::string::npos) << walked;
+    EXPECT_EQ(std::string(walked).erase(at, noIndexLine.size()), report) << "chunk headers";
 }
 
 TEST_F(ComposeReportTest, LongReportIsCutForTheTextControl)

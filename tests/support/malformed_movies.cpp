@@ -1,10 +1,13 @@
 #include "tests/support/malformed_movies.h"
 
 #include "tests/support/avi_writer.h"
+#include "tests/support/opendml_writer.h"
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <cstdio>
 #include <span>
 #include <stdexcept>
@@ -376,6 +379,71 @@ avi::Bytes oddFrameWithoutPadAtTheEnd()
 
 // 10^7 entries of length 0: a real 160 MB file, written from one buffer of
 // entries over and over.
+// OpenDML movies of two streams, an extension form every few frames and no
+// idx1, edited to lie.
+avi::Bytes openDmlMovie(const std::function<void(avi::Bytes&, const avi::OpenDmlLayout&)>& edit)
+{
+    avi::OpenDmlPlan plan;
+    plan.movie = avi::normalMovie(12);
+    plan.formLimit = 8000;
+    plan.withIdx1 = false;
+    avi::OpenDmlLayout layout;
+    avi::Bytes bytes = avi::openDmlBytes(plan, &layout);
+    edit(bytes, layout);
+    return bytes;
+}
+
+std::size_t superIndexAt(const avi::Bytes& bytes)
+{
+    const char* id = "indx";
+    return static_cast<std::size_t>(std::search(bytes.begin(), bytes.end(), id, id + 4) - bytes.begin());
+}
+
+void putLong(avi::Bytes& bytes, std::size_t at, std::uint64_t value, int size = 4)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+avi::Bytes openDmlOnly()
+{
+    return openDmlMovie([](avi::Bytes&, const avi::OpenDmlLayout&) {});
+}
+
+avi::Bytes superIndexClaims4GEntries()
+{
+    return openDmlMovie([](avi::Bytes& b, const avi::OpenDmlLayout&) { putLong(b, superIndexAt(b) + 8 + 4, kClaims4GB); });
+}
+
+avi::Bytes superIndexNamesItself()
+{
+    return openDmlMovie([](avi::Bytes& b, const avi::OpenDmlLayout& l) {
+        const std::size_t at = superIndexAt(b);
+        for (std::size_t slot = 0; slot < l.forms; ++slot)
+            putLong(b, at + 8 + 24 + 16 * slot, at, 8);
+    });
+}
+
+avi::Bytes standardIndexClaims4GB()
+{
+    return openDmlMovie([](avi::Bytes& b, const avi::OpenDmlLayout& l) {
+        putLong(b, l.firstIndexChunk + 4, kClaims4GB);
+        putLong(b, l.firstIndexChunk + 8 + 4, kClaims4GB);
+    });
+}
+
+avi::Bytes standardIndexBaseNear2To64()
+{
+    return openDmlMovie([](avi::Bytes& b, const avi::OpenDmlLayout& l) {
+        putLong(b, l.firstIndexChunk + 8 + 12, ~std::uint64_t { 0 } - 16, 8);
+    });
+}
+
+avi::Bytes openDmlCutInsideMovi()
+{
+    return openDmlMovie([](avi::Bytes& b, const avi::OpenDmlLayout& l) { b.resize(l.chunkPositions[9] + 30); });
+}
+
 void tenMillionEmptyIndexEntries(const std::string& path)
 {
     constexpr std::uint32_t kEntries = 10'000'000;
@@ -451,6 +519,14 @@ const std::vector<MalformedCase>& malformedCases()
         { "OddIndexWithoutPadAtTheEnd", file<oddIndexWithoutPadAtTheEnd>, 0, kNothing, true },
         { "OddFrameWithoutPadAtTheEnd", file<oddFrameWithoutPadAtTheEnd>, 0, kNothing, true },
         { "TenMillionEmptyIndexEntries", tenMillionEmptyIndexEntries, 0, kNothing, true },
+        // OpenDML indexes that lie cost bounded work and leave what holds
+        // together; a capture cut short reports what the file holds.
+        { "OpenDmlWithoutIdx1", file<openDmlOnly>, 0, kNothing, true },
+        { "SuperIndexClaims4GEntries", file<superIndexClaims4GEntries>, 0, kNothing, true },
+        { "SuperIndexNamesItself", file<superIndexNamesItself>, 0, kNothing, true },
+        { "StandardIndexClaims4GB", file<standardIndexClaims4GB>, 0, kNothing, true },
+        { "StandardIndexBaseNear2To64", file<standardIndexBaseNear2To64>, 0, kNothing, true },
+        { "OpenDmlCutInsideMovi", file<openDmlCutInsideMovi>, 3, kReadError, true },
     };
     return cases;
 }

@@ -194,10 +194,20 @@ TEST(FileHandles, LargeFilePositionsAreThe32BitValues)
     EXPECT_EQ(_hread(file, &got, 1), 1);
     EXPECT_EQ(got, 'M');
 
-    // Past 4 GB the end cannot be named in 32 bits.
+    // Past 4 GB the end cannot be named in 32 bits; the wide seek names it.
     ASSERT_EQ(ftruncate(fd, 0x140000000), 0);
     EXPECT_EQ(_llseek(file, 0, FILE_END), -1);
     EXPECT_EQ(static_cast<DWORD>(_llseek(file, 0, FILE_CURRENT)), 0xC0000009u);
+    ASSERT_EQ(pwrite(fd, &mark, 1, 0x13FFFFFF0), 1);
+    EXPECT_EQ(_llseeki64(file, 0, FILE_END), std::int64_t { 0x140000000 });
+    EXPECT_EQ(_llseeki64(file, -16, FILE_CURRENT), std::int64_t { 0x13FFFFFF0 });
+    got = 0;
+    EXPECT_EQ(_hread(file, &got, 1), 1);
+    EXPECT_EQ(got, 'M');
+    EXPECT_EQ(_llseek(file, 0, FILE_CURRENT), -1) << "the position lies beyond 4 GB";
+    EXPECT_EQ(_llseeki64(file, -0x140000000 - 1, FILE_CURRENT), -1);
+    EXPECT_EQ(_llseeki64(file, INT64_MAX, FILE_CURRENT), -1);
+    EXPECT_EQ(_llseeki64(file, 0, FILE_CURRENT), std::int64_t { 0x13FFFFFF1 }) << "failed seeks leave the position";
     close(fd);
     _lclose(file);
 }

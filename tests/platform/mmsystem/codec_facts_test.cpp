@@ -61,7 +61,7 @@ protected:
     {
         cinepakName();
         std::string text = cli::readFile(file_);
-        ASSERT_NE(text.find("=cinepak\\tCinepak"), std::string::npos) << text;
+        ASSERT_NE(text.find("=Pcinepak\\tCinepak"), std::string::npos) << text;
         cli::writeFile(file_, edit(text));
         platform::codecs::forgetRecalledFacts();
     }
@@ -122,7 +122,7 @@ TEST_F(CodecFactsTest, AStaleOrDamagedFileIsNotBelieved)
         EXPECT_EQ(cinepakName(), "Cinepak");
         platform::codecs::forgetRecalledFacts();
         EXPECT_EQ(cinepakName(), "Cinepak");
-        EXPECT_NE(cli::readFile(file_).find("=cinepak\\tCinepak"), std::string::npos);
+        EXPECT_NE(cli::readFile(file_).find("=Pcinepak\\tCinepak"), std::string::npos);
     }
 }
 

@@ -5,7 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstring>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -172,7 +178,11 @@ TEST(MmioDescend, LengthsNear4GBNeitherWrapNorLoop)
     mmioSeek(*r, 0, SEEK_SET);
     ASSERT_EQ(mmioDescend(*r, &ck, nullptr, 0), MMSYSERR_NOERROR);
     EXPECT_EQ(ck.cksize, 0xFFFFFFFFu);
-    EXPECT_EQ(mmioAscend(*r, &ck, 0), MMIOERR_CANNOTSEEK);
+    // Its end lies beyond 4 GB: the reader gets there, but a 32-bit seek cannot
+    // name the place.
+    EXPECT_EQ(mmioAscend(*r, &ck, 0), MMSYSERR_NOERROR);
+    EXPECT_EQ(mmioSeeki64(*r, 0, SEEK_CUR), std::int64_t { 0x100000008 });
+    EXPECT_EQ(mmioSeek(*r, 0, SEEK_CUR), -1);
 
     // A parent whose end lies beyond 4 GB limits nothing; its end taken in 32
     // bits would be position 16 and hide the chunk there.
@@ -182,6 +192,55 @@ TEST(MmioDescend, LengthsNear4GBNeitherWrapNorLoop)
     mmioSeek(*r, 16, SEEK_SET);
     ASSERT_EQ(mmioDescend(*r, &ck, &parent, 0), MMSYSERR_NOERROR);
     EXPECT_EQ(ck.ckid, fourcc("idx1"));
+}
+
+// A sparse file of 5 GB: forms of 1 GB and a chunk beyond 4 GB, found and
+// entered with its whole position, and read.
+TEST(MmioDescend, ChunksBeyond4GBAreFoundAndRead)
+{
+    avi::TempFile temp(std::vector<std::uint8_t> {}, ".bin");
+    int fd = open(temp.path().c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    constexpr std::uint64_t kForm = 0x40000000; // each form's length field
+    auto putHeader = [fd](std::uint64_t at, const char* id, std::uint32_t size, const char* type) {
+        unsigned char bytes[12];
+        std::memcpy(bytes, id, 4);
+        std::memcpy(bytes + 4, &size, 4);
+        if (type)
+            std::memcpy(bytes + 8, type, 4);
+        return pwrite(fd, bytes, type ? 12 : 8, static_cast<off_t>(at)) == (type ? 12 : 8);
+    };
+    bool ok = ftruncate(fd, 0x140000000) == 0;
+    for (std::uint64_t form = 0; form < 5 && ok; ++form)
+        ok = putHeader(form * (kForm + 8), "RIFF", static_cast<std::uint32_t>(kForm), form == 0 ? "AVI " : "AVIX");
+    const std::uint64_t last = 4 * (kForm + 8);
+    ok = ok && putHeader(last + 12, "idx1", 4, nullptr) && pwrite(fd, "MARK", 4, static_cast<off_t>(last + 20)) == 4;
+    close(fd);
+    if (!ok)
+        GTEST_SKIP() << "no sparse files here";
+
+    HMMIO mmio = mmioOpen(const_cast<LPSTR>(temp.path().c_str()), nullptr, MMIO_READ);
+    ASSERT_NE(mmio, 0);
+    EXPECT_EQ(mmioSeeki64(mmio, 0, SEEK_END), std::int64_t { 0x140000000 });
+    EXPECT_EQ(mmioSeek(mmio, 0, SEEK_END), -1) << "the end cannot be named in 32 bits";
+    ASSERT_EQ(mmioSeeki64(mmio, 0, SEEK_SET), 0);
+    MMCKINFO form {};
+    for (int n = 0; n < 5; ++n) {
+        ASSERT_EQ(mmioDescend(mmio, &form, nullptr, 0), MMSYSERR_NOERROR) << n;
+        EXPECT_EQ(mmioDataOffset(form), n * (kForm + 8) + 8) << n;
+        if (n < 4) {
+            ASSERT_EQ(mmioAscend(mmio, &form, 0), MMSYSERR_NOERROR) << n;
+        }
+    }
+    EXPECT_EQ(form.dwDataOffsetHigh, 1u);
+    MMCKINFO index {};
+    index.ckid = mmioFOURCC('i', 'd', 'x', '1');
+    ASSERT_EQ(mmioDescend(mmio, &index, &form, MMIO_FINDCHUNK), MMSYSERR_NOERROR);
+    EXPECT_EQ(mmioDataOffset(index), last + 20);
+    char mark[4] = {};
+    EXPECT_EQ(mmioRead(mmio, mark, 4), 4);
+    EXPECT_EQ(std::string(mark, 4), "MARK");
+    mmioClose(mmio, 0);
 }
 
 TEST(MmioDescend, ManySmallChunksAreSearchedToTheEnd)
