@@ -34,20 +34,6 @@ void writeFile(const fs::path& path, const std::string& bytes)
     out << bytes;
 }
 
-ScratchDir::ScratchDir()
-{
-    std::string pattern = (fs::temp_directory_path() / "movie_analysis_test_XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        throw std::runtime_error("cannot make a scratch folder");
-    path_ = pattern;
-}
-
-ScratchDir::~ScratchDir()
-{
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
 namespace {
 
 // The program's counts come through a FIFO rather than a file: a run with a

@@ -9,6 +9,8 @@
 // elsewhere it goes to standard error.
 #pragma once
 
+#include "tests/support/scratch_folder.h"
+
 #include <sys/resource.h>
 
 #include <filesystem>
@@ -28,17 +30,13 @@ std::string readFile(const fs::path& path);
 void writeFile(const fs::path& path, const std::string& bytes);
 
 // A fresh folder in the temporary directory, removed with its contents.
-class ScratchDir {
+class ScratchDir : public scratch::ScratchFolder {
 public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const fs::path& path() const { return path_; }
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    fs::path path_;
+    ScratchDir()
+        : ScratchFolder("movie_analysis_test")
+    {
+    }
+    std::string operator/(const std::string& name) const { return (path() / name).string(); }
 };
 
 struct CliRun {

@@ -2,12 +2,14 @@
 // holds when the test is done.
 #pragma once
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -16,14 +18,14 @@ namespace scratch {
 
 class ScratchFolder {
 public:
-    // The folder is named after `name` and the process, so parallel test
-    // processes do not share it.
+    // The folder's name starts with `name` and ends in random letters
+    // (mkdtemp), so parallel tests and test processes never share one.
     explicit ScratchFolder(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid())))
     {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-        std::filesystem::create_directories(path_);
+        std::string pattern = (std::filesystem::temp_directory_path() / (name + "_XXXXXX")).string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a scratch folder");
+        path_ = pattern;
     }
     ~ScratchFolder()
     {
