@@ -133,13 +133,7 @@ inline int RunGraph(const std::uint8_t* data, std::size_t size)
     while (series && !input.empty()) {
         const auto bytes = input.take<std::int32_t>();
         const auto keyframe = static_cast<std::int16_t>(input.take<std::uint8_t>() & 1);
-        const std::uint32_t sum = PushFrameBytes(&window, bytes);
-        auto value = static_cast<std::int32_t>(sum);
-        if (value > maximum)
-            maximum = value;
-        if (keyframe)
-            value = static_cast<std::int32_t>(0u - sum);
-        std::memcpy(series + static_cast<std::size_t>(frames) * sizeof value, &value, sizeof value);
+        AddFrameBytes(&series, frames, &window, bytes, &maximum, keyframe);
         if (!keyframe && bytes != 0)
             GraphOf(graph)->hasDeltaFrames = 1;
         ++frames;

@@ -103,6 +103,18 @@ std::uint32_t PushFrameBytes(RateWindow* window, std::int32_t byteCount)
     return sum;
 }
 
+void AddFrameBytes(Ptr* series, std::int32_t frameIndex, RateWindow* window, std::int32_t byteCount,
+                   std::int32_t* maximum, std::int16_t keyframe)
+{
+    const std::uint32_t sum = PushFrameBytes(window, byteCount);
+    auto value = static_cast<std::int32_t>(sum);
+    if (value > *maximum)
+        *maximum = value;
+    if (keyframe)
+        value = static_cast<std::int32_t>(0u - sum);
+    std::memcpy(*series + static_cast<std::size_t>(frameIndex) * sizeof value, &value, sizeof value);
+}
+
 namespace {
 
 // The number of entries of the index that add a value to the series: those of
@@ -167,13 +179,7 @@ void BuildRateSeries(Handle record)
         havePrevious = true;
         previousPosition = position;
         std::int16_t keyframe = (entry.dwFlags & AVIIF_KEYFRAME) ? 1 : 0;
-        const std::uint32_t sum = PushFrameBytes(&window, static_cast<std::int32_t>(bytes));
-        auto value = static_cast<std::int32_t>(sum);
-        if (value > maximum)
-            maximum = value;
-        if (keyframe)
-            value = static_cast<std::int32_t>(0u - sum);
-        std::memcpy(series + static_cast<std::size_t>(frameIndex) * sizeof value, &value, sizeof value);
+        AddFrameBytes(&series, frameIndex, &window, static_cast<std::int32_t>(bytes), &maximum, keyframe);
         ++frameIndex;
         // An empty chunk is no delta frame.
         if (entry.dwChunkLength != 0 && !keyframe)

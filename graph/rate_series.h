@@ -61,3 +61,10 @@ void StartRateWindow(RateWindow* window, double frameRate);
 // Pushes `byteCount` into the window and returns the bytes of the second that
 // ends with it.
 std::uint32_t PushFrameBytes(RateWindow* window, std::int32_t byteCount);
+
+// Appends the value of one video chunk at `frameIndex` of the series: the
+// second that ends with the chunk's `byteCount`, negated for a keyframe, the
+// running maximum raised to it. The series block already holds room for the
+// value: the series is made once, for every video chunk.
+void AddFrameBytes(Ptr* series, std::int32_t frameIndex, RateWindow* window, std::int32_t byteCount,
+                   std::int32_t* maximum, std::int16_t keyframe);
