@@ -20,9 +20,55 @@ DamageBackend::DamageBackend(std::shared_ptr<GdiBackend> target)
 {
 }
 
+namespace {
+
+long long area(const DeviceRect& r)
+{
+    return static_cast<long long>(r.right - r.left) * (r.bottom - r.top);
+}
+
+} // namespace
+
 void DamageBackend::note(const DeviceRect& changed, const DeviceRect& clip)
 {
-    damage_ = unionRect(damage_, changed.intersect(clip).intersect(target_->bounds()));
+    DeviceRect added = changed.intersect(clip).intersect(target_->bounds());
+    if (added.empty())
+        return;
+    // A rectangle joins one kept already when their union covers no more
+    // than the two of them do (one holds the other, or they lie side by side),
+    // and the union may then join others. Thin sides of a frame stay apart
+    // from what they surround.
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (auto it = damage_.begin(); it != damage_.end(); ++it) {
+            DeviceRect both = unionRect(added, *it);
+            if (area(both) <= area(added) + area(*it)) {
+                added = both;
+                damage_.erase(it);
+                merged = true;
+                break;
+            }
+        }
+    }
+    damage_.push_back(added);
+    if (damage_.size() <= kMaxDamageRects)
+        return;
+    // One too many: the two whose union adds the least area become one.
+    std::size_t first = 0;
+    std::size_t second = 1;
+    long long leastExtra = -1;
+    for (std::size_t i = 0; i < damage_.size(); ++i) {
+        for (std::size_t j = i + 1; j < damage_.size(); ++j) {
+            long long extra = area(unionRect(damage_[i], damage_[j])) - area(damage_[i]) - area(damage_[j]);
+            if (leastExtra < 0 || extra < leastExtra) {
+                leastExtra = extra;
+                first = i;
+                second = j;
+            }
+        }
+    }
+    damage_[first] = unionRect(damage_[first], damage_[second]);
+    damage_.erase(damage_.begin() + static_cast<std::ptrdiff_t>(second));
 }
 
 void DamageBackend::fill(const FillOp& op, const DeviceRect& clip)
@@ -34,7 +80,8 @@ void DamageBackend::fill(const FillOp& op, const DeviceRect& clip)
 void DamageBackend::frame(const FrameOp& op, const DeviceRect& clip)
 {
     target_->frame(op, clip);
-    note(op.rect, clip);
+    for (const DeviceRect& side : frameSides(op))
+        note(side, clip);
 }
 
 void DamageBackend::line(const LineOp& op, const DeviceRect& clip)
@@ -63,14 +110,14 @@ void DamageBackend::pixel(const PixelOp& op, const DeviceRect& clip)
     note({ op.point.x, op.point.y, op.point.x + 1, op.point.y + 1 }, clip);
 }
 
-DeviceRect DamageBackend::takeDamage()
+std::vector<DeviceRect> DamageBackend::takeDamage()
 {
-    return std::exchange(damage_, DeviceRect {});
+    return std::exchange(damage_, {});
 }
 
 void DamageBackend::damageAll()
 {
-    damage_ = target_->bounds();
+    damage_.assign(1, target_->bounds());
 }
 
 } // namespace platform

@@ -5,7 +5,9 @@
 
 #include "platform/gdi/backend.h"
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -21,9 +23,10 @@ public:
     void pixel(const PixelOp& op, const DeviceRect& clip) override;
     COLORREF getPixel(DevicePoint point) const override { return target_->getPixel(point); }
 
-    // The rectangle bounding every change since the last call; empty when
-    // nothing was drawn. The record starts again empty.
-    DeviceRect takeDamage();
+    // Rectangles that hold every change since the last call, they may
+    // overlap; none when nothing was drawn. The record starts
+    // again empty.
+    std::vector<DeviceRect> takeDamage();
     // Counts the whole device as changed (a new surface, say).
     void damageAll();
 
@@ -31,8 +34,13 @@ private:
     void note(const DeviceRect& changed, const DeviceRect& clip);
 
     std::shared_ptr<GdiBackend> target_;
-    DeviceRect damage_;
+    std::vector<DeviceRect> damage_;
 };
+
+// At most this many rectangles are kept apart; beyond it the two whose union
+// adds the least area become one. A window's frame, drawn as four thin sides,
+// keeps its few pixels that way instead of its whole area.
+inline constexpr std::size_t kMaxDamageRects = 32;
 
 // The smallest rectangle holding both; an empty one adds nothing.
 DeviceRect unionRect(const DeviceRect& a, const DeviceRect& b);

@@ -74,7 +74,7 @@ std::shared_ptr<GdiBackend> screenBackend()
     return current().drawing;
 }
 
-DeviceRect takeScreenDamage()
+std::vector<DeviceRect> takeScreenDamage()
 {
     return current().drawing->takeDamage();
 }

@@ -1,0 +1,363 @@
+// movie-analysis-desktop: the host application in a real desktop window. The
+// host's frame window fills an SDL window; each movie named on the command
+// line is analysed as the host's menu choice would, in its own analysis
+// window inside the frame; dropped files are analysed the same way. Mouse and
+// keyboard reach the platform as the real system's input; what the platform
+// draws on its screen is shown as it changes. Closing the real window closes
+// every analysis window through the plug-in, and then the frame.
+//
+// Testing aids, not part of the program's interface: MA_LIVE_COUNTS as for
+// the command line (app/live_counts.h); and when MA_DESKTOP_STATE names a
+// file, the program writes the platform's window tree into it each time it
+// has shown a change, for the display tests to follow.
+
+#include "app/desktop/sdl_display.h"
+#include "app/desktop/sdl_input.h"
+#include "app/desktop/window_tree.h"
+#include "app/live_counts.h"
+#include "host/application.h"
+#include "host/zelminfo.h"
+#include "platform/gdi/screen.h"
+#include "platform/user/hit_test.h"
+#include "platform/user/keyboard_input.h"
+#include "platform/user/mouse_input.h"
+#include "platform/user/screen_frame.h"
+#include "platform/user/window.h"
+#include "platform/user/window_input.h"
+
+#include <CLI/CLI.hpp>
+#include <SDL.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kProgram = "movie-analysis-desktop";
+constexpr const char* kVersion = "0.1";
+constexpr const char* kTitle = "Movie Analysis";
+constexpr int kExitDone = 0;
+constexpr int kExitFailure = 1;
+// Asks the frame to analyse the movies waiting in the desktop's list.
+constexpr UINT kOpenWaitingMovies = WM_USER + 1;
+
+struct Options {
+    std::vector<std::string> movies;
+    std::string size = "1024x768";
+    int width = 1024;
+    int height = 768;
+    int scale = 0;
+    std::string pluginDir;
+};
+
+void complain(const std::string& subject, const std::string& message)
+{
+    if (subject.empty())
+        std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    else
+        std::fprintf(stderr, "%s: %s: %s\n", kProgram, subject.c_str(), message.c_str());
+}
+
+std::string defaultPluginDir()
+{
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? std::string(".") : self.parent_path().string();
+}
+
+char localeDecimalSeparator()
+{
+    std::setlocale(LC_ALL, "");
+    const char* point = std::localeconv()->decimal_point;
+    char separator = point && point[0] && !point[1] ? point[0] : '.';
+    std::setlocale(LC_ALL, "C");
+    return separator;
+}
+
+using desktop::SdlDisplay;
+
+class Desktop {
+public:
+    Desktop(SdlDisplay& display, const host::Plugin& plugin)
+        : display_(display)
+        , plugin_(plugin)
+    {
+        if (const char* state = std::getenv("MA_DESKTOP_STATE"))
+            statePath_ = state;
+    }
+
+    // The frame's own procedure is the host's; the desktop sees its messages
+    // first to end the program when it closes and to open dropped movies.
+    void adoptFrame(HWND frame)
+    {
+        frame_ = frame;
+        self() = this;
+        frameProc_ = platform::setWindowProc(frame, &Desktop::frameProc);
+    }
+
+    void openMovie(const std::string& path)
+    {
+        HWND window = 0;
+        BYTE result = host::newPluginWindow(plugin_, path.c_str(), 0, &window);
+        if (result == 2)
+            complain(path, "not a movie the analysis can read");
+        else if (result != 0)
+            complain(path, "the analysis window could not be made");
+    }
+
+    // Waits for the person: shows what changed, then takes the desktop's events
+    // until one of them gives the platform something to do.
+    bool waitForInput()
+    {
+        for (;;) {
+            platform::paintAll();
+            display_.present();
+            display_.followCursor();
+            writeState();
+            std::size_t before = platform::pendingMessageCount();
+            SDL_Event event;
+            if (!SDL_WaitEvent(&event))
+                return false;
+            handle(event);
+            while (SDL_PollEvent(&event))
+                handle(event);
+            if (platform::pendingMessageCount() != before)
+                return true;
+        }
+    }
+
+    void run()
+    {
+        MSG message;
+        while (GetMessage(&message, 0, 0, 0)) {
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+        }
+    }
+
+    // Every analysis window goes through the plug-in, as the host's own
+    // closing does.
+    void closeAll()
+    {
+        for (HWND window : host::pluginWindows())
+            host::closePluginWindow(window);
+        pumpMessages();
+        if (IsWindow(frame_) && frameProc_)
+            platform::setWindowProc(frame_, frameProc_);
+        self() = nullptr;
+    }
+
+    static void pumpMessages()
+    {
+        MSG message;
+        while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT)
+                continue;
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+        }
+    }
+
+private:
+    static Desktop*& self()
+    {
+        static Desktop* desktop = nullptr;
+        return desktop;
+    }
+
+    static LRESULT frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        Desktop* desktop = self();
+        if (!desktop)
+            return DefWindowProc(window, message, wParam, lParam);
+        switch (message) {
+        case WM_CLOSE:
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCHITTEST: {
+            // The real window is moved and sized by the desktop; the frame's
+            // own caption and borders only show where it is.
+            LRESULT hit = CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
+            return hit == HTCLIENT || hit == HTSYSMENU || hit == HTMENU ? hit : HTNOWHERE;
+        }
+        case kOpenWaitingMovies:
+            while (!desktop->waiting_.empty()) {
+                std::string path = desktop->waiting_.front();
+                desktop->waiting_.pop_front();
+                desktop->openMovie(path);
+            }
+            return 0;
+        default:
+            return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
+        }
+    }
+
+    void handle(const SDL_Event& event)
+    {
+        if (desktop::feedInput(event, display_))
+            return;
+        switch (event.type) {
+        case SDL_QUIT:
+            PostMessage(frame_, WM_CLOSE, 0, 0);
+            break;
+        case SDL_DROPFILE:
+            if (event.drop.file) {
+                waiting_.emplace_back(event.drop.file);
+                SDL_free(event.drop.file);
+                PostMessage(frame_, kOpenWaitingMovies, 0, 0);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            handleWindowEvent(event.window);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void handleWindowEvent(const SDL_WindowEvent& event)
+    {
+        switch (event.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            int width = 0, height = 0;
+            display_.screenSizeFor(event.data1, event.data2, &width, &height);
+            platform::DeviceRect now = platform::screenBounds();
+            if (width == now.right && height == now.bottom)
+                break;
+            if (platform::createScreen(width, height)) {
+                SetWindowPos(frame_, 0, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                InvalidateRect(0, nullptr, TRUE);
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT_EXPOSED:
+            display_.showAllNext();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            PostMessage(frame_, WM_CLOSE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            platform::releaseAllKeys();
+            platform::cancelMouse();
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            if (GetActiveWindow() == 0 && IsWindow(frame_))
+                SetActiveWindow(frame_);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void writeState()
+    {
+        if (statePath_.empty())
+            return;
+        const desktop::PresentStats& stats = display_.stats();
+        platform::DeviceRect screen = platform::screenBounds();
+        std::string text = "screen " + std::to_string(screen.right) + "x" + std::to_string(screen.bottom) + " scale "
+            + std::to_string(display_.scale()) + " presents " + std::to_string(stats.presents) + " pixels "
+            + std::to_string(stats.pixels) + " cursor " + std::to_string(platform::cursorId(GetCursor())) + "\n"
+            + desktop::describeWindowTree();
+        if (text != lastState_ && desktop::replaceFile(statePath_, text))
+            lastState_ = text;
+    }
+
+    SdlDisplay& display_;
+    const host::Plugin& plugin_;
+    HWND frame_ = 0;
+    WNDPROC frameProc_ = nullptr;
+    std::deque<std::string> waiting_;
+    std::string statePath_;
+    std::string lastState_;
+};
+
+int run(const Options& options)
+{
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        complain("", std::string("cannot open the display: ") + SDL_GetError());
+        return kExitFailure;
+    }
+    int status = kExitDone;
+    {
+        SdlDisplay display;
+        std::string error;
+        if (!display.open(kTitle, options.width, options.height, options.scale, &error)) {
+            complain("", "cannot open a window: " + error);
+            SDL_Quit();
+            return kExitFailure;
+        }
+        HostGlobals()->decimalSeparator = localeDecimalSeparator();
+        platform::createScreen(options.width, options.height);
+        HWND frame = host::createFrameWindow(options.width, options.height);
+        std::string pluginPath = (fs::path(options.pluginDir) / "analysis.zlx").string();
+        std::optional<host::Plugin> plugin = host::loadPlugin(pluginPath, &error);
+        if (!frame || !plugin) {
+            complain(pluginPath, "cannot load the analysis plug-in: " + error);
+            status = kExitFailure;
+        } else {
+            Desktop desktop(display, *plugin);
+            desktop.adoptFrame(frame);
+            auto previous = platform::setInputSource([&desktop] { return desktop.waitForInput(); });
+            SDL_StartTextInput();
+            for (const std::string& movie : options.movies) {
+                desktop.openMovie(movie);
+                Desktop::pumpMessages();
+            }
+            desktop.run();
+            desktop.closeAll();
+            platform::setInputSource(previous);
+        }
+        if (plugin)
+            host::unloadPlugin(*plugin);
+        host::destroyFrameWindow();
+    }
+    SDL_Quit();
+    return status;
+}
+
+int commandLine(int argc, char** argv)
+{
+    Options options;
+    options.pluginDir = defaultPluginDir();
+    CLI::App app { "Show the analysis of AVI movies in a desktop window.", kProgram };
+    app.add_option("MOVIE", options.movies, "movies to analyse, each in its own window");
+    app.add_option("--size", options.size, "the screen inside the window, WxH (default 1024x768)")
+        ->check([](const std::string& value) {
+            int w = 0, h = 0;
+            char x = 0, rest = 0;
+            bool ok = std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X')
+                && w >= 200 && h >= 150 && w <= 8000 && h <= 8000;
+            return ok ? std::string() : std::string("must be WxH, from 200x150 to 8000x8000");
+        });
+    app.add_option("--scale", options.scale, "display pixels per screen pixel, 1 to 4 (default: from the display)")
+        ->check(CLI::Range(1, 4));
+    app.add_option("--plugin-dir", options.pluginDir, "load analysis.zlx from DIR (default: this program's folder)");
+    app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        return app.exit(e) == 0 ? kExitDone : kExitFailure;
+    }
+    char x = 0;
+    std::sscanf(options.size.c_str(), "%d%c%d", &options.width, &x, &options.height);
+    return run(options);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    noteLiveCounts("start");
+    int status = commandLine(argc, argv);
+    noteLiveCounts("end");
+    return status;
+}
