@@ -48,6 +48,9 @@ constexpr int kExitDone = 0;
 constexpr int kExitFailure = 1;
 // Asks the frame to analyse the movies waiting in the desktop's list.
 constexpr UINT kOpenWaitingMovies = WM_USER + 1;
+// How often the frame's closing waits for dialogs asked to close before it
+// ends the program regardless.
+constexpr int kMaxCloseRounds = 8;
 
 struct Options {
     std::vector<std::string> movies;
@@ -180,6 +183,13 @@ private:
             return DefWindowProc(window, message, wParam, lParam);
         switch (message) {
         case WM_CLOSE:
+            // A dialog that is up is closed first as its system menu's Close
+            // would, so that it gives back what it holds; the frame's closing
+            // comes again after it.
+            if (desktop->closeDialogs() && desktop->closeRounds_++ < kMaxCloseRounds) {
+                PostMessage(window, WM_CLOSE, 0, 0);
+                return 0;
+            }
             PostQuitMessage(0);
             return 0;
         case WM_NCHITTEST: {
@@ -198,6 +208,19 @@ private:
         default:
             return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
         }
+    }
+
+    // Asks every dialog on the screen to close; false when there is none.
+    bool closeDialogs()
+    {
+        std::vector<HWND> dialogs;
+        for (HWND top = GetWindow(GetDesktopWindow(), GW_CHILD); top; top = GetWindow(top, GW_HWNDNEXT)) {
+            if (top != frame_ && IsWindowVisible(top) && GetWindow(top, GW_OWNER) != 0)
+                dialogs.push_back(top);
+        }
+        for (HWND dialog : dialogs)
+            PostMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return !dialogs.empty();
     }
 
     void handle(const SDL_Event& event)
@@ -276,6 +299,7 @@ private:
     HWND frame_ = 0;
     WNDPROC frameProc_ = nullptr;
     std::deque<std::string> waiting_;
+    int closeRounds_ = 0;
     std::string statePath_;
     std::string lastState_;
 };

@@ -1,0 +1,167 @@
+// The desktop program under a real X server: what it shows against the
+// command line's screenshot, real clicks and drags through xdotool, and its
+// closing as a window manager closes a window. Each test has an Xvfb of its
+// own; without Xvfb, xdotool or ImageMagick the tests are skipped.
+
+#include "tests/support/cli_runner.h"
+#include "tests/support/x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using xsession::Desktop;
+using xsession::ScreenRect;
+using xsession::windowRect;
+
+// The command line draws its screen at this size.
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+const std::string kSample = std::string(MA_TEST_DATA_DIR) + "/sample.avi";
+const std::string kAnalysisWindow = "ZLAnalyze \"Analysis of sample.avi\"";
+const std::string kDataRateButton = "Button \"Data Rate...\"";
+const std::string kGraphDialog = "#32770 \"Data Rate Graph for sample.avi\"";
+const std::string kDoneButton = "Button \"&Done\"";
+
+class DesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string why = xsession::whyNoDisplay();
+        if (why.empty())
+            server_ = xsession::XServer::start(kScreenWidth + 40, kScreenHeight + 40, &why);
+        if (!server_)
+            GTEST_SKIP() << "no X display for the desktop tests: " << why;
+    }
+
+    Desktop& start(const std::vector<std::string>& movies)
+    {
+        std::vector<std::string> arguments { "--size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
+                                             "--scale", "1" };
+        arguments.insert(arguments.end(), movies.begin(), movies.end());
+        desktop_ = std::make_unique<Desktop>(*server_, scratch_.path(), arguments);
+        return *desktop_;
+    }
+
+    // Closes the real window and checks that the program ended well and gave
+    // back everything it made.
+    void closeAndCheck(Desktop& desktop)
+    {
+        ASSERT_TRUE(desktop.requestClose());
+        EXPECT_EQ(desktop.waitForExit(), 0) << desktop.errors();
+        EXPECT_FALSE(desktop.countsAtStart().empty());
+        EXPECT_EQ(desktop.countsAtEnd(), desktop.countsAtStart()) << desktop.errors();
+    }
+
+    cli::ScratchDir scratch_;
+    std::unique_ptr<xsession::XServer> server_;
+    std::unique_ptr<Desktop> desktop_;
+};
+
+TEST_F(DesktopTest, ShowsTheAnalysisWindowAsTheCommandLineScreenshotDoes)
+{
+    Desktop& desktop = start({ kSample });
+    ASSERT_TRUE(desktop.waitForText(kAnalysisWindow)) << desktop.errors();
+    ASSERT_NE(desktop.window(), 0u);
+    ASSERT_TRUE(desktop.screenshot(scratch_ / "desktop.png"));
+    cli::CliRun run = cli::runCli({ kSample, "--screenshot", scratch_ / "command-line.png" }, scratch_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(xsession::differingPixels(scratch_ / "desktop.png", scratch_ / "command-line.png"), 0);
+    closeAndCheck(desktop);
+}
+
+TEST_F(DesktopTest, DataRateOpensTheGraphDialogAndDoneClosesIt)
+{
+    Desktop& desktop = start({ kSample });
+    ASSERT_TRUE(desktop.waitForText(kDataRateButton));
+    auto button = windowRect(desktop.state(), kDataRateButton);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(desktop.click(button->centreX(), button->centreY()));
+    ASSERT_TRUE(desktop.waitForText(kGraphDialog)) << desktop.state();
+    // The dialog is modal: its owner takes no input while it is up.
+    EXPECT_NE(desktop.state().find("HostFrame \"Movie Analysis\" id=0 rect=0,0,1024,768 disabled"), std::string::npos)
+        << desktop.state();
+    auto done = windowRect(desktop.state(), kDoneButton);
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(desktop.click(done->centreX(), done->centreY()));
+    ASSERT_TRUE(desktop.waitForNoText(kGraphDialog)) << desktop.state();
+    EXPECT_NE(desktop.state().find(kAnalysisWindow), std::string::npos);
+    closeAndCheck(desktop);
+}
+
+TEST_F(DesktopTest, BorderDragsResizeTheAnalysisWindowAndItsLayoutFollows)
+{
+    Desktop& desktop = start({ kSample });
+    ASSERT_TRUE(desktop.waitForText(kAnalysisWindow));
+    auto before = windowRect(desktop.state(), kAnalysisWindow);
+    ASSERT_TRUE(before);
+    // The bottom right corner, 100 pixels right and 60 down.
+    ASSERT_TRUE(desktop.drag(before->right - 2, before->bottom - 2, before->right + 98, before->bottom + 58));
+    ASSERT_TRUE(desktop.waitFor([&](const std::string& state) {
+        auto now = windowRect(state, kAnalysisWindow);
+        return now && now->right == before->right + 100 && now->bottom == before->bottom + 60;
+    })) << desktop.state();
+    std::string state = desktop.state();
+    auto window = windowRect(state, kAnalysisWindow);
+    auto text = windowRect(state, "Edit \"Movie: sample.avi\"");
+    auto button = windowRect(state, kDataRateButton);
+    ASSERT_TRUE(window && text && button);
+    // The text control is one pixel wider than the client area (a thick frame
+    // of 4 on each side); the button begins on the row below it and reaches
+    // one pixel below the client area.
+    EXPECT_EQ(text->width(), window->width() - 8 + 1);
+    EXPECT_EQ(text->left, window->left + 4);
+    EXPECT_EQ(button->top, text->bottom);
+    EXPECT_EQ(button->left, text->left);
+    EXPECT_EQ(button->bottom, window->bottom - 4 + 1) << state;
+
+    // A caption drag moves it, its size kept.
+    auto moved = *window;
+    ASSERT_TRUE(desktop.drag(window->centreX(), window->top + 12, window->centreX() + 50, window->top + 42));
+    ASSERT_TRUE(desktop.waitFor([&](const std::string& s) {
+        auto now = windowRect(s, kAnalysisWindow);
+        return now && now->left == moved.left + 50 && now->top == moved.top + 30 && now->width() == moved.width();
+    })) << desktop.state();
+    closeAndCheck(desktop);
+}
+
+// Closing the real window ends the program through the plug-in whatever is
+// open, and nothing stays allocated.
+struct CloseCase {
+    const char* name;
+    bool movie;
+    bool graphDialog;
+};
+
+class DesktopCloseTest : public DesktopTest, public ::testing::WithParamInterface<CloseCase> { };
+
+TEST_P(DesktopCloseTest, ClosingTheRealWindowGivesEverythingBack)
+{
+    const CloseCase& c = GetParam();
+    Desktop& desktop = start(c.movie ? std::vector<std::string> { kSample } : std::vector<std::string> {});
+    ASSERT_TRUE(desktop.waitForText("HostFrame \"Movie Analysis\""));
+    if (c.movie)
+        ASSERT_TRUE(desktop.waitForText(kDataRateButton));
+    else
+        EXPECT_EQ(desktop.state().find("ZLAnalyze"), std::string::npos);
+    if (c.graphDialog) {
+        auto button = windowRect(desktop.state(), kDataRateButton);
+        ASSERT_TRUE(button);
+        ASSERT_TRUE(desktop.click(button->centreX(), button->centreY()));
+        ASSERT_TRUE(desktop.waitForText(kGraphDialog));
+    }
+    ASSERT_NE(desktop.window(), 0u);
+    closeAndCheck(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DesktopCloseTest,
+                         ::testing::Values(CloseCase { "EmptyFrame", false, false },
+                                           CloseCase { "AnalysisWindow", true, false },
+                                           CloseCase { "GraphDialogOpen", true, true }),
+                         [](const ::testing::TestParamInfo<CloseCase>& param) { return param.param.name; });
+
+} // namespace
