@@ -332,6 +332,7 @@ int run(const Options& options)
             desktop.adoptFrame(frame);
             auto previous = platform::setInputSource([&desktop] { return desktop.waitForInput(); });
             SDL_StartTextInput();
+            platform::setCharacterSource(platform::CharacterSource::TypedText);
             for (const std::string& movie : options.movies) {
                 desktop.openMovie(movie);
                 Desktop::pumpMessages();

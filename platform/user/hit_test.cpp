@@ -216,7 +216,9 @@ LRESULT defaultSetCursor(HWND window, WPARAM cursorWindow, LPARAM lParam)
     }
     if (hit == HTERROR)
         return FALSE;
-    if (LPCSTR arrows = sizingCursor(hit); arrows && (w->style & WS_THICKFRAME)) {
+    // The code is that of the window under the cursor, which may be a child
+    // of this one: only thick frames answer with sizing codes.
+    if (LPCSTR arrows = sizingCursor(hit)) {
         SetCursor(LoadCursor(0, arrows));
         return TRUE;
     }

@@ -31,7 +31,8 @@ inline constexpr LRESULT HTBORDER = 18;
 
 // The deepest visible window under the point (screen coordinates): a
 // top-level window in Z order, then its children in theirs. Disabled children
-// are passed over for their parent, as the real call does; 0 over the bare
+// are passed over, as the real call passes them, for a sibling below or the
+// parent; 0 over the bare
 // desktop.
 HWND WindowFromPoint(POINT point);
 // The child of `parent` (or `parent` itself) whose window rectangle holds the

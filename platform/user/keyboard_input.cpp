@@ -4,6 +4,7 @@
 #include "platform/user/window_internal.h"
 
 #include <array>
+#include <utility>
 
 using namespace platform::detail;
 
@@ -17,10 +18,12 @@ constexpr std::array<char16_t, 32> kHighCharacters = {
     0x0178,
 };
 
+using platform::CharacterSource;
+
 struct KeyboardState {
     std::array<bool, 256> down {};
     std::array<bool, 256> toggled {};
-    bool textGiven = false;
+    CharacterSource characters = CharacterSource::Keys;
 };
 
 KeyboardState& keyboard()
@@ -123,7 +126,6 @@ bool keyboardKey(WPARAM virtualKey, KeyAction action)
 bool keyboardText(std::string_view utf8)
 {
     KeyboardState& k = keyboard();
-    k.textGiven = true;
     // Alt and a letter is a mnemonic, which TranslateMessage makes from the key.
     if (k.down[VK_MENU & 0xFF])
         return false;
@@ -144,9 +146,14 @@ void releaseAllKeys()
     keyboard().down.fill(false);
 }
 
+CharacterSource setCharacterSource(CharacterSource source)
+{
+    return std::exchange(keyboard().characters, source);
+}
+
 bool detail::typedTextGivesCharacters()
 {
-    return keyboard().textGiven;
+    return keyboard().characters == CharacterSource::TypedText;
 }
 
 } // namespace platform

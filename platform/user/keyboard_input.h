@@ -4,9 +4,10 @@
 // held, or for F10, they are WM_SYSKEYDOWN and WM_SYSKEYUP. The keys' states
 // are kept for GetKeyState. Typed text, in UTF-8, becomes WM_CHAR messages in
 // the platform's 8-bit text (Windows-1252); characters it cannot hold are
-// dropped. Once a front end gives typed text, TranslateMessage leaves the
-// printable characters to it and makes WM_CHAR only for Enter, Esc, Tab and
-// Backspace (and WM_SYSCHAR for Alt and a key, the mnemonics).
+// dropped. A front end that gives typed text says so (CharacterSource); then
+// TranslateMessage leaves the printable characters to the text and makes
+// WM_CHAR only for Enter, Esc, Tab and Backspace (and WM_SYSCHAR for Alt and a
+// key, the mnemonics).
 #pragma once
 
 #include "platform/types.h"
@@ -34,6 +35,13 @@ enum class KeyAction { Press, Repeat, Release };
 bool keyboardKey(WPARAM virtualKey, KeyAction action);
 // False when nothing of it could be posted.
 bool keyboardText(std::string_view utf8);
+enum class CharacterSource {
+    Keys, // TranslateMessage makes every character from the keys (the default)
+    TypedText, // the front end's typed text brings the printable ones
+};
+// Returns the source set before.
+CharacterSource setCharacterSource(CharacterSource source);
+
 // Forgets which keys are down, as when the desktop's window loses the
 // keyboard.
 void releaseAllKeys();
