@@ -62,6 +62,9 @@ SdlDisplay::~SdlDisplay()
 bool SdlDisplay::open(const std::string& title, int width, int height, int scale, std::string* error)
 {
     scale_ = scale > 0 ? std::min(scale, kMaxScale) : displayScale();
+    // The window's surface is written by the X server's own means (shared
+    // memory); a GPU renderer behind it would copy the whole window each time.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width * scale_,
                                height * scale_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window_) {
