@@ -4,7 +4,8 @@
 // window inside the frame; dropped files are analysed the same way. Mouse and
 // keyboard reach the platform as the real system's input; what the platform
 // draws on its screen is shown as it changes. Closing the real window closes
-// every analysis window through the plug-in, and then the frame.
+// every analysis window through the plug-in, and then the frame. The frame's
+// shortcuts: Ctrl+O, Ctrl+S, Ctrl+P, Ctrl+W and Ctrl+Q.
 //
 // Testing aids, not part of the program's interface: MA_LIVE_COUNTS as for
 // the command line (app/live_counts.h); and when MA_DESKTOP_STATE names a
@@ -28,6 +29,7 @@
 #include <CLI/CLI.hpp>
 #include <SDL.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +53,9 @@ constexpr UINT kOpenWaitingMovies = WM_USER + 1;
 // How often the frame's closing waits for dialogs asked to close before it
 // ends the program regardless.
 constexpr int kMaxCloseRounds = 8;
+constexpr std::uint32_t kHostMessageCommand = 13;
+constexpr std::uint32_t kCommandSave = 541;
+constexpr std::uint32_t kCommandPrint = 546;
 
 struct Options {
     std::vector<std::string> movies;
@@ -141,6 +146,8 @@ public:
     {
         MSG message;
         while (GetMessage(&message, 0, 0, 0)) {
+            if (translateAccelerator(message))
+                continue;
             TranslateMessage(&message);
             DispatchMessage(&message);
         }
@@ -207,6 +214,58 @@ private:
             return 0;
         default:
             return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
+        }
+    }
+
+    // The analysis window the person works in: the one holding the focus, else
+    // the top one in the frame; 0 for none.
+    HWND activeAnalysisWindow() const
+    {
+        std::vector<HWND> windows = host::pluginWindows();
+        auto isAnalysis = [&](HWND w) { return std::find(windows.begin(), windows.end(), w) != windows.end(); };
+        for (HWND w = GetFocus(); w; w = GetParent(w)) {
+            if (isAnalysis(w))
+                return w;
+        }
+        for (HWND w = GetWindow(frame_, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            if (isAnalysis(w))
+                return w;
+        }
+        return 0;
+    }
+
+    // The frame's keyboard shortcuts, taken in the frame's own message loop
+    // only, as accelerators are: Ctrl+O analyses a movie chosen in the host's
+    // open dialog, Ctrl+S and Ctrl+P save and print the active analysis (host
+    // commands 541 and 546), Ctrl+W closes it, Ctrl+Q closes the frame.
+    bool translateAccelerator(const MSG& message)
+    {
+        if (message.message != WM_KEYDOWN || GetKeyState(static_cast<int>(VK_CONTROL)) >= 0
+            || (static_cast<DWORD>(message.lParam) & (1u << 30)))
+            return false;
+        HWND analysis = activeAnalysisWindow();
+        switch (message.wParam) {
+        case 'O': {
+            HWND window = 0;
+            host::newPluginWindow(plugin_, nullptr, 0, &window);
+            return true;
+        }
+        case 'S':
+        case 'P':
+            if (analysis) {
+                HostMessage command { kHostMessageCommand, message.wParam == 'S' ? kCommandSave : kCommandPrint };
+                plugin_.xmessage(analysis, &command);
+            }
+            return true;
+        case 'W':
+            if (analysis)
+                host::closePluginWindow(analysis);
+            return true;
+        case 'Q':
+            PostMessage(frame_, WM_CLOSE, 0, 0);
+            return true;
+        default:
+            return false;
         }
     }
 

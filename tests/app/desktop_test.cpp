@@ -129,6 +129,43 @@ TEST_F(DesktopTest, BorderDragsResizeTheAnalysisWindowAndItsLayoutFollows)
     closeAndCheck(desktop);
 }
 
+// The graph dialog's keys: Esc is its cancel command, Space presses the
+// focused "Done", Enter the default button.
+class DesktopDialogKeyTest : public DesktopTest, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(DesktopDialogKeyTest, AKeyEndsTheGraphDialog)
+{
+    Desktop& desktop = start({ kSample });
+    ASSERT_TRUE(desktop.waitForText(kDataRateButton));
+    auto button = windowRect(desktop.state(), kDataRateButton);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(desktop.click(button->centreX(), button->centreY()));
+    ASSERT_TRUE(desktop.waitForText(kGraphDialog));
+    ASSERT_TRUE(desktop.key(GetParam()));
+    ASSERT_TRUE(desktop.waitForNoText(kGraphDialog)) << desktop.state();
+    closeAndCheck(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DesktopDialogKeyTest, ::testing::Values("Escape", "space", "Return"));
+
+TEST_F(DesktopTest, CtrlWClosesTheActiveAnalysisWindowThroughThePlugin)
+{
+    Desktop& desktop = start({ kSample, kSample });
+    ASSERT_TRUE(desktop.waitFor([](const std::string& state) {
+        std::size_t first = state.find("ZLAnalyze");
+        return first != std::string::npos && state.find("ZLAnalyze", first + 1) != std::string::npos;
+    })) << desktop.state();
+    auto top = windowRect(desktop.state(), kAnalysisWindow);
+    ASSERT_TRUE(top);
+    ASSERT_TRUE(desktop.click(top->centreX(), top->top + 12));
+    ASSERT_TRUE(desktop.key("ctrl+w"));
+    ASSERT_TRUE(desktop.waitFor([](const std::string& state) {
+        std::size_t first = state.find("ZLAnalyze");
+        return first != std::string::npos && state.find("ZLAnalyze", first + 1) == std::string::npos;
+    })) << desktop.state();
+    closeAndCheck(desktop);
+}
+
 // Closing the real window ends the program through the plug-in whatever is
 // open, and nothing stays allocated.
 struct CloseCase {

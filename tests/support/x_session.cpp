@@ -268,6 +268,11 @@ bool Desktop::drag(int fromX, int fromY, int toX, int toY)
         == 0;
 }
 
+bool Desktop::key(const std::string& keys)
+{
+    return runTool({ "xdotool", "key", "--clearmodifiers", keys }, display_).status == 0;
+}
+
 bool Desktop::screenshot(const fs::path& png)
 {
     return runTool({ "import", "-window", std::to_string(window()), png.string() }, display_).status == 0;

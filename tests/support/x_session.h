@@ -83,6 +83,9 @@ public:
     // Input through xdotool, at points of the platform's screen.
     bool click(int x, int y);
     bool drag(int fromX, int fromY, int toX, int toY);
+    // Keys through xdotool (its names: "Escape", "space", "ctrl+w"), typed
+    // with the pointer inside the window, which has the keyboard then.
+    bool key(const std::string& keys);
     // Writes a picture of the program's window.
     bool screenshot(const fs::path& png);
     // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
