@@ -148,6 +148,38 @@ TEST_P(DesktopDialogKeyTest, AKeyEndsTheGraphDialog)
 
 INSTANTIATE_TEST_SUITE_P(Keys, DesktopDialogKeyTest, ::testing::Values("Escape", "space", "Return"));
 
+TEST_F(DesktopTest, AltKTogglesTheKeyframesAndTheGraphChanges)
+{
+    Desktop& desktop = start({ kSample });
+    ASSERT_TRUE(desktop.waitForText(kDataRateButton));
+    auto button = windowRect(desktop.state(), kDataRateButton);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(desktop.click(button->centreX(), button->centreY()));
+    ASSERT_TRUE(desktop.waitForText(kGraphDialog));
+    ASSERT_TRUE(desktop.screenshot(scratch_ / "without.png"));
+    // The picture changes once the key has gone through; it is looked at
+    // until it does.
+    auto changedFrom = [&](const char* before, const char* after) {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            if (!desktop.screenshot(scratch_ / after))
+                return false;
+            if (xsession::differingPixels(scratch_ / before, scratch_ / after) > 0)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(desktop.key("alt+k"));
+    EXPECT_TRUE(changedFrom("without.png", "with.png"));
+    ASSERT_TRUE(desktop.key("alt+k"));
+    EXPECT_TRUE(changedFrom("with.png", "without-again.png"));
+    ASSERT_TRUE(desktop.key("alt+k"));
+    EXPECT_TRUE(changedFrom("without-again.png", "with-again.png"));
+    // The first press also took the focus to the check box, so the pictures
+    // with the same focus are compared.
+    EXPECT_EQ(xsession::differingPixels(scratch_ / "with.png", scratch_ / "with-again.png"), 0);
+    closeAndCheck(desktop);
+}
+
 TEST_F(DesktopTest, CtrlWClosesTheActiveAnalysisWindowThroughThePlugin)
 {
     Desktop& desktop = start({ kSample, kSample });
