@@ -129,6 +129,18 @@ TEST_F(DesktopTest, BorderDragsResizeTheAnalysisWindowAndItsLayoutFollows)
     closeAndCheck(desktop);
 }
 
+TEST_F(DesktopTest, ResizingTheRealWindowResizesTheScreenAndTheFrame)
+{
+    Desktop& desktop = start({ kSample });
+    ASSERT_TRUE(desktop.waitForText(kAnalysisWindow));
+    ASSERT_TRUE(desktop.resize(700, 500));
+    ASSERT_TRUE(desktop.waitForText("screen 700x500 ")) << desktop.state();
+    ASSERT_TRUE(desktop.waitForText("HostFrame \"Movie Analysis\" id=0 rect=0,0,700,500")) << desktop.state();
+    // The analysis window keeps its place inside the frame.
+    EXPECT_NE(desktop.state().find(kAnalysisWindow + " id=1 rect=11,43,411,383"), std::string::npos) << desktop.state();
+    closeAndCheck(desktop);
+}
+
 // The graph dialog's keys: Esc is its cancel command, Space presses the
 // focused "Done", Enter the default button.
 class DesktopDialogKeyTest : public DesktopTest, public ::testing::WithParamInterface<const char*> { };

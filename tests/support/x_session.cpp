@@ -273,6 +273,15 @@ bool Desktop::key(const std::string& keys)
     return runTool({ "xdotool", "key", "--clearmodifiers", keys }, display_).status == 0;
 }
 
+bool Desktop::resize(int width, int height)
+{
+    return runTool({ "xdotool", "windowsize", "--sync", std::to_string(window()), std::to_string(width),
+                     std::to_string(height) },
+                   display_)
+               .status
+        == 0;
+}
+
 bool Desktop::screenshot(const fs::path& png)
 {
     return runTool({ "import", "-window", std::to_string(window()), png.string() }, display_).status == 0;

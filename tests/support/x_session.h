@@ -86,6 +86,8 @@ public:
     // Keys through xdotool (its names: "Escape", "space", "ctrl+w"), typed
     // with the pointer inside the window, which has the keyboard then.
     bool key(const std::string& keys);
+    // Resizes the program's window as a window manager would.
+    bool resize(int width, int height);
     // Writes a picture of the program's window.
     bool screenshot(const fs::path& png);
     // Asks the window to close as a window manager does (WM_DELETE_WINDOW).
