@@ -192,23 +192,38 @@ TEST_F(DesktopTest, AltKTogglesTheKeyframesAndTheGraphChanges)
     closeAndCheck(desktop);
 }
 
-TEST_F(DesktopTest, CtrlWClosesTheActiveAnalysisWindowThroughThePlugin)
+// Ctrl+W and a double click on the system-menu box close the analysis window
+// the person works in, through the plug-in; the other one stays.
+enum class CloseWay { CtrlW, SystemMenuBox };
+
+class DesktopCloseOneTest : public DesktopTest, public ::testing::WithParamInterface<CloseWay> { };
+
+TEST_P(DesktopCloseOneTest, TheActiveAnalysisWindowCloses)
 {
     Desktop& desktop = start({ kSample, kSample });
-    ASSERT_TRUE(desktop.waitFor([](const std::string& state) {
-        std::size_t first = state.find("ZLAnalyze");
-        return first != std::string::npos && state.find("ZLAnalyze", first + 1) != std::string::npos;
-    })) << desktop.state();
+    auto count = [](const std::string& state) {
+        int n = 0;
+        for (std::size_t at = state.find("ZLAnalyze"); at != std::string::npos; at = state.find("ZLAnalyze", at + 1))
+            ++n;
+        return n;
+    };
+    ASSERT_TRUE(desktop.waitFor([&](const std::string& state) { return count(state) == 2; })) << desktop.state();
     auto top = windowRect(desktop.state(), kAnalysisWindow);
     ASSERT_TRUE(top);
-    ASSERT_TRUE(desktop.click(top->centreX(), top->top + 12));
-    ASSERT_TRUE(desktop.key("ctrl+w"));
-    ASSERT_TRUE(desktop.waitFor([](const std::string& state) {
-        std::size_t first = state.find("ZLAnalyze");
-        return first != std::string::npos && state.find("ZLAnalyze", first + 1) == std::string::npos;
-    })) << desktop.state();
+    if (GetParam() == CloseWay::CtrlW) {
+        ASSERT_TRUE(desktop.click(top->centreX(), top->top + 12));
+        ASSERT_TRUE(desktop.key("ctrl+w"));
+    } else {
+        ASSERT_TRUE(desktop.doubleClick(top->left + 12, top->top + 12));
+    }
+    ASSERT_TRUE(desktop.waitFor([&](const std::string& state) { return count(state) == 1; })) << desktop.state();
     closeAndCheck(desktop);
 }
+
+INSTANTIATE_TEST_SUITE_P(Ways, DesktopCloseOneTest, ::testing::Values(CloseWay::CtrlW, CloseWay::SystemMenuBox),
+                         [](const ::testing::TestParamInfo<CloseWay>& way) {
+                             return way.param == CloseWay::CtrlW ? std::string("CtrlW") : std::string("SystemMenuBox");
+                         });
 
 // Closing the real window ends the program through the plug-in whatever is
 // open, and nothing stays allocated.

@@ -255,6 +255,16 @@ bool Desktop::click(int x, int y)
         == 0;
 }
 
+bool Desktop::doubleClick(int x, int y)
+{
+    std::string id = std::to_string(window());
+    return runTool({ "xdotool", "mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(y), "click",
+                     "--repeat", "2", "--delay", "60", "1" },
+                   display_)
+               .status
+        == 0;
+}
+
 bool Desktop::drag(int fromX, int fromY, int toX, int toY)
 {
     std::string id = std::to_string(window());

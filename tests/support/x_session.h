@@ -82,6 +82,7 @@ public:
     unsigned long window();
     // Input through xdotool, at points of the platform's screen.
     bool click(int x, int y);
+    bool doubleClick(int x, int y);
     bool drag(int fromX, int fromY, int toX, int toY);
     // Keys through xdotool (its names: "Escape", "space", "ctrl+w"), typed
     // with the pointer inside the window, which has the keyboard then.
