@@ -21,10 +21,9 @@ namespace {
 constexpr UINT kDoubleClickTime = 500;
 constexpr int kDoubleClickDistance = 4;
 constexpr int kWheelLines = 3;
-constexpr int kScrollArrow = 16;
 
 // What the system does with a drag that began on a window's frame.
-enum class Tracking { None, Move, Size, Box };
+enum class Tracking { None, Move, Size, Box, Thumb };
 
 struct LastPress {
     HWND window = 0;
@@ -44,6 +43,7 @@ struct MouseState {
     LRESULT trackedHit = HTNOWHERE;
     POINT grab {};
     RECT startRect {}; // the tracked window in its parent's client coordinates
+    int thumbGrab = 0; // where along the thumb it was taken
     LastPress lastPress;
 };
 
@@ -228,12 +228,18 @@ POINT clampToParent(HWND window, POINT point)
     return point16(std::clamp<int>(point.x, area.left, area.right - 1), std::clamp<int>(point.y, area.top, area.bottom - 1));
 }
 
+void trackThumb(POINT point, WPARAM code);
+
 void track(POINT point)
 {
     MouseState& m = mouse();
     HWND window = m.tracked;
     if (!findWindow(window)) {
         m.tracking = Tracking::None;
+        return;
+    }
+    if (m.tracking == Tracking::Thumb) {
+        trackThumb(point, SB_THUMBTRACK);
         return;
     }
     point = clampToParent(window, point);
@@ -295,31 +301,66 @@ void frameDoubleClick(HWND window, LRESULT hit, POINT point)
         PostMessage(window, WM_SYSCOMMAND, (style & WS_MAXIMIZE) ? SC_RESTORE : SC_MAXIMIZE, where);
 }
 
+// Along a window's scroll bar, in its client coordinates.
+int alongBar(HWND window, LRESULT hit, POINT point)
+{
+    POINT p = toClient(window, point);
+    return hit == HTVSCROLL ? p.y : p.x;
+}
+
+platform::ScrollBar barOf(LRESULT hit)
+{
+    return hit == HTVSCROLL ? platform::ScrollBar::Vertical : platform::ScrollBar::Horizontal;
+}
+
+UINT scrollMessage(LRESULT hit)
+{
+    return hit == HTVSCROLL ? WM_VSCROLL : WM_HSCROLL;
+}
+
 // A press on a scroll bar the window draws itself: the arrows scroll a line,
-// the track beside the thumb a page.
+// the track beside the thumb a page, and the thumb is dragged.
 void scrollBarPress(HWND window, LRESULT hit, POINT point)
 {
-    bool vertical = hit == HTVSCROLL;
-    RECT client {};
-    GetClientRect(window, &client);
-    POINT p = toClient(window, point);
-    int along = vertical ? p.y : p.x;
-    int length = vertical ? client.bottom : client.right;
-    int arrow = std::min(kScrollArrow, length / 2);
+    int along = alongBar(window, hit, point);
+    platform::ScrollBarParts parts = platform::scrollBarParts(window, barOf(hit));
+    bool thumb = parts.thumbEnd > parts.thumbStart;
     WPARAM code = SB_LINEDOWN;
-    if (along < arrow) {
+    if (along < parts.trackStart) {
         code = SB_LINEUP;
-    } else if (along < length - arrow) {
-        platform::ScrollBarState s = platform::scrollBarState(window, vertical ? platform::ScrollBar::Vertical
-                                                                               : platform::ScrollBar::Horizontal);
-        long long range = static_cast<long long>(s.maximum) - s.minimum;
-        int track = length - 2 * arrow;
-        long long position = std::clamp<long long>(s.position, s.minimum, s.maximum) - s.minimum;
-        int thumbCentre = arrow + (range > 0 ? static_cast<int>(track * position / (range + std::max(s.page, 1))) : 0);
-        code = along < thumbCentre ? SB_PAGEUP : SB_PAGEDOWN;
+    } else if (along >= parts.trackEnd) {
+        code = SB_LINEDOWN;
+    } else if (thumb && along >= parts.thumbStart && along < parts.thumbEnd) {
+        MouseState& m = mouse();
+        m.tracking = Tracking::Thumb;
+        m.tracked = window;
+        m.trackedHit = hit;
+        m.thumbGrab = along - parts.thumbStart;
+        return;
+    } else if (!thumb) {
+        return;
+    } else {
+        code = along < parts.thumbStart ? SB_PAGEUP : SB_PAGEDOWN;
     }
-    PostMessage(window, vertical ? WM_VSCROLL : WM_HSCROLL, code, 0);
-    PostMessage(window, vertical ? WM_VSCROLL : WM_HSCROLL, SB_ENDSCROLL, 0);
+    PostMessage(window, scrollMessage(hit), code, 0);
+    PostMessage(window, scrollMessage(hit), SB_ENDSCROLL, 0);
+}
+
+// The position a dragged thumb stands for; the window scrolls as it moves
+// (SB_THUMBTRACK) and settles where it is let go (SB_THUMBPOSITION).
+void trackThumb(POINT point, WPARAM code)
+{
+    MouseState& m = mouse();
+    HWND window = m.tracked;
+    platform::ScrollBarParts parts = platform::scrollBarParts(window, barOf(m.trackedHit));
+    platform::ScrollBarState s = platform::scrollBarState(window, barOf(m.trackedHit));
+    int thumb = parts.thumbEnd - parts.thumbStart;
+    int room = parts.trackEnd - parts.trackStart - thumb;
+    if (thumb <= 0 || room <= 0 || s.maximum <= s.minimum)
+        return;
+    int start = std::clamp(alongBar(window, m.trackedHit, point) - m.thumbGrab - parts.trackStart, 0, room);
+    long long position = s.minimum + (static_cast<long long>(s.maximum) - s.minimum) * start / room;
+    PostMessage(window, scrollMessage(m.trackedHit), code, MAKELONG(static_cast<WORD>(position), 0));
 }
 
 void pressLeft(POINT point)
@@ -369,6 +410,10 @@ void releaseLeft(POINT point)
     if (m.tracking != Tracking::None) {
         if (m.tracking == Tracking::Box)
             finishBox(point);
+        if (m.tracking == Tracking::Thumb && findWindow(m.tracked)) {
+            trackThumb(point, SB_THUMBPOSITION);
+            PostMessage(m.tracked, scrollMessage(m.trackedHit), SB_ENDSCROLL, 0);
+        }
         m.tracking = Tracking::None;
         m.tracked = 0;
         return;

@@ -7,8 +7,10 @@
 // The window a button went down in captures the mouse until the button comes
 // up. On the frame, the system acts itself: a caption drag moves the window, a
 // border drag sizes it live (its WM_SIZE runs at every step), the minimise and
-// maximise boxes and a caption's double click post WM_SYSCOMMAND, and a
-// double click on the system-menu box closes the window. A click activates the
+// maximise boxes and a caption's double click post WM_SYSCOMMAND, a double
+// click on the system-menu box closes the window, and on a scroll bar that the
+// window draws itself the arrows scroll a line, the track a page and the thumb
+// scrolls live as it is dragged (WM_VSCROLL, WM_HSCROLL). A click activates the
 // window's top-level window and brings a child window with a caption to the
 // top of its siblings.
 #pragma once

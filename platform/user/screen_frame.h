@@ -35,6 +35,16 @@ struct ScrollBarState {
 };
 void setScrollBarState(HWND window, ScrollBar bar, const ScrollBarState& state);
 ScrollBarState scrollBarState(HWND window, ScrollBar bar);
+// Where a scroll bar's parts lie along it, in the window's client
+// coordinates (y for the vertical bar, x for the horizontal one): the track
+// between the arrows, and the thumb, which is empty when the bar shows none.
+struct ScrollBarParts {
+    int trackStart = 0;
+    int trackEnd = 0;
+    int thumbStart = 0;
+    int thumbEnd = 0;
+};
+ScrollBarParts scrollBarParts(HWND window, ScrollBar bar);
 // Draws the window's scroll bar now.
 void paintScrollBar(HWND window, ScrollBar bar);
 

@@ -51,6 +51,7 @@ protected:
     // back everything it made.
     void closeAndCheck(Desktop& desktop)
     {
+        ASSERT_NE(desktop.window(), 0u);
         ASSERT_TRUE(desktop.requestClose());
         EXPECT_EQ(desktop.waitForExit(), 0) << desktop.errors();
         EXPECT_FALSE(desktop.countsAtStart().empty());

@@ -1,6 +1,7 @@
 #include "platform/user/mouse_input.h"
 
 #include "platform/user/hit_test.h"
+#include "platform/user/screen_frame.h"
 #include "tests/platform/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -217,6 +218,49 @@ TEST_F(MouseInputTest, TheWheelScrollsTheNearestWindowWithAScrollBar)
     platform::mouseWheel(-1, at(50, 50));
     pump();
     EXPECT_EQ(codes, (std::vector<WPARAM> { SB_LINEDOWN, SB_LINEDOWN, SB_LINEDOWN, SB_ENDSCROLL }));
+}
+
+TEST_F(MouseInputTest, AScrollBarScrollsByLineByPageAndByDraggingItsThumb)
+{
+    // A 200 x 200 client area with its bar at the right, 16 wide; the range
+    // 0 to 100 with 10 in view.
+    HWND window = makeWindow(WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 216, 200, parent, 1);
+    platform::setScrollBarState(window, platform::ScrollBar::Vertical, { 0, 100, 0, 10 });
+    platform::ScrollBarParts parts = platform::scrollBarParts(window, platform::ScrollBar::Vertical);
+    ASSERT_EQ(parts.trackStart, 16);
+    ASSERT_EQ(parts.trackEnd, 184);
+    ASSERT_EQ(parts.thumbStart, 16) << "the thumb at the top for position 0";
+    ASSERT_GT(parts.thumbEnd, parts.thumbStart);
+    struct Scroll {
+        WPARAM code;
+        int position;
+        bool operator==(const Scroll&) const = default;
+    };
+    std::vector<Scroll> scrolls;
+    testOverride() = [&](HWND w, UINT message, WPARAM wParam, LPARAM lParam, LRESULT*) {
+        if (w == window && message == WM_VSCROLL)
+            scrolls.push_back({ wParam, LOWORD(static_cast<DWORD>(lParam)) });
+        return false;
+    };
+    int x = 208;
+    click(x, 5); // the top arrow
+    click(x, 195); // the bottom arrow
+    click(x, 150); // the track below the thumb
+    pump();
+    EXPECT_EQ(scrolls, (std::vector<Scroll> { { SB_LINEUP, 0 }, { SB_ENDSCROLL, 0 }, { SB_LINEDOWN, 0 },
+                           { SB_ENDSCROLL, 0 }, { SB_PAGEDOWN, 0 }, { SB_ENDSCROLL, 0 } }));
+    scrolls.clear();
+    // The thumb, taken at its top and dragged to the end of the track and
+    // beyond: the last position is the range's end.
+    int room = parts.trackEnd - parts.trackStart - (parts.thumbEnd - parts.thumbStart);
+    press(x, parts.thumbStart);
+    platform::mouseMoved(at(x, parts.thumbStart + room / 2));
+    platform::mouseMoved(at(x, parts.thumbStart + room + 40));
+    release(x, parts.thumbStart + room + 40);
+    pump();
+    int middle = 100 * (room / 2) / room; // truncated, as the bar's own arithmetic
+    EXPECT_EQ(scrolls, (std::vector<Scroll> { { SB_THUMBTRACK, middle }, { SB_THUMBTRACK, 100 }, { SB_THUMBPOSITION, 100 },
+                           { SB_ENDSCROLL, 0 } }));
 }
 
 TEST_F(MouseInputTest, ADisabledWindowTakesNothingAndBeeps)
