@@ -142,6 +142,45 @@ TEST_F(DesktopTest, ResizingTheRealWindowResizesTheScreenAndTheFrame)
     closeAndCheck(desktop);
 }
 
+// A report longer than its text control: the scroll bar's arrow, its thumb and
+// the wheel each show another part of it, and the way back shows the first.
+TEST_F(DesktopTest, TheReportScrollsWithItsScrollBarAndTheWheel)
+{
+    Desktop& desktop = start({ kSample });
+    ASSERT_TRUE(desktop.waitForText(kAnalysisWindow));
+    auto window = windowRect(desktop.state(), kAnalysisWindow);
+    ASSERT_TRUE(window);
+    // 200 pixels shorter, from the bottom border.
+    ASSERT_TRUE(desktop.drag(window->centreX(), window->bottom - 2, window->centreX(), window->bottom - 202));
+    ASSERT_TRUE(desktop.waitFor([&](const std::string& state) {
+        auto now = windowRect(state, kAnalysisWindow);
+        return now && now->bottom == window->bottom - 200;
+    })) << desktop.state();
+    auto text = windowRect(desktop.state(), "Edit \"Movie: sample.avi\"");
+    ASSERT_TRUE(text);
+    // The picture once it has changed from `before` and stays as it is.
+    auto settled = [&](const std::string& before, const std::string& after) {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            if (!desktop.screenshot(scratch_ / after) || !desktop.screenshot(scratch_ / "again.png"))
+                return false;
+            if (xsession::differingPixels(scratch_ / before, scratch_ / after) > 0
+                && xsession::differingPixels(scratch_ / after, scratch_ / "again.png") == 0)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(desktop.screenshot(scratch_ / "top.png"));
+    int barX = text->right - 9;
+    ASSERT_TRUE(desktop.click(barX, text->bottom - 8)); // the down arrow
+    EXPECT_TRUE(settled("top.png", "line.png"));
+    ASSERT_TRUE(desktop.drag(barX, text->top + 20, barX, text->bottom - 20)); // the thumb, to the end
+    EXPECT_TRUE(settled("line.png", "end.png"));
+    ASSERT_TRUE(desktop.wheel(text->centreX(), text->centreY(), 10)); // up, far enough for the top
+    EXPECT_TRUE(settled("end.png", "back.png"));
+    EXPECT_EQ(xsession::differingPixels(scratch_ / "top.png", scratch_ / "back.png"), 0);
+    closeAndCheck(desktop);
+}
+
 // The graph dialog's keys: Esc is its cancel command, Space presses the
 // focused "Done", Enter the default button.
 class DesktopDialogKeyTest : public DesktopTest, public ::testing::WithParamInterface<const char*> { };

@@ -265,6 +265,19 @@ bool Desktop::doubleClick(int x, int y)
         == 0;
 }
 
+bool Desktop::wheel(int x, int y, int notches)
+{
+    std::string id = std::to_string(window());
+    // X reports the wheel as buttons 4 (away) and 5 (towards).
+    std::string button = notches > 0 ? "4" : "5";
+    std::string count = std::to_string(notches > 0 ? notches : -notches);
+    return runTool({ "xdotool", "mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(y), "click",
+                     "--repeat", count, "--delay", "10", button },
+                   display_)
+               .status
+        == 0;
+}
+
 bool Desktop::drag(int fromX, int fromY, int toX, int toY)
 {
     std::string id = std::to_string(window());

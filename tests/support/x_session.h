@@ -83,6 +83,8 @@ public:
     // Input through xdotool, at points of the platform's screen.
     bool click(int x, int y);
     bool doubleClick(int x, int y);
+    // Wheel notches at a point, positive away from the user.
+    bool wheel(int x, int y, int notches);
     bool drag(int fromX, int fromY, int toX, int toY);
     // Keys through xdotool (its names: "Escape", "space", "ctrl+w"), typed
     // with the pointer inside the window, which has the keyboard then.
