@@ -15,6 +15,7 @@
 #include "app/desktop/sdl_display.h"
 #include "app/desktop/sdl_input.h"
 #include "app/desktop/window_tree.h"
+#include "app/desktop/x11_errors.h"
 #include "app/live_counts.h"
 #include "host/application.h"
 #include "host/zelminfo.h"
@@ -284,6 +285,8 @@ private:
 
     void handle(const SDL_Event& event)
     {
+        if (event.type == SDL_MOUSEMOTION)
+            pointer_ = display_.toScreen(event.motion.x, event.motion.y);
         if (desktop::feedInput(event, display_))
             return;
         switch (event.type) {
@@ -347,7 +350,8 @@ private:
         platform::DeviceRect screen = platform::screenBounds();
         std::string text = "screen " + std::to_string(screen.right) + "x" + std::to_string(screen.bottom) + " scale "
             + std::to_string(display_.scale()) + " presents " + std::to_string(stats.presents) + " pixels "
-            + std::to_string(stats.pixels) + " cursor " + std::to_string(platform::cursorId(GetCursor())) + "\n"
+            + std::to_string(stats.pixels) + " cursor " + std::to_string(platform::cursorId(GetCursor())) + " pointer "
+            + std::to_string(pointer_.x) + "," + std::to_string(pointer_.y) + "\n"
             + desktop::describeWindowTree();
         if (text != lastState_ && desktop::replaceFile(statePath_, text))
             lastState_ = text;
@@ -359,12 +363,14 @@ private:
     WNDPROC frameProc_ = nullptr;
     std::deque<std::string> waiting_;
     int closeRounds_ = 0;
+    POINT pointer_ { -1, -1 }; // where the pointer was last seen, for the state file
     std::string statePath_;
     std::string lastState_;
 };
 
 int run(const Options& options)
 {
+    desktop::tolerateWakeupRace();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         complain("", std::string("cannot open the display: ") + SDL_GetError());
         return kExitFailure;

@@ -288,7 +288,7 @@ TEST_P(DesktopCloseTest, ClosingTheRealWindowGivesEverythingBack)
         auto button = windowRect(desktop.state(), kDataRateButton);
         ASSERT_TRUE(button);
         ASSERT_TRUE(desktop.click(button->centreX(), button->centreY()));
-        ASSERT_TRUE(desktop.waitForText(kGraphDialog));
+        ASSERT_TRUE(desktop.waitForText(kGraphDialog)) << desktop.errors();
     }
     ASSERT_NE(desktop.window(), 0u);
     closeAndCheck(desktop);

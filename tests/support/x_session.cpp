@@ -245,37 +245,36 @@ unsigned long Desktop::window()
     return window_;
 }
 
-bool Desktop::click(int x, int y)
+bool Desktop::pointAt(int x, int y)
 {
     std::string id = std::to_string(window());
-    return runTool({ "xdotool", "mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(y), "click",
-                     "1" },
-                   display_)
-               .status
-        == 0;
+    if (runTool({ "xdotool", "mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(y) }, display_).status
+        != 0)
+        return false;
+    // A press is sent only once the program has seen the pointer arrive: a
+    // button that comes with the pointer's first entry can be lost on a busy
+    // machine.
+    std::string seen = " pointer " + std::to_string(x) + "," + std::to_string(y) + "\n";
+    return waitFor([&](const std::string& state) { return state.find(seen) != std::string::npos; });
+}
+
+bool Desktop::click(int x, int y)
+{
+    return pointAt(x, y) && runTool({ "xdotool", "click", "1" }, display_).status == 0;
 }
 
 bool Desktop::doubleClick(int x, int y)
 {
-    std::string id = std::to_string(window());
-    return runTool({ "xdotool", "mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(y), "click",
-                     "--repeat", "2", "--delay", "60", "1" },
-                   display_)
-               .status
-        == 0;
+    return pointAt(x, y) && runTool({ "xdotool", "click", "--repeat", "2", "--delay", "60", "1" }, display_).status == 0;
 }
 
 bool Desktop::wheel(int x, int y, int notches)
 {
-    std::string id = std::to_string(window());
     // X reports the wheel as buttons 4 (away) and 5 (towards).
     std::string button = notches > 0 ? "4" : "5";
     std::string count = std::to_string(notches > 0 ? notches : -notches);
-    return runTool({ "xdotool", "mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(y), "click",
-                     "--repeat", count, "--delay", "10", button },
-                   display_)
-               .status
-        == 0;
+    return pointAt(x, y)
+        && runTool({ "xdotool", "click", "--repeat", count, "--delay", "10", button }, display_).status == 0;
 }
 
 bool Desktop::drag(int fromX, int fromY, int toX, int toY)
@@ -283,9 +282,10 @@ bool Desktop::drag(int fromX, int fromY, int toX, int toY)
     std::string id = std::to_string(window());
     int midX = (fromX + toX) / 2;
     int midY = (fromY + toY) / 2;
-    return runTool({ "xdotool", "mousemove", "--sync", "--window", id, std::to_string(fromX), std::to_string(fromY),
-                     "mousedown", "1", "mousemove", "--sync", "--window", id, std::to_string(midX), std::to_string(midY),
-                     "mousemove", "--sync", "--window", id, std::to_string(toX), std::to_string(toY), "mouseup", "1" },
+    return pointAt(fromX, fromY)
+        && runTool({ "xdotool", "mousedown", "1", "mousemove", "--sync", "--window", id, std::to_string(midX),
+                     std::to_string(midY), "mousemove", "--sync", "--window", id, std::to_string(toX),
+                     std::to_string(toY), "mouseup", "1" },
                    display_)
                .status
         == 0;

@@ -80,7 +80,9 @@ public:
 
     // The X window that shows the frame; 0 until it is mapped.
     unsigned long window();
-    // Input through xdotool, at points of the platform's screen.
+    // Input through xdotool, at points of the platform's screen. pointAt
+    // moves the pointer and waits until the program has seen it there.
+    bool pointAt(int x, int y);
     bool click(int x, int y);
     bool doubleClick(int x, int y);
     // Wheel notches at a point, positive away from the user.
