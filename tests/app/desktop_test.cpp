@@ -33,15 +33,15 @@ protected:
     {
         std::string why = xsession::whyNoDisplay();
         if (why.empty())
-            server_ = xsession::XServer::start(kScreenWidth + 40, kScreenHeight + 40, &why);
+            server_ = xsession::XServer::start(2 * kScreenWidth + 40, 2 * kScreenHeight + 40, &why);
         if (!server_)
             GTEST_SKIP() << "no X display for the desktop tests: " << why;
     }
 
-    Desktop& start(const std::vector<std::string>& movies)
+    Desktop& start(const std::vector<std::string>& movies, int scale = 1)
     {
         std::vector<std::string> arguments { "--size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
-                                             "--scale", "1" };
+                                             "--scale", std::to_string(scale) };
         arguments.insert(arguments.end(), movies.begin(), movies.end());
         desktop_ = std::make_unique<Desktop>(*server_, scratch_.path(), arguments);
         return *desktop_;
@@ -72,6 +72,27 @@ TEST_F(DesktopTest, ShowsTheAnalysisWindowAsTheCommandLineScreenshotDoes)
     cli::CliRun run = cli::runCli({ kSample, "--screenshot", scratch_ / "command-line.png" }, scratch_);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(xsession::differingPixels(scratch_ / "desktop.png", scratch_ / "command-line.png"), 0);
+    closeAndCheck(desktop);
+}
+
+TEST_F(DesktopTest, AScaledWindowShowsEachScreenPixelAsASquare)
+{
+    Desktop& desktop = start({ kSample }, 2);
+    ASSERT_TRUE(desktop.waitForText(kAnalysisWindow)) << desktop.errors();
+    ASSERT_TRUE(desktop.screenshot(scratch_ / "scaled.png"));
+    // Every other pixel of every other row is the screen at its own size.
+    ASSERT_EQ(xsession::runTool({ "convert", scratch_ / "scaled.png", "-sample", "50%", scratch_ / "desktop.png" },
+                                server_->display())
+                  .status,
+              0);
+    cli::CliRun run = cli::runCli({ kSample, "--screenshot", scratch_ / "command-line.png" }, scratch_);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(xsession::differingPixels(scratch_ / "desktop.png", scratch_ / "command-line.png"), 0);
+    // A click lands on the screen's point it is shown on.
+    auto button = windowRect(desktop.state(), kDataRateButton);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(desktop.click(button->centreX(), button->centreY()));
+    ASSERT_TRUE(desktop.waitForText(kGraphDialog)) << desktop.state();
     closeAndCheck(desktop);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -198,6 +199,10 @@ Desktop::Desktop(const XServer& server, const fs::path& scratch, const std::vect
     , countsPath_(scratch / "desktop-counts.txt")
     , errorPath_(scratch / "desktop-errors.txt")
 {
+    for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+        if (arguments[i] == "--scale")
+            scale_ = std::max(1, std::atoi(arguments[i + 1].c_str()));
+    }
     std::vector<std::string> argv { (fs::path(MA_BIN_DIR) / "movie-analysis-desktop").string() };
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> extra { "MA_DESKTOP_STATE=" + statePath_.string(), "MA_LIVE_COUNTS=" + countsPath_.string(),
@@ -248,7 +253,9 @@ unsigned long Desktop::window()
 bool Desktop::pointAt(int x, int y)
 {
     std::string id = std::to_string(window());
-    if (runTool({ "xdotool", "mousemove", "--sync", "--window", id, std::to_string(x), std::to_string(y) }, display_).status
+    if (runTool({ "xdotool", "mousemove", "--sync", "--window", id, std::to_string(x * scale_), std::to_string(y * scale_) },
+                display_)
+            .status
         != 0)
         return false;
     // A press is sent only once the program has seen the pointer arrive: a
@@ -283,9 +290,9 @@ bool Desktop::drag(int fromX, int fromY, int toX, int toY)
     int midX = (fromX + toX) / 2;
     int midY = (fromY + toY) / 2;
     return pointAt(fromX, fromY)
-        && runTool({ "xdotool", "mousedown", "1", "mousemove", "--sync", "--window", id, std::to_string(midX),
-                     std::to_string(midY), "mousemove", "--sync", "--window", id, std::to_string(toX),
-                     std::to_string(toY), "mouseup", "1" },
+        && runTool({ "xdotool", "mousedown", "1", "mousemove", "--sync", "--window", id, std::to_string(midX * scale_),
+                     std::to_string(midY * scale_), "mousemove", "--sync", "--window", id, std::to_string(toX * scale_),
+                     std::to_string(toY * scale_), "mouseup", "1" },
                    display_)
                .status
         == 0;

@@ -80,8 +80,9 @@ public:
 
     // The X window that shows the frame; 0 until it is mapped.
     unsigned long window();
-    // Input through xdotool, at points of the platform's screen. pointAt
-    // moves the pointer and waits until the program has seen it there.
+    // Input through xdotool, at points of the platform's screen (the window
+    // shows each as --scale x --scale pixels). pointAt moves the pointer and
+    // waits until the program has seen it there.
     bool pointAt(int x, int y);
     bool click(int x, int y);
     bool doubleClick(int x, int y);
@@ -112,6 +113,7 @@ private:
     fs::path errorPath_;
     pid_t pid_ = -1;
     unsigned long window_ = 0;
+    int scale_ = 1;
 };
 
 // Counts pixels that differ between two PNG files of the same size; -1 when
