@@ -20,6 +20,7 @@
 #include "host/application.h"
 #include "host/zelminfo.h"
 #include "platform/gdi/screen.h"
+#include "platform/user/app_activation.h"
 #include "platform/user/hit_test.h"
 #include "platform/user/keyboard_input.h"
 #include "platform/user/mouse_input.h"
@@ -332,10 +333,10 @@ private:
         case SDL_WINDOWEVENT_FOCUS_LOST:
             platform::releaseAllKeys();
             platform::cancelMouse();
+            platform::setAppActivation(platform::AppActivation::Deactivated);
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
-            if (GetActiveWindow() == 0 && IsWindow(frame_))
-                SetActiveWindow(frame_);
+            platform::setAppActivation(platform::AppActivation::Activated);
             break;
         default:
             break;
