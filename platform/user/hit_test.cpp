@@ -1,16 +1,16 @@
 #include "platform/user/hit_test.h"
 
 #include "platform/user/class_internal.h"
+#include "platform/user/screen_frame.h"
 #include "platform/user/window_internal.h"
 
 using namespace platform::detail;
 
 namespace {
 
-// The same measures as the frame painting's (screen_frame.cpp).
-constexpr int kCaptionRows = 18;
-constexpr int kBoxWidth = 18;
-constexpr int kScrollWidth = 16;
+using platform::kCaptionRows;
+constexpr int kBoxWidth = platform::kCaptionBoxWidth;
+constexpr int kScrollWidth = platform::kScrollBarWidth;
 // How far from a corner the sizing border turns into the corner's: the
 // caption's height, as the real system measured it.
 constexpr int kCornerReach = 20;

@@ -13,9 +13,9 @@ using platform::makeRect;
 
 namespace {
 
-constexpr int kCaptionRows = 18; // between the frame's top and the line under the caption
-constexpr int kBoxWidth = 18; // system-menu, minimise and maximise boxes
-constexpr int kScrollWidth = 16; // inside the scroll bar's lines
+using platform::kCaptionRows;
+constexpr int kBoxWidth = platform::kCaptionBoxWidth;
+constexpr int kScrollWidth = platform::kScrollBarWidth;
 constexpr int kMinThumb = 8;
 
 std::map<std::pair<HWND, int>, platform::ScrollBarState>& scrollStates()

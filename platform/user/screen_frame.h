@@ -15,6 +15,14 @@
 
 namespace platform {
 
+// The frame's measures, which hit-testing shares with the painting: the rows
+// of a caption between the frame's top and the line under it, the width of
+// its system-menu, minimise and maximise boxes, and a scroll bar's width
+// inside its lines.
+inline constexpr int kCaptionRows = 18;
+inline constexpr int kCaptionBoxWidth = 18;
+inline constexpr int kScrollBarWidth = 16;
+
 // Frame: one black line for a thin border; black lines outside and inside the
 // border colour for a thick or a dialog frame. Caption: the active caption
 // colour with its title in white, centred, in the bold face of the host's
