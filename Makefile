@@ -1,5 +1,5 @@
 # The two commands of the README, and the builds behind them.
-#   make          build everything into build/
+#   make          build everything into build/ (the desktop program too)
 #   make demo     build, then analyse the bundled sample movie
 #   make test     build, then run every test
 #   make test-sanitize   the tests again, built with ASan and UBSan
@@ -13,7 +13,8 @@ JOBS ?= $(shell nproc)
 
 # Debian packages the build and the tests need.
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-	libcairo2-dev libfreetype-dev libavcodec-dev libavformat-dev libavutil-dev libcli11-dev nlohmann-json3-dev fonts-dejavu-core poppler-utils ffmpeg
+	libcairo2-dev libfreetype-dev libavcodec-dev libavformat-dev libavutil-dev libcli11-dev nlohmann-json3-dev fonts-dejavu-core poppler-utils ffmpeg \
+	libsdl2-dev libx11-dev xvfb xdotool imagemagick
 
 # What the fuzz targets need besides.
 FUZZ_PACKAGES := clang libclang-rt-14-dev

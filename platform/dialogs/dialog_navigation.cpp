@@ -3,6 +3,7 @@
 #include "platform/controls/button.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/dialog_internal.h"
+#include "platform/dialogs/dialog_mnemonics.h"
 #include "platform/user/window.h"
 
 #include <vector>
@@ -136,7 +137,8 @@ BOOL IsDialogMessage(HWND dialog, MSG* message)
         return FALSE;
     if (message->message == WM_KEYDOWN && handleKeyDown(dialog, *message))
         return TRUE;
-    // FIXME: mnemonics (Alt and a letter of a control's text) are not looked for.
+    if (platform::detail::pressMnemonic(dialog, *message))
+        return TRUE;
     TranslateMessage(message);
     DispatchMessage(message);
     return TRUE;

@@ -1,6 +1,7 @@
 #include "platform/gdi/screen.h"
 
 #include "platform/gdi/cairo_backend.h"
+#include "platform/gdi/damage_backend.h"
 #include "platform/gdi/surface.h"
 
 namespace platform {
@@ -13,12 +14,31 @@ unsigned& generation()
     return count;
 }
 
+// The surface with its pixels, and the backend that device contexts of the
+// display draw through, which notes what they change.
+struct Screen {
+    std::shared_ptr<CairoBackend> pixels;
+    std::shared_ptr<DamageBackend> drawing;
+};
+
+Screen makeScreen(std::shared_ptr<CairoBackend> pixels)
+{
+    auto drawing = std::make_shared<DamageBackend>(pixels);
+    drawing->damageAll();
+    return { std::move(pixels), std::move(drawing) };
+}
+
+Screen& current()
+{
+    static Screen instance;
+    if (!instance.pixels)
+        instance = makeScreen(std::make_shared<CairoBackend>(kDefaultScreenWidth, kDefaultScreenHeight));
+    return instance;
+}
+
 std::shared_ptr<CairoBackend>& screen()
 {
-    static std::shared_ptr<CairoBackend> current;
-    if (!current)
-        current = std::make_shared<CairoBackend>(kDefaultScreenWidth, kDefaultScreenHeight);
-    return current;
+    return current().pixels;
 }
 
 // The display's stand-in when nobody looks: the same bounds, and no drawing.
@@ -60,7 +80,7 @@ bool createScreen(int width, int height)
     auto replacement = std::make_shared<CairoBackend>(width, height);
     if (replacement->bounds().empty())
         return false;
-    screen() = std::move(replacement);
+    current() = makeScreen(std::move(replacement));
     ++generation();
     return true;
 }
@@ -84,7 +104,12 @@ std::shared_ptr<GdiBackend> screenBackend()
 {
     if (watch() == ScreenWatch::Unwatched)
         return std::make_shared<UnwatchedScreen>(screen()->bounds());
-    return screen();
+    return current().drawing;
+}
+
+std::vector<DeviceRect> takeScreenDamage()
+{
+    return current().drawing->takeDamage();
 }
 
 COLORREF screenPixel(int x, int y)

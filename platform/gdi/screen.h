@@ -8,6 +8,7 @@
 #include <cairo.h>
 
 #include <memory>
+#include <vector>
 
 namespace platform {
 
@@ -27,6 +28,10 @@ unsigned screenGeneration();
 cairo_surface_t* screenSurface();
 // What device contexts of the display draw through.
 std::shared_ptr<GdiBackend> screenBackend();
+// What of the screen was drawn on since the last call, as rectangles (which
+// may overlap); none when nothing was. A new screen counts as drawn all over.
+// A front end that shows the screen copies only these parts.
+std::vector<DeviceRect> takeScreenDamage();
 // CLR_INVALID outside the screen.
 COLORREF screenPixel(int x, int y);
 // For front ends and for looking at a failed test. False, with errno saying

@@ -2,6 +2,7 @@
 
 #include "platform/kernel/fault_log.h"
 #include "platform/kernel/handle_table.h"
+#include "platform/user/keyboard_input.h"
 #include "platform/user/window_internal.h"
 
 #include <cctype>
@@ -288,6 +289,11 @@ BOOL TranslateMessage(const MSG* message)
         return FALSE;
     WPARAM key = message->wParam;
     WPARAM character = 0;
+    bool control = key == VK_RETURN || key == VK_ESCAPE || key == VK_BACK || key == VK_TAB;
+    // The front end's typed text brings printable characters with the
+    // keyboard's own layout and shift state.
+    if (message->message == WM_KEYDOWN && !control && platform::detail::typedTextGivesCharacters())
+        return FALSE;
     if (key == VK_RETURN || key == VK_ESCAPE || key == VK_BACK || key == VK_TAB || key == VK_SPACE)
         character = key;
     else if ((key >= '0' && key <= '9'))

@@ -12,9 +12,9 @@ using platform::makeRect;
 
 namespace {
 
-constexpr int kCaptionRows = 18; // between the frame's top and the line under the caption
-constexpr int kBoxWidth = 18; // system-menu, minimise and maximise boxes
-constexpr int kScrollWidth = 16; // inside the scroll bar's lines
+using platform::kCaptionRows;
+constexpr int kBoxWidth = platform::kCaptionBoxWidth;
+constexpr int kScrollWidth = platform::kScrollBarWidth;
 constexpr int kMinThumb = 8;
 
 HBRUSH sys(int index)
@@ -158,6 +158,29 @@ RECT placed(const BarPlace& p, int alongFrom, int alongTo, int acrossFrom, int a
                       : makeRect(alongFrom, p.side + acrossFrom, alongTo, p.side + acrossTo);
 }
 
+// Where the arrows end and the thumb lies along a bar, in window coordinates.
+platform::ScrollBarParts barParts(const BarPlace& p, const platform::ScrollBarState& s)
+{
+    platform::ScrollBarParts parts;
+    int length = p.end - p.start;
+    int arrow = std::min(kScrollWidth, length / 2);
+    parts.trackStart = p.start + arrow;
+    parts.trackEnd = p.end - arrow;
+    int trackLength = parts.trackEnd - parts.trackStart;
+    if (length <= 0 || s.maximum <= s.minimum || trackLength < kMinThumb)
+        return parts;
+    long long range = static_cast<long long>(s.maximum) - s.minimum;
+    int thumb = kScrollWidth;
+    if (s.page > 0)
+        thumb = static_cast<int>(std::max<long long>(kMinThumb, trackLength * static_cast<long long>(s.page) / (range + s.page)));
+    thumb = std::min(thumb, trackLength);
+    long long position = std::clamp<long long>(s.position, s.minimum, s.maximum) - s.minimum;
+    int offset = static_cast<int>((trackLength - thumb) * position / range);
+    parts.thumbStart = parts.trackStart + offset;
+    parts.thumbEnd = parts.thumbStart + thumb;
+    return parts;
+}
+
 void paintBar(HDC dc, HWND window, const BarPlace& p, platform::ScrollBar which)
 {
     int length = p.end - p.start;
@@ -180,19 +203,10 @@ void paintBar(HDC dc, HWND window, const BarPlace& p, platform::ScrollBar which)
         triangle(dc, p.start + arrow / 2, p.side + mid, Pointing::Left);
         triangle(dc, p.end - arrow / 2, p.side + mid, Pointing::Right);
     }
-    platform::ScrollBarState s = platform::scrollBarState(window, which);
-    int trackStart = p.start + arrow;
-    int trackLength = p.end - arrow - trackStart;
-    if (s.maximum <= s.minimum || trackLength < kMinThumb)
+    platform::ScrollBarParts parts = barParts(p, platform::scrollBarState(window, which));
+    if (parts.thumbEnd <= parts.thumbStart)
         return;
-    long long range = static_cast<long long>(s.maximum) - s.minimum;
-    int thumb = kScrollWidth;
-    if (s.page > 0)
-        thumb = static_cast<int>(std::max<long long>(kMinThumb, trackLength * static_cast<long long>(s.page) / (range + s.page)));
-    thumb = std::min(thumb, trackLength);
-    long long position = std::clamp<long long>(s.position, s.minimum, s.maximum) - s.minimum;
-    int offset = static_cast<int>((trackLength - thumb) * position / range);
-    RECT thumbBox = placed(p, trackStart + offset - 1, trackStart + offset + thumb + 1, 0, kScrollWidth + 1);
+    RECT thumbBox = placed(p, parts.thumbStart - 1, parts.thumbEnd + 1, 0, kScrollWidth + 1);
     box(dc, thumbBox);
 }
 
@@ -260,6 +274,24 @@ ScrollBarState scrollBarState(HWND window, ScrollBar bar)
 {
     Window* w = findWindow(window);
     return w ? w->scrollBars[static_cast<int>(bar)] : ScrollBarState {};
+}
+
+ScrollBarParts scrollBarParts(HWND window, ScrollBar bar)
+{
+    Window* w = findWindow(window);
+    BarPlace p;
+    if (!w || !barPlace(*w, bar, &p))
+        return {};
+    ScrollBarParts parts = barParts(p, scrollBarState(window, bar));
+    // From the window's coordinates to its client area's.
+    int origin = bar == ScrollBar::Vertical ? w->client.top - w->rect.top : w->client.left - w->rect.left;
+    parts.trackStart -= origin;
+    parts.trackEnd -= origin;
+    if (parts.thumbEnd > parts.thumbStart) {
+        parts.thumbStart -= origin;
+        parts.thumbEnd -= origin;
+    }
+    return parts;
 }
 
 void paintScrollBar(HWND window, ScrollBar bar)

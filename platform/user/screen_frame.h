@@ -15,6 +15,14 @@
 
 namespace platform {
 
+// The frame's measures, which hit-testing shares with the painting: the rows
+// of a caption between the frame's top and the line under it, the width of
+// its system-menu, minimise and maximise boxes, and a scroll bar's width
+// inside its lines.
+inline constexpr int kCaptionRows = 18;
+inline constexpr int kCaptionBoxWidth = 18;
+inline constexpr int kScrollBarWidth = 16;
+
 // Frame: one black line for a thin border; black lines outside and inside the
 // border colour for a thick or a dialog frame. Caption: the active caption
 // colour with its title in white, centred, in the bold face of the host's
@@ -35,6 +43,16 @@ struct ScrollBarState {
 };
 void setScrollBarState(HWND window, ScrollBar bar, const ScrollBarState& state);
 ScrollBarState scrollBarState(HWND window, ScrollBar bar);
+// Where a scroll bar's parts lie along it, in the window's client
+// coordinates (y for the vertical bar, x for the horizontal one): the track
+// between the arrows, and the thumb, which is empty when the bar shows none.
+struct ScrollBarParts {
+    int trackStart = 0;
+    int trackEnd = 0;
+    int thumbStart = 0;
+    int thumbEnd = 0;
+};
+ScrollBarParts scrollBarParts(HWND window, ScrollBar bar);
 // Draws the window's scroll bar now.
 void paintScrollBar(HWND window, ScrollBar bar);
 

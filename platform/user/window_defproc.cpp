@@ -2,6 +2,7 @@
 
 #include "platform/user/class_internal.h"
 #include "platform/gdi/gdi.h"
+#include "platform/user/hit_test.h"
 #include "platform/user/screen_frame.h"
 #include "platform/user/window_internal.h"
 
@@ -197,6 +198,10 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return onWindowPosChanged(window, lParam);
     case WM_MOUSEACTIVATE:
         return onMouseActivate(*w, wParam, lParam);
+    case WM_NCHITTEST:
+        return platform::defaultHitTest(window, MAKEPOINT(lParam));
+    case WM_SETCURSOR:
+        return platform::defaultSetCursor(window, wParam, lParam);
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE && !(w->style & WS_MINIMIZE))
             SetFocus(window);

@@ -1,0 +1,339 @@
+#include "app/desktop/frame_session.h"
+
+#include "app/desktop/sdl_input.h"
+#include "app/desktop/window_tree.h"
+#include "host/zelminfo.h"
+#include "platform/gdi/screen.h"
+#include "platform/user/app_activation.h"
+#include "platform/user/hit_test.h"
+#include "platform/user/keyboard_input.h"
+#include "platform/user/mouse_input.h"
+#include "platform/user/screen_frame.h"
+#include "platform/user/window.h"
+#include "platform/user/window_input.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+void complain(const std::string& subject, const std::string& message)
+{
+    if (subject.empty())
+        std::fprintf(stderr, "movie-analysis-desktop: %s\n", message.c_str());
+    else
+        std::fprintf(stderr, "movie-analysis-desktop: %s: %s\n", subject.c_str(), message.c_str());
+}
+
+namespace {
+
+// Asks the frame to analyse the movies waiting in the desktop's list.
+constexpr UINT kOpenWaitingMovies = WM_USER + 1;
+// How often the frame's closing waits for dialogs asked to close before it
+// ends the program regardless.
+constexpr int kMaxCloseRounds = 8;
+constexpr std::uint32_t kHostMessageCommand = 13;
+constexpr std::uint32_t kCommandSave = 541;
+constexpr std::uint32_t kCommandPrint = 546;
+
+class Desktop {
+public:
+    Desktop(SdlDisplay& display, const host::Plugin& plugin)
+        : display_(display)
+        , plugin_(plugin)
+    {
+        if (const char* state = std::getenv("MA_DESKTOP_STATE"))
+            statePath_ = state;
+    }
+
+    // The frame's own procedure is the host's; the desktop sees its messages
+    // first to end the program when it closes and to open dropped movies.
+    void adoptFrame(HWND frame)
+    {
+        frame_ = frame;
+        self() = this;
+        frameProc_ = platform::setWindowProc(frame, &Desktop::frameProc);
+    }
+
+    void openMovie(const std::string& path)
+    {
+        HWND window = 0;
+        BYTE result = host::newPluginWindow(plugin_, path.c_str(), 0, &window);
+        if (result == 2)
+            complain(path, "not a movie the analysis can read");
+        else if (result != 0)
+            complain(path, "the analysis window could not be made");
+    }
+
+    // Waits for the person: shows what changed, then takes the desktop's events
+    // until one of them gives the platform something to do.
+    bool waitForInput()
+    {
+        for (;;) {
+            platform::paintAll();
+            display_.present();
+            display_.followCursor();
+            writeState();
+            std::size_t before = platform::pendingMessageCount();
+            SDL_Event event;
+            if (!SDL_WaitEvent(&event))
+                return false;
+            handle(event);
+            while (SDL_PollEvent(&event))
+                handle(event);
+            if (platform::pendingMessageCount() != before)
+                return true;
+        }
+    }
+
+    void run()
+    {
+        MSG message;
+        while (GetMessage(&message, 0, 0, 0)) {
+            if (translateAccelerator(message))
+                continue;
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+        }
+    }
+
+    // Every analysis window goes through the plug-in, as the host's own
+    // closing does.
+    void closeAll()
+    {
+        for (HWND window : host::pluginWindows())
+            host::closePluginWindow(window);
+        pumpMessages();
+        if (IsWindow(frame_) && frameProc_)
+            platform::setWindowProc(frame_, frameProc_);
+        self() = nullptr;
+    }
+
+    static void pumpMessages()
+    {
+        MSG message;
+        while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT)
+                continue;
+            TranslateMessage(&message);
+            DispatchMessage(&message);
+        }
+    }
+
+private:
+    static Desktop*& self()
+    {
+        static Desktop* desktop = nullptr;
+        return desktop;
+    }
+
+    static LRESULT frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        Desktop* desktop = self();
+        if (!desktop)
+            return DefWindowProc(window, message, wParam, lParam);
+        switch (message) {
+        case WM_CLOSE:
+            // A dialog that is up is closed first as its system menu's Close
+            // would, so that it gives back what it holds; the frame's closing
+            // comes again after it.
+            if (desktop->closeDialogs() && desktop->closeRounds_++ < kMaxCloseRounds) {
+                PostMessage(window, WM_CLOSE, 0, 0);
+                return 0;
+            }
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCHITTEST: {
+            // The real window is moved and sized by the desktop; the frame's
+            // own caption and borders only show where it is.
+            LRESULT hit = CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
+            return hit == HTCLIENT || hit == HTSYSMENU || hit == HTMENU ? hit : HTNOWHERE;
+        }
+        case kOpenWaitingMovies:
+            while (!desktop->waiting_.empty()) {
+                std::string path = desktop->waiting_.front();
+                desktop->waiting_.pop_front();
+                desktop->openMovie(path);
+            }
+            return 0;
+        default:
+            return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
+        }
+    }
+
+    // The analysis window the person works in: the one holding the focus, else
+    // the top one in the frame; 0 for none.
+    HWND activeAnalysisWindow() const
+    {
+        std::vector<HWND> windows = host::pluginWindows();
+        auto isAnalysis = [&](HWND w) { return std::find(windows.begin(), windows.end(), w) != windows.end(); };
+        for (HWND w = GetFocus(); w; w = GetParent(w)) {
+            if (isAnalysis(w))
+                return w;
+        }
+        for (HWND w = GetWindow(frame_, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
+            if (isAnalysis(w))
+                return w;
+        }
+        return 0;
+    }
+
+    // The frame's keyboard shortcuts, taken in the frame's own message loop
+    // only, as accelerators are: Ctrl+O analyses a movie chosen in the host's
+    // open dialog, Ctrl+S and Ctrl+P save and print the active analysis (host
+    // commands 541 and 546), Ctrl+W closes it, Ctrl+Q closes the frame.
+    bool translateAccelerator(const MSG& message)
+    {
+        if (message.message != WM_KEYDOWN || GetKeyState(static_cast<int>(VK_CONTROL)) >= 0
+            || (static_cast<DWORD>(message.lParam) & (1u << 30)))
+            return false;
+        HWND analysis = activeAnalysisWindow();
+        switch (message.wParam) {
+        case 'O': {
+            HWND window = 0;
+            host::newPluginWindow(plugin_, nullptr, 0, &window);
+            return true;
+        }
+        case 'S':
+        case 'P':
+            if (analysis) {
+                HostMessage command { kHostMessageCommand, message.wParam == 'S' ? kCommandSave : kCommandPrint };
+                plugin_.xmessage(analysis, &command);
+            }
+            return true;
+        case 'W':
+            if (analysis)
+                host::closePluginWindow(analysis);
+            return true;
+        case 'Q':
+            PostMessage(frame_, WM_CLOSE, 0, 0);
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    // Asks every dialog on the screen to close; false when there is none.
+    bool closeDialogs()
+    {
+        std::vector<HWND> dialogs;
+        for (HWND top = GetWindow(GetDesktopWindow(), GW_CHILD); top; top = GetWindow(top, GW_HWNDNEXT)) {
+            if (top != frame_ && IsWindowVisible(top) && GetWindow(top, GW_OWNER) != 0)
+                dialogs.push_back(top);
+        }
+        for (HWND dialog : dialogs)
+            PostMessage(dialog, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return !dialogs.empty();
+    }
+
+    void handle(const SDL_Event& event)
+    {
+        if (event.type == SDL_MOUSEMOTION)
+            pointer_ = display_.toScreen(event.motion.x, event.motion.y);
+        if (desktop::feedInput(event, display_))
+            return;
+        switch (event.type) {
+        case SDL_QUIT:
+            PostMessage(frame_, WM_CLOSE, 0, 0);
+            break;
+        case SDL_DROPFILE:
+            if (event.drop.file) {
+                waiting_.emplace_back(event.drop.file);
+                SDL_free(event.drop.file);
+                PostMessage(frame_, kOpenWaitingMovies, 0, 0);
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            handleWindowEvent(event.window);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void handleWindowEvent(const SDL_WindowEvent& event)
+    {
+        switch (event.event) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            int width = 0, height = 0;
+            display_.screenSizeFor(event.data1, event.data2, &width, &height);
+            platform::DeviceRect now = platform::screenBounds();
+            if (width == now.right && height == now.bottom)
+                break;
+            if (platform::createScreen(width, height)) {
+                SetWindowPos(frame_, 0, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+                InvalidateRect(0, nullptr, TRUE);
+            }
+            break;
+        }
+        case SDL_WINDOWEVENT_EXPOSED:
+            display_.showAllNext();
+            break;
+        case SDL_WINDOWEVENT_CLOSE:
+            PostMessage(frame_, WM_CLOSE, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            platform::releaseAllKeys();
+            platform::cancelMouse();
+            platform::setAppActivation(platform::AppActivation::Deactivated);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            platform::setAppActivation(platform::AppActivation::Activated);
+            break;
+        default:
+            break;
+        }
+    }
+
+    void writeState()
+    {
+        if (statePath_.empty())
+            return;
+        const desktop::PresentStats& stats = display_.stats();
+        platform::DeviceRect screen = platform::screenBounds();
+        std::string text = "screen " + std::to_string(screen.right) + "x" + std::to_string(screen.bottom) + " scale "
+            + std::to_string(display_.scale()) + " presents " + std::to_string(stats.presents) + " pixels "
+            + std::to_string(stats.pixels) + " cursor " + std::to_string(platform::cursorId(GetCursor())) + " pointer "
+            + std::to_string(pointer_.x) + "," + std::to_string(pointer_.y) + "\n"
+            + desktop::describeWindowTree();
+        if (text != lastState_ && desktop::replaceFile(statePath_, text))
+            lastState_ = text;
+    }
+
+    SdlDisplay& display_;
+    const host::Plugin& plugin_;
+    HWND frame_ = 0;
+    WNDPROC frameProc_ = nullptr;
+    std::deque<std::string> waiting_;
+    int closeRounds_ = 0;
+    POINT pointer_ { -1, -1 }; // where the pointer was last seen, for the state file
+    std::string statePath_;
+    std::string lastState_;
+};
+
+} // namespace
+
+void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const std::vector<std::string>& movies)
+{
+    Desktop desktop(display, plugin);
+    desktop.adoptFrame(frame);
+    auto previous = platform::setInputSource([&desktop] { return desktop.waitForInput(); });
+    SDL_StartTextInput();
+    platform::setCharacterSource(platform::CharacterSource::TypedText);
+    for (const std::string& movie : movies) {
+        desktop.openMovie(movie);
+        Desktop::pumpMessages();
+    }
+    desktop.run();
+    desktop.closeAll();
+    platform::setInputSource(previous);
+}
+
+} // namespace desktop
