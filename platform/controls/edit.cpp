@@ -430,14 +430,20 @@ std::size_t indexAt(HWND window, const EditState& state, POINT point)
     std::size_t start = starts[line];
     std::size_t length = isMultiline(window) ? lineLength(state.text, start) : state.text.size();
     int x = point.x - kMarginLeft;
-    int before = 0;
-    for (std::size_t k = 0; k < length; ++k) {
-        int after = measure.width(state.text, start, k + 1);
-        if (x < (before + after) / 2)
-            return start + k;
-        before = after;
+    // The first character whose middle is right of x, by halving: a line may
+    // be as long as the whole text, and measuring grows with it.
+    std::size_t low = 0;
+    std::size_t high = length;
+    while (low < high) {
+        std::size_t middle = low + (high - low) / 2;
+        int left = measure.width(state.text, start, middle);
+        int right = measure.width(state.text, start, middle + 1);
+        if (x < (left + right) / 2)
+            high = middle;
+        else
+            low = middle + 1;
     }
-    return start + length;
+    return start + low;
 }
 
 // Where the caret stands for a place in the text, in client coordinates.
@@ -614,7 +620,8 @@ LRESULT onKeyDown(HWND window, EditState& state, WPARAM key)
     // The caret at the same x on the line `rows` away.
     auto rowsAway = [&](int rows) {
         POINT p = caretPoint(window, state, caretAt);
-        return indexAt(window, state, POINT { p.x, platform::coord(p.y + rows * measure.height()) });
+        int y = std::clamp(p.y + rows * measure.height(), -0x7000, 0x7000);
+        return indexAt(window, state, POINT { p.x, platform::coord(y) });
     };
     switch (key) {
     case VK_LEFT:

@@ -221,6 +221,17 @@ TEST_F(EditInputTest, TheMouseSelects)
     }
 }
 
+TEST_F(EditInputTest, AClickOnALineAsLongAsTheWholeText)
+{
+    std::string line(platform::kMaxEditText, 'x');
+    HWND edit = makeEdit(line.c_str());
+    SendMessage(edit, WM_LBUTTONDOWN, MK_LBUTTON, inside(pointOf(edit, 20)));
+    SendMessage(edit, WM_LBUTTONUP, 0, inside(pointOf(edit, 20)));
+    EXPECT_EQ(selection(edit), std::make_pair(20, 20));
+    press({ VK_END, kShift });
+    EXPECT_EQ(selection(edit), std::make_pair(20, static_cast<int>(platform::kMaxEditText)));
+}
+
 TEST_F(EditInputTest, CopyingPutsTheSelectionOnTheClipboard)
 {
     struct Case {
