@@ -1,6 +1,6 @@
 // The controls used live in the desktop program under a real X server: the
-// report's text copied to the desktop's clipboard, Tab between the graph
-// dialog's controls, and a push button released off itself.
+// report's text copied to the desktop's clipboard, Tab and a mnemonic in the
+// graph dialog, and a push button released off itself.
 
 #include "tests/support/cli_runner.h"
 #include "tests/support/x_session.h"
@@ -114,7 +114,7 @@ TEST_F(DesktopControlsTest, TheReportScrolledAndCopiedIsOnTheDesktopsClipboard)
     closeAndCheck();
 }
 
-TEST_F(DesktopControlsTest, TabAndShiftTabMoveTheFocusBetweenTheGraphDialogsControls)
+TEST_F(DesktopControlsTest, TabShiftTabAndAMnemonicInTheGraphDialog)
 {
     auto button = windowRect(desktop_->state(), kDataRateButton);
     ASSERT_TRUE(button);
@@ -127,7 +127,8 @@ TEST_F(DesktopControlsTest, TabAndShiftTabMoveTheFocusBetweenTheGraphDialogsCont
     EXPECT_TRUE(desktop_->waitFor([&](const std::string& s) { return hasFocus(s, print); })) << desktop_->state();
     ASSERT_TRUE(desktop_->key("shift+Tab"));
     EXPECT_TRUE(desktop_->waitFor([&](const std::string& s) { return hasFocus(s, done); })) << desktop_->state();
-    ASSERT_TRUE(desktop_->key("Escape"));
+    // Alt and the underlined letter press "&Done".
+    ASSERT_TRUE(desktop_->key("alt+d"));
     ASSERT_TRUE(desktop_->waitForNoText(kGraphDialog)) << desktop_->state();
     closeAndCheck();
 }
