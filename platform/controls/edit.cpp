@@ -522,6 +522,31 @@ int byteKind(char byte)
     return (byte == ' ' || byte == '\t') ? 1 : 2;
 }
 
+// Ctrl+Right: past the rest of the word and the blanks after it, to the next
+// word's start; a line break is a step of its own.
+std::size_t nextWordStart(const std::string& text, std::size_t index)
+{
+    if (index >= text.size() || byteKind(text[index]) == 0)
+        return nextIndex(text, index);
+    while (index < text.size() && byteKind(text[index]) == 2)
+        ++index;
+    while (index < text.size() && byteKind(text[index]) == 1)
+        ++index;
+    return index;
+}
+
+// Ctrl+Left: back over blanks, then to the start of the word before them.
+std::size_t previousWordStart(const std::string& text, std::size_t index)
+{
+    if (index == 0 || byteKind(text[index - 1]) == 0)
+        return previousIndex(text, index);
+    while (index > 0 && byteKind(text[index - 1]) == 1)
+        --index;
+    while (index > 0 && byteKind(text[index - 1]) == 2)
+        --index;
+    return index;
+}
+
 void selectWord(HWND window, EditState& state, std::size_t index)
 {
     const std::string& text = state.text;
@@ -625,10 +650,16 @@ LRESULT onKeyDown(HWND window, EditState& state, WPARAM key)
     };
     switch (key) {
     case VK_LEFT:
-        moveCaret(window, state, (!shift && low != high) ? low : previousIndex(text, caretAt), shift);
+        if (control)
+            moveCaret(window, state, previousWordStart(text, caretAt), shift);
+        else
+            moveCaret(window, state, (!shift && low != high) ? low : previousIndex(text, caretAt), shift);
         return 0;
     case VK_RIGHT:
-        moveCaret(window, state, (!shift && low != high) ? high : nextIndex(text, caretAt), shift);
+        if (control)
+            moveCaret(window, state, nextWordStart(text, caretAt), shift);
+        else
+            moveCaret(window, state, (!shift && low != high) ? high : nextIndex(text, caretAt), shift);
         return 0;
     case VK_UP:
     case VK_DOWN:

@@ -142,6 +142,12 @@ TEST_F(EditInputTest, KeysMoveTheCaretAndShiftExtendsTheSelection)
         { "ctrl+end", { { VK_END, kControl } }, 26, 26 },
         { "shift+home selects the last line", { { VK_END, kControl }, { VK_HOME, kShift } }, 21, 26 },
         { "ctrl+shift+home selects to the start", { { VK_END, kControl }, { VK_HOME, kShift | kControl } }, 0, 26 },
+        { "ctrl+right to the next word", { { VK_RIGHT, kControl } }, 6, 6 },
+        { "ctrl+right over the line break", { { VK_RIGHT, kControl }, { VK_RIGHT, kControl }, { VK_RIGHT, kControl } },
+            12, 12 },
+        { "ctrl+shift+left selects back to the word's start",
+            { { VK_END }, { VK_LEFT }, { VK_LEFT, kShift | kControl } }, 6, 9 },
+        { "ctrl+left over the blanks", { { VK_RIGHT, kControl }, { VK_LEFT, kControl } }, 0, 0 },
         { "ctrl+a", { { 'A', kControl } }, 0, 26 },
         { "a letter of a read-only control does nothing", { { 'A' } }, 0, 0 },
     };
