@@ -203,16 +203,45 @@ bool isMultiline(HWND window)
     return (GetWindowLong(window, GWL_STYLE) & ES_MULTILINE) != 0;
 }
 
+// A window DC with the control's font selected, for measuring text.
+class MeasuringDc {
+public:
+    MeasuringDc(HWND window, const EditState& state)
+        : window_(window)
+        , dc_(GetDC(window))
+    {
+        if (dc_) {
+            SelectObject(dc_, state.font ? state.font : GetStockObject(SYSTEM_FONT));
+            TEXTMETRIC tm {};
+            GetTextMetrics(dc_, &tm);
+            height_ = std::max<int>(1, tm.tmHeight);
+        }
+    }
+    ~MeasuringDc()
+    {
+        if (dc_)
+            ReleaseDC(window_, dc_);
+    }
+    MeasuringDc(const MeasuringDc&) = delete;
+    MeasuringDc& operator=(const MeasuringDc&) = delete;
+
+    int width(const std::string& text, std::size_t from, std::size_t count) const
+    {
+        if (!dc_ || count == 0)
+            return 0;
+        return LOWORD(GetTextExtent(dc_, text.data() + from, static_cast<int>(count)));
+    }
+    int height() const { return height_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+    int height_ = 1;
+};
+
 int lineHeight(HWND window, const EditState& state)
 {
-    HDC dc = GetDC(window);
-    if (!dc)
-        return 1;
-    SelectObject(dc, state.font ? state.font : GetStockObject(SYSTEM_FONT));
-    TEXTMETRIC tm {};
-    GetTextMetrics(dc, &tm);
-    ReleaseDC(window, dc);
-    return std::max<int>(1, tm.tmHeight);
+    return MeasuringDc(window, state).height();
 }
 
 // Whole lines that fit the client area, at least one.
@@ -363,42 +392,6 @@ LRESULT onEraseBackground(HWND window, HDC dc)
     FillRect(dc, &r, brush != 0 ? brush : platform::sysColorBrush(COLOR_WINDOW));
     return 1;
 }
-
-// A window DC with the control's font selected, for measuring text.
-class MeasuringDc {
-public:
-    MeasuringDc(HWND window, const EditState& state)
-        : window_(window)
-        , dc_(GetDC(window))
-    {
-        if (dc_) {
-            SelectObject(dc_, state.font ? state.font : GetStockObject(SYSTEM_FONT));
-            TEXTMETRIC tm {};
-            GetTextMetrics(dc_, &tm);
-            height_ = std::max<int>(1, tm.tmHeight);
-        }
-    }
-    ~MeasuringDc()
-    {
-        if (dc_)
-            ReleaseDC(window_, dc_);
-    }
-    MeasuringDc(const MeasuringDc&) = delete;
-    MeasuringDc& operator=(const MeasuringDc&) = delete;
-
-    int width(const std::string& text, std::size_t from, std::size_t count) const
-    {
-        if (!dc_ || count == 0)
-            return 0;
-        return LOWORD(GetTextExtent(dc_, text.data() + from, static_cast<int>(count)));
-    }
-    int height() const { return height_; }
-
-private:
-    HWND window_;
-    HDC dc_;
-    int height_ = 1;
-};
 
 int floorDivide(int value, int divisor)
 {
@@ -753,8 +746,7 @@ LRESULT onMouseMove(HWND window, EditState& state, WPARAM keys, LPARAM lParam)
 
 LRESULT onSetFocus(HWND window, EditState& state)
 {
-    MeasuringDc measure(window, state);
-    CreateCaret(window, 0, 1, measure.height());
+    CreateCaret(window, 0, 1, lineHeight(window, state));
     placeCaret(window, state);
     ShowCaret(window);
     InvalidateRect(window, nullptr, TRUE);
