@@ -445,7 +445,8 @@ POINT caretPoint(HWND window, const EditState& state, std::size_t index)
     MeasuringDc measure(window, state);
     std::size_t line = isMultiline(window) ? lineOf(state.text, index) : 0;
     std::size_t start = isMultiline(window) ? lineStarts(state.text)[line] : 0;
-    int row = static_cast<int>(std::min<std::size_t>(line, 0x4000)) - static_cast<int>(std::min<std::size_t>(state.firstVisibleLine, 0x4000));
+    int row = static_cast<int>(std::min<std::size_t>(line, 0x4000))
+        - static_cast<int>(std::min<std::size_t>(state.firstVisibleLine, 0x4000));
     int x = kMarginLeft + measure.width(state.text, start, index - start);
     int y = textTop(window, measure.height()) + row * measure.height();
     return POINT { platform::coord(std::clamp(x, -0x4000, 0x4000)), platform::coord(std::clamp(y, -0x4000, 0x4000)) };
@@ -615,7 +616,8 @@ void typeText(HWND window, EditState& state, const std::string& typed)
 void deleteText(HWND window, EditState& state, bool before)
 {
     if (state.selectionStart == state.selectionEnd) {
-        std::size_t other = before ? previousIndex(state.text, state.selectionEnd) : nextIndex(state.text, state.selectionEnd);
+        std::size_t caretAt = state.selectionEnd;
+        std::size_t other = before ? previousIndex(state.text, caretAt) : nextIndex(state.text, caretAt);
         if (other == state.selectionEnd)
             return;
         state.selectionStart = other;

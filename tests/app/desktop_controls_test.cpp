@@ -60,8 +60,8 @@ protected:
             server_ = xsession::XServer::start(kScreenWidth + 40, kScreenHeight + 40, &why);
         if (!server_)
             GTEST_SKIP() << "no X display for the desktop tests: " << why;
-        std::vector<std::string> arguments { "--size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
-                                             kSample };
+        std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight);
+        std::vector<std::string> arguments { "--size", size, kSample };
         desktop_ = std::make_unique<Desktop>(*server_, scratch_.path(), arguments);
         ASSERT_TRUE(desktop_->waitForText(kDataRateButton)) << desktop_->errors();
     }

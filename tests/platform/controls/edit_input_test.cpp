@@ -171,7 +171,8 @@ TEST_F(EditInputTest, TheViewFollowsTheCaretAndPagesMoveBoth)
     int shown = 299 / lineHeight();
     press({ VK_NEXT });
     EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), shown);
-    EXPECT_EQ(SendMessage(edit, EM_LINEINDEX, 0xFFFF, 0), SendMessage(edit, EM_LINEINDEX, static_cast<WPARAM>(shown), 0));
+    LRESULT pageStart = SendMessage(edit, EM_LINEINDEX, static_cast<WPARAM>(shown), 0);
+    EXPECT_EQ(SendMessage(edit, EM_LINEINDEX, 0xFFFF, 0), pageStart) << "the caret a page further";
     press({ VK_END, kControl });
     // 101 lines: the last, empty one after the final CR LF, at the bottom.
     EXPECT_EQ(SendMessage(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 101 - shown);
