@@ -148,7 +148,8 @@ void paintCheckBox(HWND window, HDC dc, WORD buttonState)
     int top = (r.bottom - kBoxSize) / 2;
     int boxLeft = textLeft ? r.right - kBoxSize : 0;
     RECT box = platform::makeRect(boxLeft, top, boxLeft + kBoxSize, top + kBoxSize);
-    FillRect(dc, &box, platform::sysColorBrush(COLOR_WINDOW));
+    // Held down, the box shows in the button face colour.
+    FillRect(dc, &box, platform::sysColorBrush((buttonState & BST_PUSHED) ? COLOR_BTNFACE : COLOR_WINDOW));
     FrameRect(dc, &box, platform::sysColorBrush(COLOR_WINDOWFRAME));
     WPARAM check = buttonState & 3;
     bool radio = isRadio(buttonType(window));
