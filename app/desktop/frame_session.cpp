@@ -5,6 +5,7 @@
 #include "host/zelminfo.h"
 #include "platform/gdi/screen.h"
 #include "platform/user/app_activation.h"
+#include "platform/user/clipboard.h"
 #include "platform/user/hit_test.h"
 #include "platform/user/keyboard_input.h"
 #include "platform/user/mouse_input.h"
@@ -327,12 +328,16 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
     auto previous = platform::setInputSource([&desktop] { return desktop.waitForInput(); });
     SDL_StartTextInput();
     platform::setCharacterSource(platform::CharacterSource::TypedText);
+    // What the platform's programs copy goes to the desktop's clipboard.
+    auto previousReceiver
+        = platform::setClipboardReceiver([](const std::string& utf8) { SDL_SetClipboardText(utf8.c_str()); });
     for (const std::string& movie : movies) {
         desktop.openMovie(movie);
         Desktop::pumpMessages();
     }
     desktop.run();
     desktop.closeAll();
+    platform::setClipboardReceiver(previousReceiver);
     platform::setInputSource(previous);
 }
 

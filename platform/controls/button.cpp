@@ -13,6 +13,10 @@ namespace {
 // The window's extra bytes: the state word, then the font.
 constexpr int kStateOffset = 0;
 constexpr int kFontOffset = 2;
+// In the state word besides the BST_ bits, not shown by BM_GETSTATE: the left
+// button went down on the button and has not come up, so the pushed look
+// follows the pointer in and out.
+constexpr WORD kMouseHeld = 0x0040;
 
 DWORD buttonType(HWND window)
 {
@@ -144,7 +148,8 @@ void paintCheckBox(HWND window, HDC dc, WORD buttonState)
     int top = (r.bottom - kBoxSize) / 2;
     int boxLeft = textLeft ? r.right - kBoxSize : 0;
     RECT box = platform::makeRect(boxLeft, top, boxLeft + kBoxSize, top + kBoxSize);
-    FillRect(dc, &box, platform::sysColorBrush(COLOR_WINDOW));
+    // Held down, the box shows in the button face colour.
+    FillRect(dc, &box, platform::sysColorBrush((buttonState & BST_PUSHED) ? COLOR_BTNFACE : COLOR_WINDOW));
     FrameRect(dc, &box, platform::sysColorBrush(COLOR_WINDOWFRAME));
     WPARAM check = buttonState & 3;
     bool radio = isRadio(buttonType(window));
@@ -312,14 +317,34 @@ LRESULT onPaint(HWND window)
     return 0;
 }
 
-LRESULT onButtonUp(HWND window, LPARAM lParam)
+bool inside(HWND window, LPARAM lParam)
 {
-    if (!(state(window) & BST_PUSHED))
-        return 0;
-    setPushed(window, false);
     RECT r {};
     GetClientRect(window, &r);
-    if (PtInRect(&r, MAKEPOINT(lParam)))
+    return PtInRect(&r, MAKEPOINT(lParam)) != FALSE;
+}
+
+void setMouseHeld(HWND window, bool held)
+{
+    WORD s = state(window);
+    setState(window, held ? static_cast<WORD>(s | kMouseHeld) : static_cast<WORD>(s & ~kMouseHeld));
+}
+
+LRESULT onMouseMove(HWND window, LPARAM lParam)
+{
+    if (state(window) & kMouseHeld)
+        setPushed(window, inside(window, lParam));
+    return 0;
+}
+
+// A click only when the button was pressed here and the pointer is still on it.
+LRESULT onButtonUp(HWND window, LPARAM lParam)
+{
+    bool held = (state(window) & kMouseHeld) != 0;
+    setMouseHeld(window, false);
+    bool pushed = (state(window) & BST_PUSHED) != 0;
+    setPushed(window, false);
+    if ((held || pushed) && inside(window, lParam))
         click(window);
     return 0;
 }
@@ -361,8 +386,11 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         if (buttonType(window) == BS_GROUPBOX)
             return 0;
         SetFocus(window);
+        setMouseHeld(window, true);
         setPushed(window, true);
         return 0;
+    case WM_MOUSEMOVE:
+        return onMouseMove(window, lParam);
     case WM_LBUTTONUP:
         return onButtonUp(window, lParam);
     case WM_KEYDOWN:
@@ -380,11 +408,12 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case WM_KILLFOCUS:
-        setState(window, static_cast<WORD>(state(window) & ~BST_FOCUS));
+        setState(window, static_cast<WORD>(state(window) & ~(BST_FOCUS | kMouseHeld)));
         setPushed(window, false);
         InvalidateRect(window, nullptr, FALSE);
         return 0;
     case WM_CANCELMODE:
+        setMouseHeld(window, false);
         setPushed(window, false);
         return 0;
     case BM_GETCHECK:
@@ -393,7 +422,7 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
         setCheck(window, wParam);
         return 0;
     case BM_GETSTATE:
-        return state(window);
+        return state(window) & ~kMouseHeld;
     case BM_SETSTATE:
         setPushed(window, wParam != 0);
         return 0;

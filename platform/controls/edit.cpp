@@ -3,6 +3,10 @@
 #include "platform/gdi/gdi.h"
 #include "platform/kernel/fault_log.h"
 #include "platform/kernel/global_memory.h"
+#include "platform/user/caret.h"
+#include "platform/user/clipboard.h"
+#include "platform/user/keyboard_input.h"
+#include "platform/user/mouse_input.h"
 #include "platform/user/screen_frame.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
@@ -27,6 +31,9 @@ struct EditState : platform::detail::WindowClassState {
     // instance was a module.
     HGLOBAL segment = 0;
     bool segmentFaultReported = false;
+    // The left button went down in the text and has not come up: moves drag
+    // the selection's moving end.
+    bool selecting = false;
 };
 
 EditState* stateOf(HWND window)
@@ -83,6 +90,8 @@ std::size_t lineLength(const std::string& text, std::size_t start)
     return (end == std::string::npos ? text.size() : end) - start;
 }
 
+void placeCaret(HWND window, const EditState& state);
+
 LRESULT onNcCreate(HWND window, LPARAM lParam)
 {
     platform::detail::Window* w = platform::detail::findWindow(window);
@@ -113,6 +122,7 @@ LRESULT onSetText(HWND window, EditState& state, LPARAM lParam)
     state.firstVisibleLine = 0;
     state.modified = false;
     InvalidateRect(window, nullptr, TRUE);
+    placeCaret(window, state);
     return TRUE;
 }
 
@@ -155,6 +165,7 @@ LRESULT onReplaceSelection(HWND window, EditState& state, LPARAM lParam)
     state.selectionEnd = state.selectionStart;
     state.modified = true;
     InvalidateRect(window, nullptr, TRUE);
+    placeCaret(window, state);
     return 0;
 }
 
@@ -192,16 +203,45 @@ bool isMultiline(HWND window)
     return (GetWindowLong(window, GWL_STYLE) & ES_MULTILINE) != 0;
 }
 
+// A window DC with the control's font selected, for measuring text.
+class MeasuringDc {
+public:
+    MeasuringDc(HWND window, const EditState& state)
+        : window_(window)
+        , dc_(GetDC(window))
+    {
+        if (dc_) {
+            SelectObject(dc_, state.font ? state.font : GetStockObject(SYSTEM_FONT));
+            TEXTMETRIC tm {};
+            GetTextMetrics(dc_, &tm);
+            height_ = std::max<int>(1, tm.tmHeight);
+        }
+    }
+    ~MeasuringDc()
+    {
+        if (dc_)
+            ReleaseDC(window_, dc_);
+    }
+    MeasuringDc(const MeasuringDc&) = delete;
+    MeasuringDc& operator=(const MeasuringDc&) = delete;
+
+    int width(const std::string& text, std::size_t from, std::size_t count) const
+    {
+        if (!dc_ || count == 0)
+            return 0;
+        return LOWORD(GetTextExtent(dc_, text.data() + from, static_cast<int>(count)));
+    }
+    int height() const { return height_; }
+
+private:
+    HWND window_;
+    HDC dc_;
+    int height_ = 1;
+};
+
 int lineHeight(HWND window, const EditState& state)
 {
-    HDC dc = GetDC(window);
-    if (!dc)
-        return 1;
-    SelectObject(dc, state.font ? state.font : GetStockObject(SYSTEM_FONT));
-    TEXTMETRIC tm {};
-    GetTextMetrics(dc, &tm);
-    ReleaseDC(window, dc);
-    return std::max<int>(1, tm.tmHeight);
+    return MeasuringDc(window, state).height();
 }
 
 // Whole lines that fit the client area, at least one.
@@ -339,6 +379,7 @@ LRESULT onVerticalScroll(HWND window, EditState& state, WPARAM code, LPARAM lPar
     if (first != state.firstVisibleLine) {
         state.firstVisibleLine = first;
         InvalidateRect(window, nullptr, TRUE);
+        placeCaret(window, state);
     }
     return 0;
 }
@@ -350,6 +391,379 @@ LRESULT onEraseBackground(HWND window, HDC dc)
     GetClientRect(window, &r);
     FillRect(dc, &r, brush != 0 ? brush : platform::sysColorBrush(COLOR_WINDOW));
     return 1;
+}
+
+int floorDivide(int value, int divisor)
+{
+    int quotient = value / divisor;
+    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
+// The top of the single line, or of the first visible one.
+int textTop(HWND window, int height)
+{
+    if (isMultiline(window))
+        return kMarginTop;
+    RECT client {};
+    GetClientRect(window, &client);
+    return (client.bottom - height) / 2;
+}
+
+// The place in the text nearest a point of the client area; a point above or
+// below the visible lines falls on the line there.
+std::size_t indexAt(HWND window, const EditState& state, POINT point)
+{
+    MeasuringDc measure(window, state);
+    auto starts = lineStarts(state.text);
+    std::size_t line = 0;
+    if (isMultiline(window)) {
+        long row = static_cast<long>(state.firstVisibleLine) + floorDivide(point.y - kMarginTop, measure.height());
+        line = static_cast<std::size_t>(std::clamp<long>(row, 0, static_cast<long>(starts.size()) - 1));
+    }
+    std::size_t start = starts[line];
+    std::size_t length = isMultiline(window) ? lineLength(state.text, start) : state.text.size();
+    int x = point.x - kMarginLeft;
+    // The first character whose middle is right of x, by halving: a line may
+    // be as long as the whole text, and measuring grows with it.
+    std::size_t low = 0;
+    std::size_t high = length;
+    while (low < high) {
+        std::size_t middle = low + (high - low) / 2;
+        int left = measure.width(state.text, start, middle);
+        int right = measure.width(state.text, start, middle + 1);
+        if (x < (left + right) / 2)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return start + low;
+}
+
+// Where the caret stands for a place in the text, in client coordinates.
+POINT caretPoint(HWND window, const EditState& state, std::size_t index)
+{
+    MeasuringDc measure(window, state);
+    std::size_t line = isMultiline(window) ? lineOf(state.text, index) : 0;
+    std::size_t start = isMultiline(window) ? lineStarts(state.text)[line] : 0;
+    int row = static_cast<int>(std::min<std::size_t>(line, 0x4000))
+        - static_cast<int>(std::min<std::size_t>(state.firstVisibleLine, 0x4000));
+    int x = kMarginLeft + measure.width(state.text, start, index - start);
+    int y = textTop(window, measure.height()) + row * measure.height();
+    return POINT { platform::coord(std::clamp(x, -0x4000, 0x4000)), platform::coord(std::clamp(y, -0x4000, 0x4000)) };
+}
+
+void placeCaret(HWND window, const EditState& state)
+{
+    if (platform::caretState().owner != window)
+        return;
+    POINT p = caretPoint(window, state, state.selectionEnd);
+    SetCaretPos(p.x, p.y);
+}
+
+// Scrolls the fewest lines that bring the caret's line into view.
+void scrollToCaret(HWND window, EditState& state)
+{
+    if (!isMultiline(window))
+        return;
+    std::size_t line = lineOf(state.text, state.selectionEnd);
+    std::size_t shown = visibleLines(window, state);
+    std::size_t first = state.firstVisibleLine;
+    if (line < first)
+        first = line;
+    else if (line >= first + shown)
+        first = line - shown + 1;
+    if (first != state.firstVisibleLine) {
+        state.firstVisibleLine = first;
+        InvalidateRect(window, nullptr, TRUE);
+    }
+}
+
+// Moves the caret; with `extend` the selection's other end stays.
+void moveCaret(HWND window, EditState& state, std::size_t index, bool extend)
+{
+    index = std::min(index, state.text.size());
+    if (state.selectionEnd == index && (extend || state.selectionStart == index))
+        return;
+    state.selectionEnd = index;
+    if (!extend)
+        state.selectionStart = index;
+    scrollToCaret(window, state);
+    InvalidateRect(window, nullptr, TRUE);
+    placeCaret(window, state);
+}
+
+// One character back or on; CR LF is one step.
+std::size_t previousIndex(const std::string& text, std::size_t index)
+{
+    if (index >= 2 && text.compare(index - 2, 2, "\r\n") == 0)
+        return index - 2;
+    return index > 0 ? index - 1 : 0;
+}
+
+std::size_t nextIndex(const std::string& text, std::size_t index)
+{
+    if (text.compare(index, 2, "\r\n") == 0)
+        return index + 2;
+    return std::min(index + 1, text.size());
+}
+
+// A word is a run of bytes of one kind: blanks, or anything else but the line
+// break.
+int byteKind(char byte)
+{
+    if (byte == '\r' || byte == '\n')
+        return 0;
+    return (byte == ' ' || byte == '\t') ? 1 : 2;
+}
+
+// Ctrl+Right: past the rest of the word and the blanks after it, to the next
+// word's start; a line break is a step of its own.
+std::size_t nextWordStart(const std::string& text, std::size_t index)
+{
+    if (index >= text.size() || byteKind(text[index]) == 0)
+        return nextIndex(text, index);
+    while (index < text.size() && byteKind(text[index]) == 2)
+        ++index;
+    while (index < text.size() && byteKind(text[index]) == 1)
+        ++index;
+    return index;
+}
+
+// Ctrl+Left: back over blanks, then to the start of the word before them.
+std::size_t previousWordStart(const std::string& text, std::size_t index)
+{
+    if (index == 0 || byteKind(text[index - 1]) == 0)
+        return previousIndex(text, index);
+    while (index > 0 && byteKind(text[index - 1]) == 1)
+        --index;
+    while (index > 0 && byteKind(text[index - 1]) == 2)
+        --index;
+    return index;
+}
+
+void selectWord(HWND window, EditState& state, std::size_t index)
+{
+    const std::string& text = state.text;
+    if (index >= text.size() || byteKind(text[index]) == 0) {
+        if (index == 0 || byteKind(text[index - 1]) == 0) {
+            moveCaret(window, state, index, false);
+            return;
+        }
+        --index;
+    }
+    int kind = byteKind(text[index]);
+    std::size_t low = index;
+    while (low > 0 && byteKind(text[low - 1]) == kind)
+        --low;
+    std::size_t high = index + 1;
+    while (high < text.size() && byteKind(text[high]) == kind)
+        ++high;
+    state.selectionStart = low;
+    moveCaret(window, state, high, true);
+}
+
+void copySelection(HWND window, const EditState& state)
+{
+    std::size_t low = std::min(state.selectionStart, state.selectionEnd);
+    std::size_t high = std::max(state.selectionStart, state.selectionEnd);
+    // What a password field shows is not given away.
+    if (high == low || (GetWindowLong(window, GWL_STYLE) & ES_PASSWORD))
+        return;
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(high - low + 1));
+    if (!block)
+        return;
+    if (auto* bytes = static_cast<char*>(GlobalLock(block))) {
+        std::memcpy(bytes, state.text.data() + low, high - low);
+        bytes[high - low] = '\0';
+        GlobalUnlock(block);
+    }
+    if (!OpenClipboard(window)) {
+        GlobalFree(block);
+        return;
+    }
+    EmptyClipboard();
+    if (!SetClipboardData(CF_TEXT, block))
+        GlobalFree(block);
+    CloseClipboard();
+}
+
+bool isReadOnly(HWND window)
+{
+    return (GetWindowLong(window, GWL_STYLE) & ES_READONLY) != 0;
+}
+
+// Replaces the selection with typed text, within the typing limit.
+void typeText(HWND window, EditState& state, const std::string& typed)
+{
+    std::size_t low = std::min(state.selectionStart, state.selectionEnd);
+    std::size_t high = std::max(state.selectionStart, state.selectionEnd);
+    if (state.text.size() - (high - low) + typed.size() > state.typingLimit) {
+        notifyParent(window, EN_MAXTEXT);
+        return;
+    }
+    state.text.replace(low, high - low, typed);
+    state.selectionStart = low + typed.size();
+    state.selectionEnd = state.selectionStart;
+    state.modified = true;
+    scrollToCaret(window, state);
+    InvalidateRect(window, nullptr, TRUE);
+    placeCaret(window, state);
+    notifyParent(window, EN_CHANGE);
+}
+
+// Takes away the selection, or the character before (Backspace) or after
+// (Delete) the caret when nothing is selected.
+void deleteText(HWND window, EditState& state, bool before)
+{
+    if (state.selectionStart == state.selectionEnd) {
+        std::size_t caretAt = state.selectionEnd;
+        std::size_t other = before ? previousIndex(state.text, caretAt) : nextIndex(state.text, caretAt);
+        if (other == state.selectionEnd)
+            return;
+        state.selectionStart = other;
+    }
+    typeText(window, state, {});
+}
+
+LRESULT onKeyDown(HWND window, EditState& state, WPARAM key)
+{
+    bool shift = GetKeyState(static_cast<int>(VK_SHIFT)) < 0;
+    bool control = GetKeyState(static_cast<int>(VK_CONTROL)) < 0;
+    const std::string& text = state.text;
+    std::size_t caretAt = state.selectionEnd;
+    std::size_t low = std::min(state.selectionStart, state.selectionEnd);
+    std::size_t high = std::max(state.selectionStart, state.selectionEnd);
+    bool multiline = isMultiline(window);
+    std::size_t lineStart = multiline ? lineStarts(text)[lineOf(text, caretAt)] : 0;
+    std::size_t lineEnd = multiline ? lineStart + lineLength(text, lineStart) : text.size();
+    MeasuringDc measure(window, state);
+    // The caret at the same x on the line `rows` away.
+    auto rowsAway = [&](int rows) {
+        POINT p = caretPoint(window, state, caretAt);
+        int y = std::clamp(p.y + rows * measure.height(), -0x7000, 0x7000);
+        return indexAt(window, state, POINT { p.x, platform::coord(y) });
+    };
+    switch (key) {
+    case VK_LEFT:
+        if (control)
+            moveCaret(window, state, previousWordStart(text, caretAt), shift);
+        else
+            moveCaret(window, state, (!shift && low != high) ? low : previousIndex(text, caretAt), shift);
+        return 0;
+    case VK_RIGHT:
+        if (control)
+            moveCaret(window, state, nextWordStart(text, caretAt), shift);
+        else
+            moveCaret(window, state, (!shift && low != high) ? high : nextIndex(text, caretAt), shift);
+        return 0;
+    case VK_UP:
+    case VK_DOWN:
+        if (multiline)
+            moveCaret(window, state, rowsAway(key == VK_UP ? -1 : 1), shift);
+        return 0;
+    case VK_PRIOR:
+    case VK_NEXT: {
+        if (!multiline)
+            return 0;
+        int page = static_cast<int>(std::min<std::size_t>(visibleLines(window, state), 0x400));
+        int rows = key == VK_PRIOR ? -page : page;
+        std::size_t target = rowsAway(rows);
+        // The view moves a page with the caret, as far as the text goes.
+        SendMessage(window, WM_VSCROLL, key == VK_PRIOR ? SB_PAGEUP : SB_PAGEDOWN, 0);
+        moveCaret(window, state, target, shift);
+        return 0;
+    }
+    case VK_HOME:
+        moveCaret(window, state, control ? 0 : lineStart, shift);
+        return 0;
+    case VK_END:
+        moveCaret(window, state, control ? text.size() : lineEnd, shift);
+        return 0;
+    case VK_INSERT:
+        if (control)
+            copySelection(window, state);
+        return 0;
+    case VK_DELETE:
+        if (!isReadOnly(window))
+            deleteText(window, state, false);
+        return 0;
+    case 'A':
+        if (control) {
+            state.selectionStart = 0;
+            state.selectionEnd = text.size();
+            InvalidateRect(window, nullptr, TRUE);
+            placeCaret(window, state);
+        }
+        return 0;
+    case 'C':
+        if (control)
+            copySelection(window, state);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+LRESULT onChar(HWND window, EditState& state, WPARAM character)
+{
+    auto byte = static_cast<unsigned char>(character & 0xFF);
+    if (isReadOnly(window) || GetKeyState(static_cast<int>(VK_CONTROL)) < 0)
+        return 0;
+    if (byte == VK_BACK) {
+        deleteText(window, state, true);
+        return 0;
+    }
+    if (byte == VK_RETURN) {
+        if (isMultiline(window))
+            typeText(window, state, "\r\n");
+        return 0;
+    }
+    if (byte < 0x20)
+        return 0;
+    typeText(window, state, std::string(1, static_cast<char>(byte)));
+    return 0;
+}
+
+LRESULT onButtonDown(HWND window, EditState& state, WPARAM keys, LPARAM lParam)
+{
+    if (GetFocus() != window)
+        SetFocus(window);
+    std::size_t index = indexAt(window, state, MAKEPOINT(lParam));
+    state.selecting = true;
+    moveCaret(window, state, index, (keys & MK_SHIFT) != 0);
+    return 0;
+}
+
+LRESULT onMouseMove(HWND window, EditState& state, WPARAM keys, LPARAM lParam)
+{
+    if (!state.selecting)
+        return 0;
+    if (!(keys & MK_LBUTTON)) {
+        state.selecting = false;
+        return 0;
+    }
+    moveCaret(window, state, indexAt(window, state, MAKEPOINT(lParam)), true);
+    return 0;
+}
+
+LRESULT onSetFocus(HWND window, EditState& state)
+{
+    CreateCaret(window, 0, 1, lineHeight(window, state));
+    placeCaret(window, state);
+    ShowCaret(window);
+    InvalidateRect(window, nullptr, TRUE);
+    notifyParent(window, EN_SETFOCUS);
+    return 0;
+}
+
+LRESULT onKillFocus(HWND window, EditState& state)
+{
+    state.selecting = false;
+    if (platform::caretState().owner == window)
+        DestroyCaret();
+    InvalidateRect(window, nullptr, TRUE);
+    notifyParent(window, EN_KILLFOCUS);
+    return 0;
 }
 
 LRESULT handle(HWND window, EditState& state, UINT message, WPARAM wParam, LPARAM lParam)
@@ -381,23 +795,39 @@ LRESULT handle(HWND window, EditState& state, UINT message, WPARAM wParam, LPARA
     case WM_ERASEBKGND:
         return onEraseBackground(window, wParam);
     case WM_LBUTTONDOWN:
-        SetFocus(window);
+        return onButtonDown(window, state, wParam, lParam);
+    case WM_LBUTTONDBLCLK:
+        state.selecting = false;
+        selectWord(window, state, indexAt(window, state, MAKEPOINT(lParam)));
+        return 0;
+    case WM_MOUSEMOVE:
+        return onMouseMove(window, state, wParam, lParam);
+    case WM_LBUTTONUP:
+    case WM_CANCELMODE:
+        state.selecting = false;
         return 0;
     case WM_SETFOCUS:
-        notifyParent(window, EN_SETFOCUS);
-        return 0;
+        return onSetFocus(window, state);
     case WM_KILLFOCUS:
-        notifyParent(window, EN_KILLFOCUS);
-        return 0;
-    case WM_CHAR:
+        return onKillFocus(window, state);
     case WM_KEYDOWN:
-        // FIXME: typing and moving the caret with the keyboard.
-        return 0;
+        return onKeyDown(window, state, wParam);
+    case WM_CHAR:
+        return onChar(window, state, wParam);
     case EM_GETSEL:
         return MAKELONG(static_cast<WORD>(std::min(state.selectionStart, state.selectionEnd)),
             static_cast<WORD>(std::max(state.selectionStart, state.selectionEnd)));
-    case EM_SETSEL:
-        return onSetSelection(state, lParam);
+    case EM_SETSEL: {
+        std::size_t start = state.selectionStart;
+        std::size_t end = state.selectionEnd;
+        LRESULT result = onSetSelection(state, lParam);
+        if (start != state.selectionStart || end != state.selectionEnd) {
+            if (GetFocus() == window || (GetWindowLong(window, GWL_STYLE) & ES_NOHIDESEL))
+                InvalidateRect(window, nullptr, TRUE);
+            placeCaret(window, state);
+        }
+        return result;
+    }
     case EM_REPLACESEL:
         return onReplaceSelection(window, state, lParam);
     case EM_GETMODIFY:

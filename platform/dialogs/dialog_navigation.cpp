@@ -4,6 +4,7 @@
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/dialog_internal.h"
 #include "platform/dialogs/dialog_mnemonics.h"
+#include "platform/user/keyboard_input.h"
 #include "platform/user/window.h"
 
 #include <vector>
@@ -101,8 +102,8 @@ bool handleKeyDown(HWND dialog, MSG& message)
     case VK_TAB:
         if (code & DLGC_WANTTAB)
             return false;
-        // FIXME: Shift+Tab; no shift state is kept.
-        SendMessage(dialog, WM_NEXTDLGCTL, 0, 0);
+        // Shift+Tab goes backwards.
+        SendMessage(dialog, WM_NEXTDLGCTL, GetKeyState(static_cast<int>(VK_SHIFT)) < 0 ? 1 : 0, 0);
         return true;
     case VK_LEFT:
     case VK_UP:

@@ -4,6 +4,7 @@
 #include "platform/kernel/fault_log.h"
 #include "platform/gdi/rect.h"
 #include "platform/gdi/screen.h"
+#include "platform/user/caret.h"
 #include "platform/user/screen_frame.h"
 #include "platform/user/window_internal.h"
 
@@ -421,8 +422,11 @@ void EndPaint(HWND window, const PAINTSTRUCT* paint)
 {
     if (const Window* w = findWindow(window); paint && w && w->paintRedirect && w->paintRedirect == paint->hdc)
         return;
-    if (paint)
-        releaseWindowDc(window, paint->hdc);
+    if (!paint)
+        return;
+    // The caret goes over what the window painted.
+    platform::detail::drawCaret(window, paint->hdc);
+    releaseWindowDc(window, paint->hdc);
 }
 
 HDC GetDC(HWND window)

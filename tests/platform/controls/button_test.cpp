@@ -206,3 +206,73 @@ TEST_F(ButtonTest, AStyleThatNamesNoButtonMakesNone)
 }
 
 } // namespace
+
+namespace {
+
+using namespace window_test;
+
+// The mouse held on a push button: the pushed look follows the pointer in
+// and out, and only a release over the button clicks.
+class ButtonMouseTest : public ButtonTest { };
+
+TEST_F(ButtonMouseTest, OnlyAReleaseOverTheButtonClicks)
+{
+    enum Step { Down, MoveOut, MoveIn, UpIn, UpOut, KillFocus, CancelMode };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        std::vector<bool> pushedAfter;
+        bool clicks;
+    };
+    const Case cases[] = {
+        { "press and release", { Down, UpIn }, { true, false }, true },
+        { "released outside", { Down, MoveOut, UpOut }, { true, false, false }, false },
+        { "out and back in", { Down, MoveOut, MoveIn, UpIn }, { true, false, true, false }, true },
+        { "a release without a press", { UpIn }, { false }, false },
+        { "a move without a press", { MoveIn, UpIn }, { false, false }, false },
+        { "the focus taken away", { Down, KillFocus, MoveIn, UpIn }, { true, false, false, false }, false },
+        { "the mode cancelled", { Down, CancelMode, MoveIn, UpIn }, { true, false, false, false }, false },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HWND button = makeButton(BS_PUSHBUTTON, 50);
+        HWND other = makeButton(BS_PUSHBUTTON, 51);
+        commands.clear();
+        const LPARAM in = MAKELONG(30, 6);
+        const LPARAM out = MAKELONG(30, 40);
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            switch (c.steps[i]) {
+            case Down:
+                SendMessage(button, WM_LBUTTONDOWN, MK_LBUTTON, in);
+                break;
+            case MoveOut:
+                SendMessage(button, WM_MOUSEMOVE, MK_LBUTTON, out);
+                break;
+            case MoveIn:
+                SendMessage(button, WM_MOUSEMOVE, MK_LBUTTON, in);
+                break;
+            case UpIn:
+                SendMessage(button, WM_LBUTTONUP, 0, in);
+                break;
+            case UpOut:
+                SendMessage(button, WM_LBUTTONUP, 0, out);
+                break;
+            case KillFocus:
+                SetFocus(other);
+                break;
+            case CancelMode:
+                SendMessage(button, WM_CANCELMODE, 0, 0);
+                break;
+            }
+            EXPECT_EQ((SendMessage(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0, c.pushedAfter[i]) << "step " << i;
+        }
+        std::vector<Command> clicked;
+        if (c.clicks)
+            clicked.push_back({ 50, MAKELONG(button, BN_CLICKED) });
+        EXPECT_EQ(commands, clicked);
+        DestroyWindow(other);
+        DestroyWindow(button);
+    }
+}
+
+} // namespace

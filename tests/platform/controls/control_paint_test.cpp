@@ -138,6 +138,25 @@ TEST_F(ControlPaintTest, AWindowTreeOnTheScreen)
     EXPECT_EQ(platform::screenPixel(barX, origin.y + 60), GetSysColor(COLOR_SCROLLBAR)) << "the track";
 }
 
+TEST_F(ControlPaintTest, AHeldCheckBoxShowsItsBoxInTheButtonFaceColour)
+{
+    HWND frame = makeWindow(WS_POPUP | WS_VISIBLE, 20, 20, 200, 100);
+    HWND check = control("button", "Show &Keyframes", BS_CHECKBOX, 10, 10, 120, 20, frame, 12);
+    pump();
+    platform::paintAll();
+    RECT c = onScreen(check);
+    POINT inBox { platform::coord(c.left + 2), platform::coord(c.top + (20 - 12) / 2 + 6) };
+    EXPECT_EQ(platform::screenPixel(inBox.x, inBox.y), kWhite);
+    SendMessage(check, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(5, 10));
+    pump();
+    platform::paintAll();
+    EXPECT_EQ(platform::screenPixel(inBox.x, inBox.y), GetSysColor(COLOR_BTNFACE));
+    SendMessage(check, WM_LBUTTONUP, 0, MAKELONG(5, 10));
+    pump();
+    platform::paintAll();
+    EXPECT_EQ(platform::screenPixel(inBox.x, inBox.y), kWhite);
+}
+
 TEST_F(ControlPaintTest, AFrameUncoveredByItsParentIsDrawnAgain)
 {
     HWND parent = makeWindow(WS_POPUP | WS_VISIBLE, 10, 10, 200, 150);

@@ -6,6 +6,7 @@
 #include "platform/kernel/global_memory.h"
 #include "platform/kernel/resource.h"
 #include "platform/controls/static_control.h"
+#include "platform/user/keyboard_input.h"
 #include "tests/platform/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -379,6 +380,15 @@ TEST_F(DialogTest, TheFocusStartsAtTheFirstTabStopAndTabMovesIt)
     IsDialogMessage(dialog, &tab);
     EXPECT_EQ(GetFocus(), GetDlgItem(dialog, 12)) << "the frame has no WS_TABSTOP";
     EXPECT_EQ(GetWindowLong(GetDlgItem(dialog, 1), GWL_STYLE) & BS_TYPEMASK, static_cast<LONG>(BS_DEFPUSHBUTTON));
+    // Shift+Tab goes back the same way.
+    platform::keyboardKey(VK_SHIFT, platform::KeyAction::Press);
+    platform::discardPendingMessages();
+    for (int id : { 11, 1, 12 }) {
+        tab.hwnd = GetFocus();
+        IsDialogMessage(dialog, &tab);
+        EXPECT_EQ(GetFocus(), GetDlgItem(dialog, id));
+    }
+    platform::releaseAllKeys();
 }
 
 TEST_F(DialogTest, ClosingADialogIsItsCancelUnlessTheDialogProcedureTakesIt)
