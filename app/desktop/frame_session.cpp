@@ -42,6 +42,7 @@ constexpr int kMaxCloseRounds = 8;
 constexpr std::uint32_t kHostMessageCommand = 13;
 constexpr std::uint32_t kCommandSave = 541;
 constexpr std::uint32_t kCommandPrint = 546;
+constexpr std::uint32_t kPollPresentMs = 15;
 
 class Desktop {
 public:
@@ -91,6 +92,23 @@ public:
             if (platform::pendingMessageCount() != before)
                 return true;
         }
+    }
+
+    // Takes the events waiting now without waiting for more, for loops that
+    // only peek (the printing abort procedure); what changed is shown at most
+    // every kPollPresentMs so that the peeking loop keeps its pace.
+    void pollInput()
+    {
+        std::uint32_t now = SDL_GetTicks();
+        if (now - lastPollPresent_ >= kPollPresentMs) {
+            lastPollPresent_ = now;
+            platform::paintAll();
+            display_.present();
+            writeState();
+        }
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            handle(event);
     }
 
     void run()
@@ -316,6 +334,7 @@ private:
     POINT pointer_ { -1, -1 }; // where the pointer was last seen, for the state file
     std::string statePath_;
     std::string lastState_;
+    std::uint32_t lastPollPresent_ = 0;
 };
 
 } // namespace
@@ -325,6 +344,7 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
     Desktop desktop(display, plugin);
     desktop.adoptFrame(frame);
     auto previous = platform::setInputSource([&desktop] { return desktop.waitForInput(); });
+    auto previousPoll = platform::setInputPoll([&desktop] { desktop.pollInput(); });
     SDL_StartTextInput();
     platform::setCharacterSource(platform::CharacterSource::TypedText);
     for (const std::string& movie : movies) {
@@ -333,6 +353,7 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
     }
     desktop.run();
     desktop.closeAll();
+    platform::setInputPoll(previousPoll);
     platform::setInputSource(previous);
 }
 
