@@ -1,5 +1,6 @@
 #include "app/desktop/frame_session.h"
 
+#include "app/desktop/desktop_responder.h"
 #include "app/desktop/sdl_input.h"
 #include "app/desktop/window_tree.h"
 #include "host/zelminfo.h"
@@ -52,6 +53,8 @@ public:
     {
         if (const char* state = std::getenv("MA_DESKTOP_STATE"))
             statePath_ = state;
+        if (const char* delay = std::getenv("MA_POLL_DELAY_MS"))
+            pollDelayMs_ = static_cast<std::uint32_t>(std::clamp(std::atoi(delay), 0, 1000));
     }
 
     // The frame's own procedure is the host's; the desktop sees its messages
@@ -99,6 +102,8 @@ public:
     // every kPollPresentMs so that the peeking loop keeps its pace.
     void pollInput()
     {
+        if (pollDelayMs_ > 0)
+            SDL_Delay(pollDelayMs_);
         std::uint32_t now = SDL_GetTicks();
         if (now - lastPollPresent_ >= kPollPresentMs) {
             lastPollPresent_ = now;
@@ -335,12 +340,14 @@ private:
     std::string statePath_;
     std::string lastState_;
     std::uint32_t lastPollPresent_ = 0;
+    std::uint32_t pollDelayMs_ = 0; // a testing aid: see main.cpp
 };
 
 } // namespace
 
 void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const std::vector<std::string>& movies)
 {
+    DesktopResponderScope responders;
     Desktop desktop(display, plugin);
     desktop.adoptFrame(frame);
     auto previous = platform::setInputSource([&desktop] { return desktop.waitForInput(); });
