@@ -119,11 +119,19 @@ TEST_F(CommonDialogsDesktopTest, CancelInPrintingWhileTheBandsPrintLeavesNoFile)
     openPrintDialog(desktop);
     std::string pdf = scratch_ / "cancelled.pdf";
     ASSERT_TRUE(desktop.type(pdf));
+    // Keys reach the window that has the focus when they arrive, so each move
+    // of the focus is waited for before typing on.
     ASSERT_TRUE(desktop.key("Tab"));
+    ASSERT_TRUE(desktop.waitFor([](const std::string& state) {
+        return std::regex_search(state, std::regex("id=1153 rect=[0-9,]+ focus"));
+    })) << desktop.state();
     ASSERT_TRUE(desktop.type("1200"));
     ASSERT_TRUE(desktop.key("alt+s"));
     ASSERT_TRUE(desktop.waitForText("#32770 \"Print Setup\"")) << desktop.state();
     ASSERT_TRUE(desktop.key("alt+b"));
+    ASSERT_TRUE(desktop.waitFor([](const std::string& state) {
+        return std::regex_search(state, std::regex("id=1120 rect=[0-9,]+ focus"));
+    })) << desktop.state();
     ASSERT_TRUE(desktop.type("64"));
     ASSERT_TRUE(desktop.key("Return"));
     ASSERT_TRUE(desktop.waitForNoText("#32770 \"Print Setup\"")) << desktop.state();
