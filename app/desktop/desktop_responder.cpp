@@ -73,8 +73,7 @@ std::optional<std::string> DesktopResponder::chooseSaveName(
 
 bool DesktopResponder::confirmOverwrite(const std::string& path)
 {
-    std::string question = path + " already exists.\nDo you want to replace it?";
-    return MessageBox(owner(), question.c_str(), "Save As", MB_YESNO | MB_ICONQUESTION) == IDYES;
+    return platform::confirmReplace(owner(), path, "Save As");
 }
 
 void DesktopResponder::nameRejected(const std::string& path, platform::FileNameProblem problem)

@@ -237,4 +237,10 @@ std::optional<std::string> runFileDialog(HWND owner, const FileDialogRequest& re
     return session.chosen;
 }
 
+bool confirmReplace(HWND owner, const std::string& path, const std::string& caption)
+{
+    std::string question = path + " already exists.\nDo you want to replace it?";
+    return MessageBox(owner, question.c_str(), caption.c_str(), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 } // namespace platform

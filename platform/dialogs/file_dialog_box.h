@@ -37,4 +37,7 @@ inline constexpr int kFileTypeList = 1136;
 // The absolute path of the file chosen; nullopt for Cancel.
 std::optional<std::string> runFileDialog(HWND owner, const FileDialogRequest& request);
 
+// The question before an existing file is replaced; true for Yes.
+bool confirmReplace(HWND owner, const std::string& path, const std::string& caption);
+
 } // namespace platform

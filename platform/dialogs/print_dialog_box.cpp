@@ -3,6 +3,7 @@
 #include "platform/controls/button.h"
 #include "platform/controls/edit.h"
 #include "platform/controls/static_control.h"
+#include "platform/dialogs/file_dialog_box.h"
 #include "platform/dialogs/message_box.h"
 #include "platform/dialogs/system_dialog.h"
 
@@ -122,11 +123,9 @@ bool acceptPrint(HWND dialog, PrinterSetup& setup)
         refuse(dialog, file + "\nis not a file name.", kPrintFileField);
         return false;
     }
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, error))) {
-        std::string question = path.string() + " already exists.\nDo you want to replace it?";
-        if (MessageBox(dialog, question.c_str(), "Print", MB_YESNO | MB_ICONQUESTION) != IDYES)
-            return false;
-    }
+    bool exists = std::filesystem::exists(std::filesystem::symlink_status(path, error));
+    if (exists && !confirmReplace(dialog, path.string(), "Print"))
+        return false;
     setup.outputPath = path.string();
     setup.dotsPerInch = *dpi;
     return true;
