@@ -35,9 +35,16 @@ std::vector<int>& cancelAnswers()
 BOOL messageBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {
     switch (message) {
-    case WM_INITDIALOG:
+    case WM_INITDIALOG: {
         platform::detail::centreDialog(dialog);
-        return TRUE;
+        // The default button has the focus, so that Enter and Space agree.
+        LRESULT defaultId = SendMessage(dialog, DM_GETDEFID, 0, 0);
+        HWND button = HIWORD(defaultId) == DC_HASDEFID ? GetDlgItem(dialog, LOWORD(defaultId)) : 0;
+        if (!button)
+            return TRUE;
+        SetFocus(button);
+        return FALSE;
+    }
     case WM_COMMAND: {
         int id = static_cast<int>(wParam);
         if (id == IDCANCEL && !cancelAnswers().empty())
