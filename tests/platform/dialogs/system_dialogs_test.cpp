@@ -335,9 +335,12 @@ TEST_F(FileDialogTest, SavingAddsTheDefaultExtensionAndAsksBeforeReplacing)
         SetWindowText(GetFocus(), "report");
         platform::postKey(VK_RETURN);
     });
+    SetActiveWindow(owner);
     EXPECT_TRUE(GetSaveFileName(&save));
     EXPECT_EQ(std::string(path), here() + "/report.txt");
     EXPECT_EQ(listed, std::vector<std::string> { "notes.txt" });
+    // The owner, disabled while the dialog went, is active again after it.
+    EXPECT_EQ(GetActiveWindow(), owner);
 
     // An existing file: No sends the user back to the name; then Cancel.
     std::string question;
