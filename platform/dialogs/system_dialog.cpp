@@ -4,16 +4,9 @@
 #include "platform/controls/edit.h"
 
 #include <algorithm>
-#include <map>
 #include <vector>
 
 namespace {
-
-std::map<HWND, WNDPROC>& typingFields()
-{
-    static std::map<HWND, WNDPROC> fields;
-    return fields;
-}
 
 std::string windowText(HWND window)
 {
@@ -22,17 +15,10 @@ std::string windowText(HWND window)
     return std::string(text, static_cast<std::size_t>(std::clamp(length, 0, platform::detail::kMaxSystemDialogText - 1)));
 }
 
+// The field's own procedure is the edit class's.
 LRESULT typingFieldProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    auto found = typingFields().find(edit);
-    if (found == typingFields().end())
-        return DefWindowProc(edit, message, wParam, lParam);
-    WNDPROC original = found->second;
-    if (message == WM_NCDESTROY) {
-        typingFields().erase(found);
-        platform::setWindowProc(edit, original);
-        return CallWindowProc(original, edit, message, wParam, lParam);
-    }
+    constexpr WNDPROC original = platform::editWindowProc;
     if (message != WM_CHAR)
         return CallWindowProc(original, edit, message, wParam, lParam);
     std::string before = windowText(edit);
@@ -64,9 +50,8 @@ namespace platform::detail {
 
 void takeTyping(HWND edit)
 {
-    if (!IsWindow(edit) || typingFields().count(edit))
-        return;
-    typingFields()[edit] = platform::setWindowProc(edit, typingFieldProc);
+    if (IsWindow(edit))
+        platform::setWindowProc(edit, typingFieldProc);
 }
 
 DialogTemplate systemDialogTemplate(const std::string& caption, int cx, int cy)
