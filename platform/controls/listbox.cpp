@@ -2,6 +2,8 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/user/keyboard_input.h"
+#include "platform/user/mouse_input.h"
+#include "platform/user/screen_frame.h"
 #include "platform/user/window.h"
 #include "platform/user/window_internal.h"
 
@@ -50,6 +52,69 @@ int visibleLines(HWND window, const ListBoxState& state)
     return std::max(1, (client.bottom - 2) / lineHeight(window, state));
 }
 
+// The first line that can be at the top: the last page ends at the last line.
+int lastTop(HWND window, const ListBoxState& state)
+{
+    return std::max(0, static_cast<int>(state.lines.size()) - visibleLines(window, state));
+}
+
+// A list with WS_VSCROLL shows where its view lies in the lines.
+void updateScrollBar(HWND window, const ListBoxState& state)
+{
+    if (!(GetWindowLong(window, GWL_STYLE) & WS_VSCROLL))
+        return;
+    platform::ScrollBarState bar;
+    bar.maximum = lastTop(window, state);
+    bar.position = std::min(state.top, bar.maximum);
+    bar.page = visibleLines(window, state);
+    if (bar != platform::scrollBarState(window, platform::ScrollBar::Vertical)) {
+        platform::setScrollBarState(window, platform::ScrollBar::Vertical, bar);
+        platform::paintScrollBar(window, platform::ScrollBar::Vertical);
+    }
+}
+
+void scrollTo(HWND window, ListBoxState& state, int top)
+{
+    top = std::clamp(top, 0, lastTop(window, state));
+    if (top != state.top) {
+        state.top = top;
+        InvalidateRect(window, nullptr, TRUE);
+    }
+    updateScrollBar(window, state);
+}
+
+LRESULT onVerticalScroll(HWND window, ListBoxState& state, WPARAM code, LPARAM lParam)
+{
+    int page = visibleLines(window, state);
+    switch (code) {
+    case SB_LINEUP:
+        scrollTo(window, state, state.top - 1);
+        break;
+    case SB_LINEDOWN:
+        scrollTo(window, state, state.top + 1);
+        break;
+    case SB_PAGEUP:
+        scrollTo(window, state, state.top - page);
+        break;
+    case SB_PAGEDOWN:
+        scrollTo(window, state, state.top + page);
+        break;
+    case SB_THUMBPOSITION:
+    case SB_THUMBTRACK:
+        scrollTo(window, state, LOWORD(static_cast<DWORD>(lParam)));
+        break;
+    case SB_TOP:
+        scrollTo(window, state, 0);
+        break;
+    case SB_BOTTOM:
+        scrollTo(window, state, lastTop(window, state));
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
 void notify(HWND window, WORD code)
 {
     if (!(GetWindowLong(window, GWL_STYLE) & LBS_NOTIFY))
@@ -75,6 +140,7 @@ bool select(HWND window, ListBoxState& state, int line)
     bool changed = next != state.selected;
     state.selected = next;
     InvalidateRect(window, nullptr, TRUE);
+    updateScrollBar(window, state);
     return changed;
 }
 
@@ -168,6 +234,7 @@ LRESULT handle(HWND window, ListBoxState& state, UINT message, WPARAM wParam, LP
             at = std::upper_bound(state.lines.begin(), state.lines.end(), line);
         at = state.lines.insert(at, std::move(line));
         InvalidateRect(window, nullptr, TRUE);
+        updateScrollBar(window, state);
         return static_cast<LRESULT>(at - state.lines.begin());
     }
     case LB_DELETESTRING:
@@ -176,7 +243,7 @@ LRESULT handle(HWND window, ListBoxState& state, UINT message, WPARAM wParam, LP
         state.lines.erase(state.lines.begin() + static_cast<std::ptrdiff_t>(wParam));
         if (state.selected >= static_cast<int>(state.lines.size()))
             state.selected = -1;
-        state.top = std::min(state.top, std::max(0, static_cast<int>(state.lines.size()) - 1));
+        scrollTo(window, state, state.top);
         InvalidateRect(window, nullptr, TRUE);
         return static_cast<LRESULT>(state.lines.size());
     case LB_RESETCONTENT:
@@ -184,6 +251,7 @@ LRESULT handle(HWND window, ListBoxState& state, UINT message, WPARAM wParam, LP
         state.selected = -1;
         state.top = 0;
         InvalidateRect(window, nullptr, TRUE);
+        updateScrollBar(window, state);
         return 0;
     case LB_SETCURSEL:
         if (static_cast<std::int16_t>(wParam) < 0 || wParam >= state.lines.size()) {
@@ -230,6 +298,11 @@ LRESULT handle(HWND window, ListBoxState& state, UINT message, WPARAM wParam, LP
         return 0;
     case WM_KEYDOWN:
         return onKey(window, state, wParam);
+    case WM_VSCROLL:
+        return onVerticalScroll(window, state, wParam, lParam);
+    case WM_SIZE:
+        scrollTo(window, state, state.top);
+        return 0;
     case WM_LBUTTONDOWN: {
         SetFocus(window);
         int line = lineAt(window, state, lParam);

@@ -3,6 +3,7 @@
 // click and Enter choose it; the arrow keys, Page Up and Down, Home and End
 // move the selection. With LBS_NOTIFY the parent hears of a new selection
 // (LBN_SELCHANGE) and of a double click (LBN_DBLCLK) through WM_COMMAND.
+// With WS_VSCROLL its scroll bar and the wheel scroll it too.
 // Strings in messages travel as platform::pointerToLParam tokens.
 #pragma once
 

@@ -202,10 +202,10 @@ DialogTemplate fileDialogTemplate(const FileDialogRequest& request)
     t.items = {
         dialogItem(6, 6, 120, 9, 0xFFFF, SS_LEFT, "static", "File &name:"),
         dialogItem(6, 16, 120, 12, kFileNameField, ES_LEFT | ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP | WS_GROUP, "edit"),
-        dialogItem(6, 32, 120, 76, kFileList, kList, "listbox"),
+        dialogItem(6, 32, 120, 76, kFileList, kList | WS_VSCROLL, "listbox"),
         dialogItem(134, 6, 80, 9, 0xFFFF, SS_LEFT, "static", "&Folders:"),
         dialogItem(134, 16, 136, 9, kFolderLabel, SS_LEFTNOWORDWRAP | SS_NOPREFIX, "static"),
-        dialogItem(134, 32, 84, 76, kFolderList, kList | WS_GROUP, "listbox"),
+        dialogItem(134, 32, 84, 76, kFolderList, kList | WS_VSCROLL | WS_GROUP, "listbox"),
         dialogItem(6, 112, 120, 9, 0xFFFF, SS_LEFT, "static", "List files of &type:"),
         dialogItem(6, 122, 120, 22, kFileTypeList, kList | WS_GROUP, "listbox"),
         dialogItem(226, 32, 44, 14, IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP | WS_GROUP, "button", "OK"),

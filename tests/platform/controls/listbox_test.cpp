@@ -1,6 +1,8 @@
 #include "platform/controls/listbox.h"
 
 #include "platform/user/keyboard_input.h"
+#include "platform/user/mouse_input.h"
+#include "platform/user/screen_frame.h"
 #include "tests/platform/window_fixture.h"
 
 #include <gtest/gtest.h>
@@ -57,6 +59,38 @@ TEST_F(ListBoxTest, KeepsItsLinesSelectsWithKeysAndTellsItsParent)
     EXPECT_EQ(SendMessage(list, LB_ADDSTRING, 0, platform::pointerToLParam("x")), LB_ERRSPACE);
     DestroyWindow(list);
     EXPECT_EQ(platform::liveListBoxCount(), 0u);
+}
+
+TEST_F(ListBoxTest, AScrollBarMovesTheViewWithinTheLines)
+{
+    HWND list = CreateWindow("listbox", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 100, 50, makeFrame(), 5,
+        kTestInstance, nullptr);
+    ASSERT_TRUE(list);
+    for (int i = 0; i < 10; ++i)
+        SendMessage(list, LB_ADDSTRING, 0, platform::pointerToLParam("line"));
+    platform::ScrollBarState bar = platform::scrollBarState(list, platform::ScrollBar::Vertical);
+    ASSERT_GT(bar.page, 0);
+    ASSERT_LT(bar.page, 10);
+    int lastTop = 10 - bar.page;
+    EXPECT_EQ(bar.maximum, lastTop);
+    struct Step {
+        WPARAM code;
+        WORD thumb;
+        LRESULT top;
+    };
+    for (Step step : { Step { SB_LINEDOWN, 0, 1 }, Step { SB_LINEUP, 0, 0 }, Step { SB_LINEUP, 0, 0 },
+             Step { SB_PAGEDOWN, 0, bar.page }, Step { SB_BOTTOM, 0, lastTop }, Step { SB_LINEDOWN, 0, lastTop },
+             Step { SB_THUMBTRACK, 2, 2 }, Step { SB_THUMBPOSITION, 99, lastTop }, Step { SB_TOP, 0, 0 } }) {
+        SendMessage(list, WM_VSCROLL, step.code, MAKELONG(step.thumb, 0));
+        EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), step.top) << step.code;
+        EXPECT_EQ(platform::scrollBarState(list, platform::ScrollBar::Vertical).position, step.top) << step.code;
+    }
+    // The selection moved out of view brings the view along.
+    SendMessage(list, WM_KEYDOWN, VK_END, 0);
+    EXPECT_EQ(SendMessage(list, LB_GETTOPINDEX, 0, 0), lastTop);
+    SendMessage(list, LB_RESETCONTENT, 0, 0);
+    EXPECT_EQ(platform::scrollBarState(list, platform::ScrollBar::Vertical).maximum, 0);
+    DestroyWindow(list);
 }
 
 } // namespace
