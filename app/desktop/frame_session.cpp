@@ -1,5 +1,6 @@
 #include "app/desktop/frame_session.h"
 
+#include "app/desktop/desktop_responder.h"
 #include "app/desktop/sdl_input.h"
 #include "app/desktop/window_tree.h"
 #include "host/zelminfo.h"
@@ -43,6 +44,7 @@ constexpr int kMaxCloseRounds = 8;
 constexpr std::uint32_t kHostMessageCommand = 13;
 constexpr std::uint32_t kCommandSave = 541;
 constexpr std::uint32_t kCommandPrint = 546;
+constexpr std::uint32_t kPollPresentMs = 15;
 
 class Desktop {
 public:
@@ -52,6 +54,8 @@ public:
     {
         if (const char* state = std::getenv("MA_DESKTOP_STATE"))
             statePath_ = state;
+        if (const char* delay = std::getenv("MA_POLL_DELAY_MS"))
+            pollDelayMs_ = static_cast<std::uint32_t>(std::clamp(std::atoi(delay), 0, 1000));
     }
 
     // The frame's own procedure is the host's; the desktop sees its messages
@@ -92,6 +96,25 @@ public:
             if (platform::pendingMessageCount() != before)
                 return true;
         }
+    }
+
+    // Takes the events waiting now without waiting for more, for loops that
+    // only peek (the printing abort procedure); what changed is shown at most
+    // every kPollPresentMs so that the peeking loop keeps its pace.
+    void pollInput()
+    {
+        if (pollDelayMs_ > 0)
+            SDL_Delay(pollDelayMs_);
+        std::uint32_t now = SDL_GetTicks();
+        if (now - lastPollPresent_ >= kPollPresentMs) {
+            lastPollPresent_ = now;
+            platform::paintAll();
+            display_.present();
+            writeState();
+        }
+        SDL_Event event;
+        while (SDL_PollEvent(&event))
+            handle(event);
     }
 
     void run()
@@ -317,15 +340,19 @@ private:
     POINT pointer_ { -1, -1 }; // where the pointer was last seen, for the state file
     std::string statePath_;
     std::string lastState_;
+    std::uint32_t lastPollPresent_ = 0;
+    std::uint32_t pollDelayMs_ = 0; // a testing aid: see main.cpp
 };
 
 } // namespace
 
 void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const std::vector<std::string>& movies)
 {
+    DesktopResponderScope responders;
     Desktop desktop(display, plugin);
     desktop.adoptFrame(frame);
     auto previous = platform::setInputSource([&desktop] { return desktop.waitForInput(); });
+    auto previousPoll = platform::setInputPoll([&desktop] { desktop.pollInput(); });
     SDL_StartTextInput();
     platform::setCharacterSource(platform::CharacterSource::TypedText);
     // What the platform's programs copy goes to the desktop's clipboard.
@@ -338,6 +365,7 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
     desktop.run();
     desktop.closeAll();
     platform::setClipboardReceiver(previousReceiver);
+    platform::setInputPoll(previousPoll);
     platform::setInputSource(previous);
 }
 

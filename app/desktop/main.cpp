@@ -10,7 +10,10 @@
 // Testing aids, not part of the program's interface: MA_LIVE_COUNTS as for
 // the command line (app/live_counts.h); and when MA_DESKTOP_STATE names a
 // file, the program writes the platform's window tree into it each time it
-// has shown a change, for the display tests to follow.
+// has shown a change, for the display tests to follow; MA_POLL_DELAY_MS makes
+// each look for waiting input from a loop that does not wait (the printing
+// abort procedure's) first pause that long, so that such a loop lasts long
+// enough for a display test to act while it runs.
 
 #include "app/desktop/frame_session.h"
 #include "app/desktop/sdl_display.h"

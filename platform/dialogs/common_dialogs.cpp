@@ -1,6 +1,7 @@
 #include "platform/dialogs/common_dialogs.h"
 
 #include "platform/user/window.h"
+#include "platform/user/window_focus.h"
 
 #include <algorithm>
 #include <cstring>
@@ -76,8 +77,17 @@ public:
     }
     ~OwnerDisabled()
     {
-        if (owner_ && IsWindow(owner_))
-            EnableWindow(owner_, TRUE);
+        if (!owner_ || !IsWindow(owner_))
+            return;
+        EnableWindow(owner_, TRUE);
+        // A dialog that went while the owner was disabled could activate no
+        // window; the owner's top-level window is the one to come back.
+        if (GetActiveWindow() == 0) {
+            HWND top = owner_;
+            while ((GetWindowLong(top, GWL_STYLE) & WS_CHILD) && GetParent(top))
+                top = GetParent(top);
+            SetActiveWindow(top);
+        }
     }
     OwnerDisabled(const OwnerDisabled&) = delete;
     OwnerDisabled& operator=(const OwnerDisabled&) = delete;

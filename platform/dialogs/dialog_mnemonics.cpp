@@ -68,7 +68,7 @@ bool pressMnemonic(HWND dialog, const MSG& message)
             return platform::clickButton(control);
         }
         if (HWND next = GetNextDlgTabItem(dialog, control, FALSE))
-            SetFocus(next);
+            SendMessage(dialog, WM_NEXTDLGCTL, next, TRUE);
         return true;
     }
     return false;

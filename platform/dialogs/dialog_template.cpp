@@ -1,5 +1,6 @@
 #include "platform/dialogs/dialog_template.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace platform {
@@ -181,6 +182,88 @@ std::optional<DialogTemplate> parseDialogTemplate(std::span<const BYTE> bytes)
             return std::nullopt;
     }
     return t;
+}
+
+namespace {
+
+class Writer {
+public:
+    void byte(BYTE value) { bytes_.push_back(value); }
+    void word(WORD value)
+    {
+        byte(static_cast<BYTE>(value & 0xFF));
+        byte(static_cast<BYTE>(value >> 8));
+    }
+    void dword(DWORD value)
+    {
+        word(static_cast<WORD>(value & 0xFFFF));
+        word(static_cast<WORD>(value >> 16));
+    }
+    void string(const std::string& text)
+    {
+        std::size_t length = std::min(text.find('\0'), std::min(text.size(), kMaxTemplateString));
+        bytes_.insert(bytes_.end(), text.begin(), text.begin() + static_cast<std::ptrdiff_t>(length));
+        byte(0);
+    }
+    void nameOrNumber(bool present, const std::string& name, WORD number)
+    {
+        if (!present) {
+            byte(0);
+        } else if (name.empty()) {
+            byte(0xFF);
+            word(number);
+        } else {
+            string(name);
+        }
+    }
+    std::vector<BYTE> take() { return std::move(bytes_); }
+
+private:
+    std::vector<BYTE> bytes_;
+};
+
+} // namespace
+
+std::vector<BYTE> writeDialogTemplate(const DialogTemplate& t)
+{
+    constexpr DWORD kSetFont = 0x40; // DS_SETFONT
+    constexpr std::size_t kMaxCount = 255;
+    std::size_t count = std::min(t.items.size(), kMaxCount);
+    Writer w;
+    w.dword(t.hasFont ? t.style | kSetFont : t.style & ~kSetFont);
+    w.byte(static_cast<BYTE>(count));
+    w.word(static_cast<WORD>(t.x));
+    w.word(static_cast<WORD>(t.y));
+    w.word(static_cast<WORD>(t.cx));
+    w.word(static_cast<WORD>(t.cy));
+    w.nameOrNumber(t.hasMenu, t.menuName, t.menuId);
+    w.nameOrNumber(!t.className.empty() || t.classAtom != 0, t.className, t.classAtom);
+    w.string(t.caption);
+    if (t.hasFont) {
+        w.word(t.pointSize);
+        w.string(t.faceName);
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const DialogItemTemplate& item = t.items[i];
+        w.word(static_cast<WORD>(item.x));
+        w.word(static_cast<WORD>(item.y));
+        w.word(static_cast<WORD>(item.cx));
+        w.word(static_cast<WORD>(item.cy));
+        w.word(item.id);
+        w.dword(item.style);
+        w.string(item.className);
+        if (item.textIsId) {
+            w.byte(0xFF);
+            w.word(item.textId);
+        } else {
+            w.string(item.text);
+        }
+        std::size_t extra = std::min(item.creationData.size(), kMaxCount);
+        w.byte(static_cast<BYTE>(extra));
+        for (std::size_t b = 0; b < extra; ++b)
+            w.byte(item.creationData[b]);
+    }
+    return w.take();
 }
 
 } // namespace platform

@@ -61,4 +61,9 @@ inline constexpr std::size_t kMaxTemplateString = 1024;
 // kMaxTemplateString.
 std::optional<DialogTemplate> parseDialogTemplate(std::span<const BYTE> bytes);
 
+// The template's bytes, for dialogs the system lays out itself; items name
+// their classes by name. At most 255 items and 255 creation bytes an item are
+// written (the counts are bytes).
+std::vector<BYTE> writeDialogTemplate(const DialogTemplate& dialog);
+
 } // namespace platform

@@ -5,6 +5,7 @@
 #include "platform/user/cursor.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/controls/edit.h"
+#include "platform/controls/listbox.h"
 #include "platform/gdi/gdi.h"
 #include "platform/controls/static_control.h"
 #include "platform/user/window.h"
@@ -45,6 +46,7 @@ void registerSystemClasses()
     registerSystemClass(systemClass("Edit", CS_PARENTDC | CS_DBLCLKS, editWindowProc, 0, IDC_IBEAM, 0));
     registerSystemClass(
         systemClass("Static", CS_PARENTDC | CS_DBLCLKS, staticWindowProc, kStaticExtraBytes, IDC_ARROW, 0));
+    registerSystemClass(systemClass("ListBox", CS_PARENTDC | CS_DBLCLKS, listBoxWindowProc, 0, IDC_ARROW, 0));
     registerSystemClass(systemClass("#32770", CS_SAVEBITS | CS_DBLCLKS, DefDlgProc, DLGWINDOWEXTRA, IDC_ARROW, 0));
     registerSystemClass(systemClass("#32769", CS_DBLCLKS, desktopWindowProc, 0, IDC_ARROW, 0));
 }

@@ -250,8 +250,12 @@ void PostQuitMessage(int exitCode)
 BOOL PeekMessage(MSG* message, HWND window, UINT first, UINT last, UINT remove)
 {
     MSG found {};
-    if (!nextMessage(&found, window, first, last, (remove & PM_REMOVE) ? Take::Remove : Take::Look))
-        return FALSE;
+    Take take = (remove & PM_REMOVE) ? Take::Remove : Take::Look;
+    if (!nextMessage(&found, window, first, last, take)) {
+        pollInput();
+        if (!nextMessage(&found, window, first, last, take))
+            return FALSE;
+    }
     queue().lastMessageTime = static_cast<LONG>(found.time);
     if (message)
         *message = found;

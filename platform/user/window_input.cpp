@@ -14,6 +14,12 @@ platform::InputSource& inputSource()
     return source;
 }
 
+platform::InputPoll& inputPoll()
+{
+    static platform::InputPoll poll;
+    return poll;
+}
+
 LPARAM centreOf(HWND window)
 {
     RECT client {};
@@ -47,6 +53,14 @@ bool waitForInput()
     // The source may replace itself; keep the one being called alive.
     InputSource current = source;
     return current();
+}
+
+void pollInput()
+{
+    // The poll may replace itself; keep the one being called alive.
+    InputPoll current = inputPoll();
+    if (current)
+        current();
 }
 
 bool prepareInput(MSG& message)
@@ -115,6 +129,11 @@ bool postKey(WPARAM virtualKey)
     // transition bits set.
     return postInput(MSG { target, WM_KEYDOWN, virtualKey, 0x00000001, 0, {} })
         && postInput(MSG { target, WM_KEYUP, virtualKey, static_cast<LPARAM>(0xC0000001u), 0, {} });
+}
+
+InputPoll setInputPoll(InputPoll poll)
+{
+    return std::exchange(inputPoll(), std::move(poll));
 }
 
 InputSource setInputSource(InputSource source)

@@ -39,4 +39,11 @@ using InputSource = std::function<bool()>;
 // Returns the source installed before.
 InputSource setInputSource(InputSource source);
 
+// Called when PeekMessage finds the queue empty: it should post the input that
+// is waiting now (without waiting for more), so that a loop that only peeks,
+// such as a printing abort procedure, still sees the user's clicks and keys.
+using InputPoll = std::function<void()>;
+// Returns the poll installed before.
+InputPoll setInputPoll(InputPoll poll);
+
 } // namespace platform

@@ -162,6 +162,8 @@ void moveFocusFrom(HWND handle);
 
 // Input (window_input.cpp).
 bool waitForInput();
+// Asks the input poll, if one is installed, for the input waiting now.
+void pollInput();
 // Mouse activation of a click taken from the queue; false when the click is
 // eaten or cannot reach its window any more.
 bool prepareInput(MSG& message);

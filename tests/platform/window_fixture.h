@@ -79,6 +79,7 @@ protected:
                 DestroyWindow(window);
         }
         platform::setInputSource(nullptr);
+        platform::setInputPoll(nullptr);
         SetSysModalWindow(0);
         platform::discardPendingMessages();
         EXPECT_EQ(platform::liveWindowCount(), windowsBefore_) << "windows left behind";

@@ -193,7 +193,8 @@ std::optional<ScreenRect> windowRect(const std::string& tree, const std::string&
     return r;
 }
 
-Desktop::Desktop(const XServer& server, const fs::path& scratch, const std::vector<std::string>& arguments)
+Desktop::Desktop(const XServer& server, const fs::path& scratch, const std::vector<std::string>& arguments,
+                 const std::vector<std::string>& environment)
     : display_(server.display())
     , statePath_(scratch / "desktop-state.txt")
     , countsPath_(scratch / "desktop-counts.txt")
@@ -207,6 +208,7 @@ Desktop::Desktop(const XServer& server, const fs::path& scratch, const std::vect
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> extra { "MA_DESKTOP_STATE=" + statePath_.string(), "MA_LIVE_COUNTS=" + countsPath_.string(),
                                      "SDL_VIDEODRIVER=x11" };
+    extra.insert(extra.end(), environment.begin(), environment.end());
     // The display libraries keep some memory to the end on purpose; the
     // sanitizer's leak check is to look at ours only.
     extra.push_back("LSAN_OPTIONS=suppressions=" + std::string(MA_TEST_DATA_DIR) + "/../desktop.lsan.supp");
@@ -301,6 +303,11 @@ bool Desktop::drag(int fromX, int fromY, int toX, int toY)
 bool Desktop::key(const std::string& keys)
 {
     return runTool({ "xdotool", "key", "--clearmodifiers", keys }, display_).status == 0;
+}
+
+bool Desktop::type(const std::string& text)
+{
+    return runTool({ "xdotool", "type", "--clearmodifiers", "--delay", "2", text }, display_).status == 0;
 }
 
 bool Desktop::resize(int width, int height)

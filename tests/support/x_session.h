@@ -65,7 +65,9 @@ std::optional<ScreenRect> windowRect(const std::string& tree, const std::string&
 // The desktop program on an X server.
 class Desktop {
 public:
-    Desktop(const XServer& server, const fs::path& scratch, const std::vector<std::string>& arguments);
+    // `environment` holds extra NAME=value settings for the program.
+    Desktop(const XServer& server, const fs::path& scratch, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment = {});
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -92,6 +94,8 @@ public:
     // Keys through xdotool (its names: "Escape", "space", "ctrl+w"), typed
     // with the pointer inside the window, which has the keyboard then.
     bool key(const std::string& keys);
+    // Types the text as key presses through xdotool.
+    bool type(const std::string& text);
     // Resizes the program's window as a window manager would.
     bool resize(int width, int height);
     // Writes a picture of the program's window.

@@ -174,6 +174,28 @@ TEST_F(MessageQueueTest, GetMessageAsksTheInputSourceWhenTheQueueIsEmpty)
     EXPECT_EQ(asked, 1);
 }
 
+TEST_F(MessageQueueTest, PeekMessageTakesTheInputThePollFindsOnlyWhenTheQueueIsEmpty)
+{
+    int polled = 0;
+    platform::setInputPoll([&] {
+        ++polled;
+        PostMessage(first, WM_USER + 7, 0, 0);
+    });
+    PostMessage(first, WM_USER + 6, 0, 0);
+    MSG message {};
+    ASSERT_TRUE(PeekMessage(&message, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_USER + 6);
+    EXPECT_EQ(polled, 0);
+    ASSERT_TRUE(PeekMessage(&message, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, WM_USER + 7);
+    EXPECT_EQ(polled, 1);
+
+    // A poll with nothing waiting: PeekMessage still answers at once.
+    platform::setInputPoll([&] { ++polled; });
+    EXPECT_FALSE(PeekMessage(&message, 0, 0, 0, PM_REMOVE));
+    EXPECT_EQ(polled, 2);
+}
+
 TEST_F(MessageQueueTest, WaitingForInputThatNeverComesEndsAsWmQuitWithAFault)
 {
     MSG message {};

@@ -1,0 +1,113 @@
+#include "app/desktop/desktop_responder.h"
+
+#include "app/desktop/frame_session.h"
+#include "host/zelminfo.h"
+#include "platform/dialogs/dialog.h"
+#include "platform/dialogs/file_dialog_box.h"
+#include "platform/dialogs/message_box.h"
+#include "platform/dialogs/print_dialog_box.h"
+#include "platform/user/window.h"
+#include "platform/user/window_focus.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace desktop {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kCaption = "Movie Analysis";
+// The longest path the plug-in keeps for a movie (its file spec holds 260
+// bytes with the terminator).
+constexpr std::size_t kMaxMoviePath = sizeof(MovieFileSpec::path) - 1;
+constexpr const char* kDefaultPrintFile = "print.pdf";
+
+HWND owner()
+{
+    return GetActiveWindow();
+}
+
+} // namespace
+
+void DesktopResponder::alert(const std::string& message, const std::string& subject)
+{
+    complain(subject, message);
+    std::string text = subject.empty() ? message : subject + "\n" + message;
+    MessageBox(owner(), text.c_str(), kCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+std::optional<std::string> DesktopResponder::chooseMovie(const std::string& prompt)
+{
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Open;
+    request.title = prompt.empty() ? "Open Movie" : prompt;
+    request.filters = { { "Movies (*.avi)", "*.avi" }, { "All files (*.*)", "*" } };
+    request.folder = folder_;
+    std::optional<std::string> path = platform::runFileDialog(owner(), request);
+    if (!path)
+        return std::nullopt;
+    folder_ = fs::path(*path).parent_path().string();
+    if (path->size() > kMaxMoviePath) {
+        std::string text = *path + "\nThe path is too long to open.";
+        MessageBox(owner(), text.c_str(), kCaption, MB_OK | MB_ICONEXCLAMATION);
+        return std::nullopt;
+    }
+    return path;
+}
+
+std::optional<std::string> DesktopResponder::chooseSaveName(
+    const std::string& title, const std::vector<platform::FileFilter>& filters, const std::string&)
+{
+    platform::FileDialogRequest request;
+    request.kind = platform::FileDialogKind::Save;
+    request.title = title;
+    request.filters = filters;
+    request.folder = folder_;
+    std::optional<std::string> path = platform::runFileDialog(owner(), request);
+    if (path)
+        folder_ = fs::path(*path).parent_path().string();
+    return path;
+}
+
+bool DesktopResponder::confirmOverwrite(const std::string& path)
+{
+    return platform::confirmReplace(owner(), path, "Save As");
+}
+
+void DesktopResponder::nameRejected(const std::string& path, platform::FileNameProblem problem)
+{
+    std::string text = path
+        + (problem == platform::FileNameProblem::FolderMissing ? "\nThe folder does not exist."
+                                                               : "\nThis is not a valid file name.");
+    MessageBox(owner(), text.c_str(), "Save As", MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool DesktopResponder::choosePrinter(platform::PrinterSetup& setup)
+{
+    if (setup.outputPath.empty()) {
+        std::error_code error;
+        fs::path folder = folder_.empty() ? fs::current_path(error) : fs::path(folder_);
+        setup.outputPath = (folder / kDefaultPrintFile).string();
+    }
+    return platform::runPrintDialog(owner(), setup);
+}
+
+DesktopResponderScope::DesktopResponderScope()
+    : responder_(std::make_shared<DesktopResponder>())
+{
+    previousHost_ = host::responder();
+    host::setResponder(responder_.get());
+    previousFile_ = platform::setFileDialogResponder(responder_);
+    previousPrint_ = platform::setPrintDialogResponder(responder_);
+}
+
+DesktopResponderScope::~DesktopResponderScope()
+{
+    host::setResponder(previousHost_);
+    platform::setFileDialogResponder(std::move(previousFile_));
+    platform::setPrintDialogResponder(std::move(previousPrint_));
+}
+
+} // namespace desktop
