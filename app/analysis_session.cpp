@@ -2,6 +2,7 @@
 
 #include "app/messages.h"
 #include "app/movie_facts.h"
+#include "app/output_targets.h"
 #include "app/series_output.h"
 #include "app/text_output.h"
 #include "host/zelminfo.h"
@@ -214,7 +215,7 @@ int AnalysisSession::analyseWindow(HWND window)
 // The plug-in's save command, the save dialog answered with --save's FILE.
 bool AnalysisSession::saveReport(HWND window)
 {
-    responder_->saveTo(options_.saveTo);
+    responder_->saveTo(options_.saveTo, SaveDialogName(options_.saveTo));
     responder_->startSaving();
     int alertsBefore = responder_->alerts();
     HostMessage save { HOST_MSG_COMMAND, HOST_CMD_SAVE };
@@ -227,10 +228,10 @@ bool AnalysisSession::saveReport(HWND window)
     case 0:
         return true;
     case FNERR_BUFFERTOOSMALL:
-        Complain(options_.saveTo, "cannot save: File name too long (at most 259 bytes)");
+        Complain(SaveDialogName(options_.saveTo), "cannot save: File name too long (at most 259 bytes)");
         return false;
     default:
-        Complain(options_.saveTo, "cannot save: the save dialog failed with error " + std::to_string(error));
+        Complain(SaveDialogName(options_.saveTo), "cannot save: the save dialog failed with error " + std::to_string(error));
         return false;
     }
 }
@@ -245,7 +246,7 @@ bool AnalysisSession::saveReportToStandardOutput(HWND window)
         return false;
     }
     const std::string file = folder + "/report.txt";
-    responder_->saveTo(file);
+    responder_->saveTo(file, "-");
     responder_->startSaving();
     int alertsBefore = responder_->alerts();
     HostMessage save { HOST_MSG_COMMAND, HOST_CMD_SAVE };

@@ -1,6 +1,7 @@
 #include "app/cli_responder.h"
 
 #include "app/messages.h"
+#include "app/output_targets.h"
 #include "host/zelminfo.h"
 
 #include <unistd.h>
@@ -22,6 +23,7 @@ constexpr std::size_t kMaxMoviePath = sizeof(MovieFileSpec::path) - 1;
 CommandLineResponder::CommandLineResponder(const Options& options)
     : options_(options)
     , saveTo_(options.saveTo)
+    , saveShownAs_(SaveDialogName(options.saveTo))
 {
 }
 
@@ -39,9 +41,12 @@ void CommandLineResponder::startMovie(const std::string& movie)
 
 void CommandLineResponder::alert(const std::string& message, const std::string& subject)
 {
-    // Saving and printing name the file they could not write.
-    bool aboutTheFile = (saving_ || !printTo_.empty()) && !subject.empty();
-    Complain(aboutTheFile ? subject : movie_, message);
+    // Saving and printing name the file they could not write; the save names
+    // it as typed.
+    if (saving_ && !subject.empty())
+        Complain(saveShownAs_, message);
+    else
+        Complain(!printTo_.empty() && !subject.empty() ? subject : movie_, message);
     if (alerts_ == 0 && !saving_)
         firstAlert_ = message;
     ++alerts_;
@@ -78,16 +83,16 @@ std::optional<std::string> CommandLineResponder::chooseSaveName(const std::strin
     return saveTo_;
 }
 
-bool CommandLineResponder::confirmOverwrite(const std::string& path)
+bool CommandLineResponder::confirmOverwrite(const std::string&)
 {
     if (!options_.force)
-        refuseSave(path, "File exists; use --force to replace it");
+        refuseSave("File exists; use --force to replace it");
     return options_.force;
 }
 
-void CommandLineResponder::nameRejected(const std::string& path, platform::FileNameProblem problem)
+void CommandLineResponder::nameRejected(const std::string&, platform::FileNameProblem problem)
 {
-    refuseSave(path, problem == platform::FileNameProblem::FolderMissing ? "No such folder" : "Not a valid file name");
+    refuseSave(problem == platform::FileNameProblem::FolderMissing ? "No such folder" : "Not a valid file name");
 }
 
 bool CommandLineResponder::choosePrinter(platform::PrinterSetup& setup)
@@ -118,9 +123,9 @@ void CommandLineResponder::printTo(const std::string& path)
         printRefused_ = false;
 }
 
-void CommandLineResponder::refuseSave(const std::string& path, const std::string& why)
+void CommandLineResponder::refuseSave(const std::string& why)
 {
-    Complain(path, "cannot save: " + why);
+    Complain(saveShownAs_, "cannot save: " + why);
     saveRefused_ = true;
 }
 

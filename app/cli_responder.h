@@ -43,8 +43,13 @@ public:
     void printTo(const std::string& path);
     bool printRefused() const { return printRefused_; }
 
-    // The file the next save writes.
-    void saveTo(const std::string& path) { saveTo_ = path; }
+    // The file the next save writes, and how messages about it name it: as
+    // the user typed it, not as the save dialog made it absolute.
+    void saveTo(const std::string& path, const std::string& shownAs)
+    {
+        saveTo_ = path;
+        saveShownAs_ = shownAs;
+    }
     void startSaving() { saving_ = true; }
     int alerts() const { return alerts_; }
     // The first alert's text about the movie, for the facts of scripts.
@@ -53,7 +58,7 @@ public:
     const std::string& movie() const { return movie_; }
 
 private:
-    void refuseSave(const std::string& path, const std::string& why);
+    void refuseSave(const std::string& why);
 
     const Options& options_;
     std::string movie_; // the path as the user gave it, on the command line or when asked
@@ -62,6 +67,7 @@ private:
     bool saving_ = false;
     bool askedForName_ = false;
     std::string saveTo_;
+    std::string saveShownAs_;
     std::string printTo_;
     bool printRefused_ = false;
     bool saveRefused_ = false;

@@ -3,27 +3,18 @@
 // analysis of each movie as the user's menu choice would, and prints the
 // report the analysis window holds, or the movie's facts as JSON. Saving goes
 // through the plug-in's save command, with the save dialog answered from the
-// command line.
-//
-// A testing aid, not part of the program's interface: when the environment
-// variable MA_LIVE_COUNTS names a file, the program writes into it one line of
-// every count of live objects that the host and the platform keep, taken as it
-// starts, before the plug-in is loaded or any window exists ("start ..."), and
-// one taken as it returns, after everything has been given back ("end ...").
-// The end-to-end tests check that the two lines are the same.
+// command line. The live counts (app/live_counts.h) are taken before the
+// plug-in is loaded or any window exists, and again after everything has been
+// given back.
 
 #include "app/batch.h"
 #include "app/cli_options.h"
+#include "app/live_counts.h"
 #include "app/messages.h"
 #include "app/movie_list.h"
 #include "app/output_targets.h"
-#include "host/testing.h"
-#include "platform/live_objects.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -48,17 +39,6 @@ std::string OneMovieOption(const Options& options)
     return {};
 }
 
-// The name the save dialog makes of --save's FILE: one without an extension
-// gets the plug-in's ".txt".
-std::string savedName(const std::string& path)
-{
-    std::size_t slash = path.find_last_of('/');
-    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-    std::size_t dot = path.find_last_of('.');
-    bool hasExtension = dot != std::string::npos && dot > start;
-    return hasExtension || path.empty() || path.back() == '.' || path.back() == '/' ? path : path + ".txt";
-}
-
 // Every file the options ask for, as the writers will name them ("-" is
 // standard output, no file).
 std::vector<OutputTarget> outputTargets(const Options& options)
@@ -67,7 +47,7 @@ std::vector<OutputTarget> outputTargets(const Options& options)
     constexpr std::size_t kMaxSavePath = 259;
     std::vector<OutputTarget> targets;
     if (!options.saveTo.empty() && options.saveTo != "-")
-        targets.push_back({ "--save", savedName(options.saveTo), "cannot save", false, kMaxSavePath });
+        targets.push_back({ "--save", SaveDialogName(options.saveTo), "cannot save", false, kMaxSavePath });
     if (!options.seriesTo.empty() && options.seriesTo != "-")
         targets.push_back({ "--series", options.seriesTo, "cannot write the series", false, 0 });
     if (!options.printReportTo.empty())
@@ -112,21 +92,6 @@ int commandLine(int argc, char** argv)
     if (!outputsCanBeWritten(options))
         return kExitFailure;
     return std::max(list.status, AnalyseMovies(options, list.movies));
-}
-
-// Appends a line of the live counts, `when` first, to MA_LIVE_COUNTS's file;
-// the start line begins the file anew.
-void noteLiveCounts(const char* when)
-{
-    const char* path = std::getenv("MA_LIVE_COUNTS");
-    if (!path || !*path)
-        return;
-    std::string line = std::string(when) + " " + host::testing::toString(host::testing::liveCounts()) + " "
-        + platform::toString(platform::liveObjects()) + "\n";
-    if (std::FILE* file = std::fopen(path, std::strcmp(when, "start") == 0 ? "w" : "a")) {
-        std::fputs(line.c_str(), file);
-        std::fclose(file);
-    }
 }
 
 } // namespace

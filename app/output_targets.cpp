@@ -84,3 +84,12 @@ std::vector<OutputRefusal> PlanOutputs(const std::vector<OutputTarget>& targets,
     }
     return refusals;
 }
+
+std::string SaveDialogName(const std::string& path)
+{
+    std::size_t slash = path.find_last_of('/');
+    std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+    std::size_t dot = path.find_last_of('.');
+    bool hasExtension = dot != std::string::npos && dot > start;
+    return hasExtension || path.empty() || path.back() == '.' || path.back() == '/' ? path : path + ".txt";
+}

@@ -82,7 +82,7 @@ while True:
 floor="dd if=$big of=/dev/null bs=$2 skip=$1 count=1 iflag=skip_bytes status=none"
 cat "$big" >/dev/null 2>&1
 hyperfine -N -w 2 -r 10 --export-json "$work/b.json" "$floor" "$analysis $big" \
-    "$analysis -q $big --graph $work/g.png" >/dev/null 2>&1
+    "$analysis -q $big --graph $work/g.png --force" >/dev/null 2>&1
 f=$(mean "$work/b.json" 0); r=$(mean "$work/b.json" 1); g=$(mean "$work/b.json" 2)
 row "10^7 entries: report vs one read() of idx1 (goal <= 1.25x)" "$r" "$f" "$(ratio "$r" "$f")x the floor"
 row "10^7 entries: graph vs one read() of idx1 (goal <= 2x)" "$g" "$f" "$(ratio "$g" "$f")x the floor"
@@ -107,5 +107,7 @@ row "10,000 small movies, --jobs 1 vs mediainfo FOLDER (goal: faster)" "$one" "$
 
 echo
 for run in "$sample" "$big"; do
-    /usr/bin/time -f "peak memory of the report of $(basename "$run"): %M KB" "$analysis" "$run" >/dev/null 2>&1
+    /usr/bin/time -o "$work/peak" -f "peak memory of the report of $(basename "$run"): %M KB" "$analysis" "$run" \
+        >/dev/null 2>&1
+    cat "$work/peak"
 done

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs one end-to-end analysis of each kind under valgrind's memcheck: the
 # report on standard output, --save (new and over the first), --graph as PNG
-# and as SVG, --screenshot, --print-graph,
-# --print-report, and the cancel of printing (the command line cannot cancel a
+# and as SVG, --screenshot, --print-graph, --print-report, --series as CSV and
+# as JSON, --json, several movies in two worker processes (-j 2, the workers
+# traced too), and the cancel of printing (the command line cannot cancel a
 # job, so that is the unit test that presses Cancel in the Printing dialog).
 # A run passes when memcheck finds no error and no memory definitely or
 # indirectly lost, the program ends as it should, and its live counts at the
@@ -34,18 +35,39 @@ done
 logs=$(mktemp -d "${TMPDIR:-/tmp}/valgrind-runs.XXXXXX")
 failed=0
 
-# check NAME COMMAND...: one run under memcheck, its summaries printed.
+# GoogleTest names each value of a parameterised test by printing its bytes
+# when the value type has no printer of its own, padding bytes included; that
+# happens as the tests are registered, whatever the filter, and says nothing
+# about the code under test.
+suppressions=$logs/googletest.supp
+cat >"$suppressions" <<'EOF'
+{
+   googletest-prints-a-parameters-padding
+   Memcheck:Value8
+   ...
+   fun:_ZN7testing8internal20PrintBytesInObjectToEPKhmPSo
+}
+{
+   googletest-prints-a-parameters-padding
+   Memcheck:Cond
+   ...
+   fun:_ZN7testing8internal20PrintBytesInObjectToEPKhmPSo
+}
+EOF
+
+# check NAME COMMAND...: one run under memcheck, its summaries printed. Each
+# process has its own log, the worker processes of -j too (they are forked, and
+# memcheck follows a fork); an error in any of them fails the run.
 check() {
     name=$1
     shift
-    log=$logs/$name.log
     counts=$logs/$name.counts
     MA_LIVE_COUNTS=$counts valgrind --error-exitcode=99 --leak-check=full \
-        --errors-for-leak-kinds=definite,indirect --log-file="$log" "$@" \
+        --errors-for-leak-kinds=definite,indirect --suppressions="$suppressions" --log-file="$logs/$name.%p.log" "$@" \
         >"$logs/$name.stdout" 2>"$logs/$name.stderr"
     status=$?
     problem=""
-    if [ "$status" -eq 99 ]; then
+    if [ "$status" -eq 99 ] || grep -q 'ERROR SUMMARY: [1-9]' "$logs/$name".*.log; then
         problem="memcheck found errors"
     elif [ "$status" -ne 0 ]; then
         problem="exited with $status"
@@ -57,10 +79,12 @@ check() {
         fi
     fi
     echo "== $name: $*"
-    grep -E 'ERROR SUMMARY|definitely lost:|indirectly lost:|possibly lost:|still reachable:|All heap blocks were freed' "$log" \
-        | sed 's/^==[0-9]*== */   /'
+    for log in "$logs/$name".*.log; do
+        grep -E 'ERROR SUMMARY|definitely lost:|indirectly lost:|possibly lost:|still reachable:|All heap blocks were freed' "$log" \
+            | sed 's/^==[0-9]*== */   /'
+    done
     if [ -n "$problem" ]; then
-        echo "   FAILED: $problem (log: $log)"
+        echo "   FAILED: $problem (logs: $logs/$name.*.log)"
         failed=1
     fi
 }
@@ -74,6 +98,11 @@ check screenshot "$bin/movie-analysis" "$movie" --screenshot "$logs/screen.png"
 check graph-svg "$bin/movie-analysis" "$movie" --graph "$logs/graph.svg"
 check print-graph "$bin/movie-analysis" "$movie" --print-graph "$logs/graph.pdf"
 check print-report "$bin/movie-analysis" "$movie" --print-report "$logs/report.pdf"
+check series-csv "$bin/movie-analysis" "$movie" --series "$logs/series.csv"
+check series-json "$bin/movie-analysis" "$movie" --series "$logs/series.json"
+check json "$bin/movie-analysis" --json "$movie" "$data/audio_only.avi" "$data/info_tags.avi"
+check jobs "$bin/movie-analysis" -j 2 "$movie" "$data/mpeg4_mp3.avi" "$data/rgb24.avi" \
+    "$data/audio_only.avi"
 check print-cancel "$bin/unit_tests" \
     --gtest_filter=PrintGraphTest.CancelInThePrintingDialogEndsTheJobWithoutADocument
 

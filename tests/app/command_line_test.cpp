@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,24 +180,38 @@ TEST(PrinterOptions, NeedAPrintOptionAndTakeAnyCase)
 TEST(Messages, NameTheFileAsTyped)
 {
     ScratchDir scratch;
-    cli::CliSetup setup;
-    setup.workingDir = scratch.path();
+    // A file size limit stands for a full disk, so that a writer fails once it
+    // has begun; the save then fails behind the plug-in's own alert.
+    constexpr rlim_t kFull = 300;
     const struct {
         std::vector<std::string> options;
-        std::string firstLine;
+        std::optional<rlim_t> fileSizeLimit;
+        std::string err;
     } cases[] = {
-        { { "--graph", "nofolder/g.png" }, "movie-analysis: nofolder/g.png: cannot write the graph: No such file or directory" },
-        { { "--screenshot", "nofolder/s.png" }, "movie-analysis: nofolder/s.png: cannot write the screenshot: No such file or directory" },
-        { { "--series", "nofolder/s.csv" },
-          "movie-analysis: nofolder/s.csv: cannot write the series: No such file or directory" },
+        { { "--graph", "nofolder/g.png" }, {}, "movie-analysis: nofolder/g.png: cannot write the graph: No such file or directory\n" },
+        { { "--screenshot", "nofolder/s.png" }, {}, "movie-analysis: nofolder/s.png: cannot write the screenshot: No such file or directory\n" },
+        { { "--series", "nofolder/s.csv" }, {}, "movie-analysis: nofolder/s.csv: cannot write the series: No such file or directory\n" },
+        { { "--save", "nofolder/x" }, {}, "movie-analysis: nofolder/x.txt: cannot save: No such file or directory\n" },
+        { { "--print-graph", "nofolder/g.pdf" }, {}, "movie-analysis: nofolder/g.pdf: cannot print: No such file or directory\n" },
+        { { "--print-report", "nofolder/r.pdf" }, {}, "movie-analysis: nofolder/r.pdf: cannot print: No such file or directory\n" },
+        { { "--save", "full" }, kFull, "movie-analysis: full.txt: Error saving file.\n" },
+        { { "--save", "./full.txt" }, kFull, "movie-analysis: ./full.txt: Error saving file.\n" },
+        { { "--save", "-" }, kFull, "movie-analysis: -: Error saving file.\nmovie-analysis: -: cannot save the report\n" },
+        { { "--series", "full.csv" }, kFull, "movie-analysis: full.csv: cannot write the series: File too large\n" },
+        { { "--graph", "full.svg" }, kFull, "movie-analysis: full.svg: cannot write the graph: File too large\n" },
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.options[0] + " " + c.options[1]);
+        cli::CliSetup setup;
+        setup.workingDir = scratch.path();
+        setup.fileSizeLimit = c.fileSizeLimit;
         std::vector<std::string> arguments = c.options;
         arguments.push_back(kSample);
-        arguments.push_back("-q");
+        if (c.options[1] != "-")
+            arguments.push_back("-q");
         CliRun run = cli::runCli(arguments, scratch, setup);
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, c.firstLine + "\n");
+        EXPECT_EQ(run.err, c.err);
     }
 }
 

@@ -59,6 +59,29 @@ bool completeSave(const std::string& b)
     return b == readFile(kDataDir / "sample.saved.txt") || b == readFile(kDataDir / "info_tags.saved.txt");
 }
 
+// The series of a movie as a run on its own writes it, made once per movie
+// and format.
+const std::string& seriesOf(const std::string& movie, const std::string& extension)
+{
+    static ScratchDir references;
+    static std::map<std::string, std::string> made;
+    auto [it, fresh] = made.emplace(movie + extension, std::string());
+    if (fresh) {
+        fs::path file = references.path() / (std::to_string(made.size()) + extension);
+        CliRun run = runCli({ movie, "-q", "--series", file.string() }, references);
+        it->second = run.status == 0 ? readFile(file) : "(no series: " + run.err + ")";
+    }
+    return it->second;
+}
+bool completeSeriesCsv(const std::string& b)
+{
+    return b.starts_with("second,") && (b == seriesOf(kSample, ".csv") || b == seriesOf(kOtherMovie, ".csv"));
+}
+bool completeSeriesJson(const std::string& b)
+{
+    return b.starts_with("{\"schema\"") && (b == seriesOf(kSample, ".json") || b == seriesOf(kOtherMovie, ".json"));
+}
+
 struct Writer {
     const char* name;
     const char* option;
@@ -75,6 +98,8 @@ const Writer kWriters[] = {
     { "graph_png", "--graph", ".png", "cannot write the graph", completePng, "--screenshot" },
     { "graph_svg", "--graph", ".svg", "cannot write the graph", completeSvg, "--save" },
     { "screenshot", "--screenshot", ".png", "cannot write the screenshot", completePng, "--graph" },
+    { "series_csv", "--series", ".csv", "cannot write the series", completeSeriesCsv, "--save" },
+    { "series_json", "--series", ".json", "cannot write the series", completeSeriesJson, "--save" },
 };
 
 // What a folder holds, entry by entry: the kind and the bytes or the link's
@@ -257,6 +282,7 @@ TEST_F(OutputFiles, EveryWriterUnderEveryCondition)
               // Outputs are checked in this order; the later one is refused.
               const std::vector<std::pair<std::string, std::string>> order {
                   { "--save", "cannot save" },
+                  { "--series", "cannot write the series" },
                   { "--print-report", "cannot print" },
                   { "--print-graph", "cannot print" },
                   { "--graph", "cannot write the graph" },
@@ -383,7 +409,7 @@ TEST_F(OutputFiles, AReadOnlyFolderAndAFullDisk)
 
 // Without the font files nothing is drawn at all, rather than pictures and
 // pages without text: the run names the font file and stops before any work.
-// The saved report needs no fonts.
+// The saved report and the series need no fonts.
 TEST_F(OutputFiles, MissingFontsAreNamedOnceAndNothingIsDrawn)
 {
     fs::path noFonts = scratch_.path() / "no_fonts";
@@ -397,7 +423,7 @@ TEST_F(OutputFiles, MissingFontsAreNamedOnceAndNothingIsDrawn)
         CliSetup setup;
         setup.stdoutPath = "/dev/null";
         CliRun run = runCli({ kSample, writer.option, target }, scratch_, setup);
-        if (std::string(writer.option) == "--save") {
+        if (std::string(writer.option) == "--save" || std::string(writer.option) == "--series") {
             EXPECT_EQ(run.status, 0);
             EXPECT_TRUE(writer.complete(readFile(target)));
             continue;
