@@ -294,6 +294,12 @@ struct CloseCase {
     bool graphDialog;
 };
 
+// GoogleTest would print the case's bytes, padding included.
+void PrintTo(const CloseCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 class DesktopCloseTest : public DesktopTest, public ::testing::WithParamInterface<CloseCase> { };
 
 TEST_P(DesktopCloseTest, ClosingTheRealWindowGivesEverythingBack)
