@@ -62,7 +62,19 @@ std::string fullPath(const std::string& name, const OPENFILENAME& parameters)
             : std::filesystem::current_path(error);
         path = base / path;
     }
-    return path.lexically_normal().string();
+    // "." components and doubled slashes go; ".." stays, because "link/.."
+    // is where the link's target's parent is, not where the link stands, and
+    // the file must be the one the system opens.
+    std::filesystem::path tidy;
+    for (const std::filesystem::path& part : path) {
+        if (part == ".")
+            continue;
+        tidy /= part;
+    }
+    std::string tidied = tidy.string();
+    if (!name.empty() && name.back() == '/' && (tidied.empty() || tidied.back() != '/'))
+        tidied += '/';
+    return tidied;
 }
 
 // The owner is disabled while the dialog is up, as the real modal dialog

@@ -150,6 +150,18 @@ TEST_F(SaveDialogTest, NamesAndWhatTheDialogMakesOfThem)
     }
 }
 
+// A ".." after a link leads where the system goes, beside the link's target,
+// not back to the folder the link stands in; "." parts are dropped.
+TEST_F(SaveDialogTest, DotsOfANameMeanWhatTheSystemMakesOfThem)
+{
+    fs::create_directories(folder / "elsewhere" / "inner");
+    fs::create_directory_symlink(folder / "elsewhere" / "inner", folder / "link");
+    parameters.lpstrInitialDir = folder.c_str();
+    responder->names = { std::string("./link/../x.txt") };
+    ASSERT_TRUE(GetSaveFileName(&parameters));
+    EXPECT_EQ(std::string(file), inFolder("link/../x.txt"));
+}
+
 TEST_F(SaveDialogTest, ARelativeNameIsInTheInitialFolder)
 {
     parameters.lpstrInitialDir = folder.c_str();
