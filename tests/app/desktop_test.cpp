@@ -158,8 +158,8 @@ TEST_F(DesktopTest, ResizingTheRealWindowResizesTheScreenAndTheFrame)
     ASSERT_TRUE(desktop.resize(700, 500));
     ASSERT_TRUE(desktop.waitForText("screen 700x500 ")) << desktop.state();
     ASSERT_TRUE(desktop.waitForText("HostFrame \"Movie Analysis\" id=0 rect=0,0,700,500")) << desktop.state();
-    // The analysis window keeps its place inside the frame.
-    EXPECT_NE(desktop.state().find(kAnalysisWindow + " id=1 rect=11,43,411,383"), std::string::npos) << desktop.state();
+    // The analysis window keeps its place inside the frame, under its menu bar.
+    EXPECT_NE(desktop.state().find(kAnalysisWindow + " id=1 rect=11,62,411,402"), std::string::npos) << desktop.state();
     closeAndCheck(desktop);
 }
 
