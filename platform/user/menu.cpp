@@ -33,7 +33,7 @@ constexpr int kMaxDepth = 8;
 constexpr int kMaxItems = 256;
 constexpr std::size_t kMaxText = 255;
 constexpr WORD kTemplateEnd = 0x0080;
-const char kPopupClass[] = "#32768";
+const char kPopupClass[] = "PopupMenu";
 
 struct Item {
     UINT flags = 0;
