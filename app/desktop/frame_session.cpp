@@ -161,6 +161,25 @@ private:
             LRESULT hit = CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
             return hit == HTCLIENT || hit == HTSYSMENU || hit == HTMENU ? hit : HTNOWHERE;
         }
+        case WM_SYSCOMMAND:
+            // The frame is the real window: its system menu minimises,
+            // maximises and restores that, and the desktop moves and sizes it.
+            switch (wParam & 0xFFF0) {
+            case SC_MINIMIZE:
+                SDL_MinimizeWindow(desktop->display_.window());
+                return 0;
+            case SC_MAXIMIZE:
+                SDL_MaximizeWindow(desktop->display_.window());
+                return 0;
+            case SC_RESTORE:
+                SDL_RestoreWindow(desktop->display_.window());
+                return 0;
+            case SC_MOVE:
+            case SC_SIZE:
+                return 0;
+            default:
+                return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
+            }
         case kOpenWaitingMovies:
             while (!desktop->waiting_.empty()) {
                 std::string path = desktop->waiting_.front();

@@ -253,6 +253,55 @@ TEST_F(DesktopTest, AltKTogglesTheKeyframesAndTheGraphChanges)
     closeAndCheck(desktop);
 }
 
+// The frame's menu bar by the keyboard: Alt+F opens File, Esc goes back to the
+// bar and Esc again leaves it.
+TEST_F(DesktopTest, AltFOpensTheFileMenu)
+{
+    Desktop& desktop = start({ kSample });
+    ASSERT_TRUE(desktop.waitForText(kAnalysisWindow));
+    ASSERT_TRUE(desktop.key("alt+f"));
+    ASSERT_TRUE(desktop.waitForText("PopupMenu \"&File\"")) << desktop.state();
+    ASSERT_TRUE(desktop.key("Escape"));
+    ASSERT_TRUE(desktop.waitForNoText("PopupMenu")) << desktop.state();
+    ASSERT_TRUE(desktop.key("Escape"));
+    closeAndCheck(desktop);
+}
+
+// A click on File in the bar, then on Close in its pop-up, closes the
+// analysis window through the plug-in.
+TEST_F(DesktopTest, FileCloseClosesTheActiveAnalysisWindow)
+{
+    Desktop& desktop = start({ kSample });
+    ASSERT_TRUE(desktop.waitForText(kAnalysisWindow));
+    // "File" at the left of the bar, under the frame's caption.
+    ASSERT_TRUE(desktop.click(16, 4 + 19 + 9));
+    ASSERT_TRUE(desktop.waitForText("PopupMenu \"&File\"")) << desktop.state();
+    auto file = windowRect(desktop.state(), "PopupMenu \"&File\"");
+    ASSERT_TRUE(file);
+    // Open Movie, the plug-in's entry, a separator, Save, Print, then Close.
+    ASSERT_TRUE(desktop.click(file->left + 30, file->top + 1 + 4 * 18 + 8 + 9));
+    ASSERT_TRUE(desktop.waitForNoText(kAnalysisWindow)) << desktop.state();
+    EXPECT_EQ(desktop.state().find("PopupMenu"), std::string::npos) << desktop.state();
+    closeAndCheck(desktop);
+}
+
+// Alt+Space opens the graph dialog's system menu; its Close ends the dialog.
+TEST_F(DesktopTest, TheSystemMenusCloseEndsTheGraphDialog)
+{
+    Desktop& desktop = start({ kSample });
+    ASSERT_TRUE(desktop.waitForText(kDataRateButton));
+    auto button = windowRect(desktop.state(), kDataRateButton);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(desktop.click(button->centreX(), button->centreY()));
+    ASSERT_TRUE(desktop.waitForText(kGraphDialog));
+    ASSERT_TRUE(desktop.key("alt+space"));
+    ASSERT_TRUE(desktop.waitForText("PopupMenu \"System\"")) << desktop.state();
+    ASSERT_TRUE(desktop.key("c"));
+    ASSERT_TRUE(desktop.waitForNoText(kGraphDialog)) << desktop.state();
+    EXPECT_NE(desktop.state().find(kAnalysisWindow), std::string::npos);
+    closeAndCheck(desktop);
+}
+
 // Ctrl+W and a double click on the system-menu box close the analysis window
 // the person works in, through the plug-in; the other one stays.
 enum class CloseWay { CtrlW, SystemMenuBox };
