@@ -3,6 +3,7 @@
 #include "platform/user/class_internal.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/hit_test.h"
+#include "platform/user/keyboard_tracking.h"
 #include "platform/user/menu.h"
 #include "platform/user/screen_frame.h"
 #include "platform/user/window_internal.h"
@@ -139,8 +140,15 @@ LRESULT onSysCommand(HWND window, WPARAM command, LPARAM lParam)
     case SC_KEYMENU:
     case SC_MOUSEMENU:
         return platform::menuSysCommand(window, command, lParam);
+    case SC_MOVE:
+        // FIXME: with the mouse too, after the menu's click.
+        platform::trackWithKeys(window, platform::KeyTracking::Move);
+        break;
+    case SC_SIZE:
+        if (GetWindowLong(window, GWL_STYLE) & WS_THICKFRAME)
+            platform::trackWithKeys(window, platform::KeyTracking::Size);
+        break;
     default:
-        // FIXME: moving and sizing with the mouse or keyboard (SC_MOVE, SC_SIZE).
         break;
     }
     return 0;

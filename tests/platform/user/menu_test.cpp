@@ -293,6 +293,32 @@ TEST_F(MenuTest, TheSystemMenusCloseEndsTheWindowThroughWmClose)
     EXPECT_FALSE(IsWindow(owner));
 }
 
+struct PlaceCase {
+    const char* name;
+    std::vector<Step> steps;
+    RECT expected;
+};
+
+TEST_F(MenuTest, MoveAndSizeFollowTheArrowKeys)
+{
+    const std::vector<PlaceCase> cases = {
+        { "Move", { alt(' '), press('M'), press(VK_RIGHT), press(VK_RIGHT), press(VK_DOWN), press(VK_RETURN) },
+            { 16, 8, 416, 308 } },
+        { "Size", { alt(' '), press('S'), press(VK_LEFT), press(VK_UP), press(VK_UP), press(VK_RETURN) },
+            { 0, 0, 392, 284 } },
+        { "Esc puts it back", { alt(' '), press('M'), press(VK_LEFT), press(VK_ESCAPE) }, { 0, 0, 400, 300 } },
+    };
+    for (const PlaceCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetWindowPos(owner, 0, 0, 0, 400, 300, SWP_NOZORDER);
+        run(c.steps);
+        RECT r {};
+        GetWindowRect(owner, &r);
+        EXPECT_EQ(r, c.expected);
+        EXPECT_FALSE(openAtEnd);
+    }
+}
+
 TEST_F(MenuTest, TrackPopupMenuPostsTheChoiceToItsOwner)
 {
     HMENU popup = CreatePopupMenu();
