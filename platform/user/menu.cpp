@@ -848,7 +848,7 @@ HWND systemMenuWindow(HWND window)
 
 bool readWord(std::span<const std::uint8_t> bytes, std::size_t* at, WORD* value)
 {
-    if (bytes.size() - *at < 2 || *at > bytes.size())
+    if (*at > bytes.size() || bytes.size() - *at < 2)
         return false;
     *value = static_cast<WORD>(bytes[*at] | (bytes[*at + 1] << 8));
     *at += 2;
