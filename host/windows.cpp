@@ -404,6 +404,8 @@ void unloadPlugin(Plugin& plugin)
         if (it != owners.end() && it->second == &plugin)
             closePluginWindow(window);
     }
+    if (windows().menuPlugin == &plugin)
+        windows().menuPlugin = nullptr;
     if (plugin.module)
         FreeLibrary(plugin.module);
     plugin = {};

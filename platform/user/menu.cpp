@@ -1081,7 +1081,9 @@ HMENU GetSystemMenu(HWND window, BOOL revert)
     AppendMenu(menu, MF_STRING, static_cast<UINT>(SC_MINIMIZE), "Mi&nimize");
     AppendMenu(menu, MF_STRING, static_cast<UINT>(SC_MAXIMIZE), "Ma&ximize");
     AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(menu, MF_STRING, static_cast<UINT>(SC_CLOSE), "&Close\tAlt+F4");
+    // Alt+F4 closes a top-level window; a child window has no key of its own.
+    Window* w = findWindow(window);
+    AppendMenu(menu, MF_STRING, static_cast<UINT>(SC_CLOSE), w && isChild(*w) ? "&Close" : "&Close\tAlt+F4");
     tab.systemMenus[window] = menu;
     return revert ? 0 : menu;
 }
@@ -1128,7 +1130,8 @@ int TranslateAccelerator(HWND window, HACCEL table, MSG* message)
         held |= FSHIFT;
     if (GetKeyState(static_cast<int>(VK_CONTROL)) < 0)
         held |= FCONTROL;
-    if (GetKeyState(static_cast<int>(VK_MENU)) < 0)
+    // The key's own data says whether Alt was held when it went down.
+    if (static_cast<DWORD>(message->lParam) & (1u << 29))
         held |= FALT;
     for (const ACCEL& a : *entries) {
         if ((a.fVirt & FVIRTKEY) && a.key == message->wParam && (a.fVirt & (FSHIFT | FCONTROL | FALT)) == held) {
@@ -1214,11 +1217,15 @@ LRESULT menuSysCommand(HWND window, WPARAM command, LPARAM lParam)
     return 0;
 }
 
-bool menuKey(HWND window, UINT message, WPARAM wParam)
+bool menuKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     MenuTables& tab = tables();
     if (message == WM_SYSKEYDOWN) {
         tab.altAlone = wParam == VK_MENU || wParam == VK_F10;
+        if (wParam == VK_F4 && (static_cast<DWORD>(lParam) & (1u << 29))) { // with Alt held
+            SendMessage(topLevelOf(window), WM_SYSCOMMAND, SC_CLOSE, 0);
+            return true;
+        }
         return false;
     }
     if (message == WM_SYSKEYUP) {

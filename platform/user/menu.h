@@ -107,10 +107,12 @@ std::size_t menuCount();
 std::size_t acceleratorTableCount();
 
 // What DefWindowProc does with SC_KEYMENU and SC_MOUSEMENU, and with the keys
-// that open menus: Alt on its own, F10, Alt and a letter, Alt and Space.
+// that open menus: Alt on its own, F10, Alt and a letter, Alt and Space; and
+// Alt+F4, which closes the top-level window.
 LRESULT menuSysCommand(HWND window, WPARAM command, LPARAM lParam);
-// TRUE when the key message opened a menu.
-bool menuKey(HWND window, UINT message, WPARAM wParam);
+// True when the key message (WM_SYSKEYDOWN, WM_SYSKEYUP, WM_SYSCHAR) opened a
+// menu or closed the window (Alt+F4).
+bool menuKey(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Whether a menu is open now, and the pop-up windows showing it.
 bool menuIsOpen();

@@ -229,7 +229,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SYSKEYDOWN:
     case WM_SYSKEYUP:
     case WM_SYSCHAR:
-        platform::menuKey(window, message, wParam);
+        platform::menuKey(window, message, wParam, lParam);
         return 0;
     case WM_CTLCOLOR:
         return onCtlColor(wParam, lParam);

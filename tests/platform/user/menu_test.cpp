@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -246,6 +247,7 @@ TEST_F(MenuTest, TheSystemMenuSendsItsCommands)
         { "Alt+Space, Up to Close", { alt(' '), press(VK_UP), press(VK_RETURN) }, SC_CLOSE },
         { "Restore is grayed while the window is neither", { alt(' '), press('R'), press('X') }, SC_MAXIMIZE },
         { "a click on the box, then on Move", { click(12, 12), press('M') }, SC_MOVE },
+        { "Alt+F4", { alt(VK_F4) }, SC_CLOSE },
         // The click in the client area first, so that the box's first click
         // here is not the second of the case before.
         { "a second click on the box soon after", { click(200, 200), click(12, 12), click(12, 12) }, SC_CLOSE },
@@ -428,7 +430,8 @@ TEST_F(MenuTest, AcceleratorsTurnHeldKeysIntoCommands)
             platform::keyboardKey(vk, platform::KeyAction::Press);
         platform::discardPendingMessages();
         commands.clear();
-        MSG message { owner, c.message, c.key, 1, 0, {} };
+        bool alt = std::find(c.held.begin(), c.held.end(), VK_MENU) != c.held.end();
+        MSG message { owner, c.message, c.key, static_cast<LPARAM>(alt ? 0x20000001u : 1u), 0, {} };
         int taken = TranslateAccelerator(owner, table, &message);
         platform::releaseAllKeys();
         EXPECT_EQ(taken != 0, c.expected != 0);
