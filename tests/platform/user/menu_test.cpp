@@ -1,5 +1,6 @@
 #include "platform/user/menu.h"
 
+#include "platform/kernel/resource.h"
 #include "platform/user/keyboard_input.h"
 #include "platform/user/mouse_input.h"
 #include "tests/platform/window_fixture.h"
@@ -396,6 +397,16 @@ TEST_F(MenuTest, TemplatesLoadAndMalformedOnesMakeNothing)
     EXPECT_EQ(GetMenuState(file, 1, MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
     EXPECT_EQ(GetMenuItemID(file, 2), 2u);
     DestroyMenu(menu);
+    // The same template as menu 1 of a module.
+    std::vector<std::uint8_t> res = { 0xFF, 4, 0, 0xFF, 1, 0, 0x30, 0x10, static_cast<std::uint8_t>(bytes.size()), 0, 0, 0 };
+    res.insert(res.end(), bytes.begin(), bytes.end());
+    HINSTANCE module = platform::registerResourceModule(res);
+    ASSERT_NE(module, 0);
+    HMENU loaded = LoadMenu(module, MAKEINTRESOURCE(1));
+    EXPECT_EQ(GetMenuItemCount(GetSubMenu(loaded, 0)), 3);
+    EXPECT_EQ(LoadMenu(module, MAKEINTRESOURCE(2)), 0);
+    DestroyMenu(loaded);
+    platform::unregisterResourceModule(module);
     for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
         EXPECT_EQ(platform::menuFromTemplate({ bytes.data(), cut }), 0) << cut;
         EXPECT_EQ(platform::menuCount(), before) << cut;
