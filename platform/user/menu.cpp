@@ -32,7 +32,6 @@ constexpr int kBarRows = 18;
 constexpr int kMaxDepth = 8;
 constexpr int kMaxItems = 256;
 constexpr std::size_t kMaxText = 255;
-constexpr WORD kTemplateEnd = 0x0080;
 const char kPopupClass[] = "PopupMenu";
 
 struct Item {
@@ -896,7 +895,7 @@ bool readItems(std::span<const std::uint8_t> bytes, std::size_t* at, HMENU menu,
         } else {
             AppendMenu(menu, MF_STRING | kept, id, text.c_str());
         }
-        if (flags & kTemplateEnd)
+        if (flags & MF_END)
             return true;
     }
 }
@@ -1063,8 +1062,11 @@ HMENU GetSystemMenu(HWND window, BOOL revert)
     if (!findWindow(window))
         return 0;
     auto it = tab.systemMenus.find(window);
-    if (it != tab.systemMenus.end() && !findMenu(it->second))
-        tab.systemMenus.erase(it), it = tab.systemMenus.end();
+    // A system menu its window's code destroyed is made again.
+    if (it != tab.systemMenus.end() && !findMenu(it->second)) {
+        tab.systemMenus.erase(it);
+        it = tab.systemMenus.end();
+    }
     if (revert && it != tab.systemMenus.end()) {
         DestroyMenu(it->second);
         tab.systemMenus.erase(it);
