@@ -3,9 +3,9 @@
 // block (.RES layout); every reader of module resources the program has goes
 // over them: the resource loader, the string tables through the host, the
 // dialog manager with the plug-in's two dialog templates, the host's button
-// row from RCDATA 1000, and the plug-in's save command up to its save dialog,
-// which reads the filter list made from string 43. Afterwards nothing of the
-// host or the platform may be left allocated or open.
+// row from RCDATA 1000, the menu loader, and the plug-in's save command up to
+// its save dialog, which reads the filter list made from string 43.
+// Afterwards nothing of the host or the platform may be left allocated or open.
 #pragma once
 
 #include "fuzz/census.h"
@@ -13,6 +13,7 @@
 #include "platform/dialogs/common_dialogs.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/kernel/resource.h"
+#include "platform/user/menu.h"
 #include "platform/user/window.h"
 #include "plugin/base/resource_ids.h"
 #include "plugin/save_analysis.h"
@@ -77,6 +78,12 @@ inline int RunResources(const std::uint8_t* data, std::size_t size)
             DestroyWindow(dialog);
     }
     HostAttachButtonBar(parent, instance, IDR_BUTTON_ROW, 0);
+    // The plug-in has no menu, but a tampered module may: the menu loader reads
+    // whatever menu templates the first ids name.
+    for (WORD id = 1; id <= 4; ++id) {
+        if (HMENU menu = LoadMenu(instance, MAKEINTRESOURCE(id)))
+            DestroyMenu(menu);
+    }
 
     auto responder = std::make_shared<CancellingSaveDialog>();
     auto previousResponder = platform::setFileDialogResponder(responder);

@@ -52,6 +52,30 @@ HINSTANCE hostInstance();
 HWND createFrameWindow(int width, int height);
 void destroyFrameWindow();
 
+// The frame's menu bar: File (Open Movie..., the plug-in's own entry, Save
+// Analysis..., Print..., Close, Exit) and Window (the analysis windows, made
+// each time it opens). The frame carries out its commands itself: opening
+// goes through the plug-in given to addPluginMenuEntry, saving and printing
+// are host commands to the active analysis window, Exit closes the frame.
+inline constexpr WORD kMenuOpenMovie = 100;
+inline constexpr WORD kMenuPluginEntry = 101;
+inline constexpr WORD kMenuSave = 102;
+inline constexpr WORD kMenuPrint = 103;
+inline constexpr WORD kMenuClose = 104;
+inline constexpr WORD kMenuExit = 105;
+inline constexpr WORD kMenuFirstWindow = 200; // and one more for each window in the list
+inline constexpr int kMaxWindowMenuItems = 9;
+struct Plugin;
+// Adds the plug-in's entry (its menu text) to the File menu; the frame opens
+// movies with this plug-in from then on.
+void addPluginMenuEntry(const Plugin& plugin);
+// The frame's shortcuts, Ctrl+O, Ctrl+S, Ctrl+P, Ctrl+W and Ctrl+Q; the
+// caller gives the table back with DestroyAcceleratorTable.
+HANDLE createFrameAccelerators();
+// The analysis window the person works in: the plug-in window holding the
+// focus, else the top one in the frame; 0 for none.
+HWND activePluginWindow();
+
 // One loaded plug-in module with its entry points.
 struct Plugin {
     HINSTANCE module = 0;

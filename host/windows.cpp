@@ -9,11 +9,14 @@
 #include "platform/kernel/global_memory.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resource.h"
+#include "platform/user/menu.h"
 #include "platform/user/window.h"
 
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,6 +41,8 @@ struct WindowTable {
     // one), they are made then and kept for the life of the process.
     HFONT fonts[2] {};
     bool fontsGoWithFrame = false;
+    const host::Plugin* menuPlugin = nullptr;
+    HMENU windowMenu = 0;
 };
 
 WindowTable& windows()
@@ -51,9 +56,119 @@ std::uint16_t readWord(const std::uint8_t* bytes, std::size_t offset)
     return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
+HMENU makeFrameMenu(WindowTable& table)
+{
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    HMENU list = CreatePopupMenu();
+    AppendMenu(file, MF_STRING, host::kMenuOpenMovie, "&Open Movie...\tCtrl+O");
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(file, MF_STRING, host::kMenuSave, "&Save Analysis...\tCtrl+S");
+    AppendMenu(file, MF_STRING, host::kMenuPrint, "&Print...\tCtrl+P");
+    AppendMenu(file, MF_STRING, host::kMenuClose, "&Close\tCtrl+W");
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(file, MF_STRING, host::kMenuExit, "E&xit\tCtrl+Q");
+    AppendMenu(bar, MF_POPUP, file, "&File");
+    AppendMenu(bar, MF_POPUP, list, "&Window");
+    table.windowMenu = list;
+    return bar;
+}
+
+// The Window menu lists the analysis windows by title, the active one checked;
+// the File menu offers what the active window allows.
+void initFrameMenu(WindowTable& table, HMENU popup)
+{
+    HWND active = host::activePluginWindow();
+    if (popup == table.windowMenu) {
+        while (GetMenuItemCount(popup) > 0)
+            DeleteMenu(popup, 0, MF_BYPOSITION);
+        int number = 0;
+        for (HWND window : table.order) {
+            if (number == host::kMaxWindowMenuItems)
+                break;
+            char title[128] = "";
+            GetWindowText(window, title, sizeof title);
+            std::string text = "&" + std::to_string(number + 1) + " " + title;
+            AppendMenu(popup, window == active ? MF_CHECKED : MF_STRING, static_cast<UINT>(host::kMenuFirstWindow + number),
+                text.c_str());
+            ++number;
+        }
+        if (number == 0)
+            AppendMenu(popup, MF_STRING | MF_GRAYED, host::kMenuFirstWindow, "(No Windows)");
+        return;
+    }
+    UINT withWindow = active ? MF_ENABLED : MF_GRAYED;
+    EnableMenuItem(popup, host::kMenuSave, withWindow);
+    EnableMenuItem(popup, host::kMenuPrint, withWindow);
+    EnableMenuItem(popup, host::kMenuClose, withWindow);
+    UINT canOpen = table.menuPlugin ? MF_ENABLED : MF_GRAYED;
+    EnableMenuItem(popup, host::kMenuOpenMovie, canOpen);
+}
+
+void frameCommand(WindowTable& table, HWND frame, WORD command)
+{
+    HWND active = host::activePluginWindow();
+    switch (command) {
+    case host::kMenuOpenMovie:
+    case host::kMenuPluginEntry: {
+        if (!table.menuPlugin)
+            return;
+        HWND window = 0;
+        // The host's open dialog names the movie; the plug-in's own entry asks
+        // with its own prompt.
+        if (command == host::kMenuOpenMovie) {
+            host::Responder* answers = host::responder();
+            std::optional<std::string> path = answers ? answers->chooseMovie("Open Movie") : std::nullopt;
+            if (path)
+                host::newPluginWindow(*table.menuPlugin, path->c_str(), 0, &window);
+            return;
+        }
+        host::newPluginWindow(*table.menuPlugin, nullptr, 0, &window);
+        return;
+    }
+    case host::kMenuSave:
+    case host::kMenuPrint: {
+        auto owner = table.owners.find(active);
+        if (!active || owner == table.owners.end() || !owner->second || !owner->second->xmessage)
+            return;
+        HostMessage message { HOST_MSG_COMMAND, command == host::kMenuSave ? std::uint32_t { HOST_CMD_SAVE } : std::uint32_t { HOST_CMD_PRINT } };
+        owner->second->xmessage(active, &message);
+        return;
+    }
+    case host::kMenuClose:
+        if (active)
+            host::closePluginWindow(active);
+        return;
+    case host::kMenuExit:
+        PostMessage(frame, WM_CLOSE, 0, 0);
+        return;
+    default:
+        if (command >= host::kMenuFirstWindow && command < host::kMenuFirstWindow + host::kMaxWindowMenuItems) {
+            std::size_t index = command - host::kMenuFirstWindow;
+            if (index < table.order.size()) {
+                HWND window = table.order[index];
+                if (IsIconic(window))
+                    ShowWindow(window, SW_RESTORE);
+                BringWindowToTop(window);
+                SetFocus(window);
+            }
+        }
+        return;
+    }
+}
+
 LRESULT frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    return DefWindowProc(window, message, wParam, lParam);
+    switch (message) {
+    case WM_INITMENUPOPUP:
+        initFrameMenu(windows(), static_cast<HMENU>(wParam));
+        return 0;
+    case WM_COMMAND:
+        frameCommand(windows(), window, static_cast<WORD>(wParam));
+        return 0;
+    default:
+        return DefWindowProc(window, message, wParam, lParam);
+    }
 }
 
 // About an 8-point system font on a 96-dpi screen; the alternate font is the
@@ -207,9 +322,12 @@ HWND createFrameWindow(int width, int height)
     }();
     if (!registered)
         return 0;
-    HWND frame = CreateWindow("HostFrame", "Movie Analysis", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
-                              width, height, 0, 0, kHostInstance, nullptr);
     auto& table = windows();
+    HMENU menu = makeFrameMenu(table);
+    HWND frame = CreateWindow("HostFrame", "Movie Analysis", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0,
+                              width, height, 0, menu, kHostInstance, nullptr);
+    if (!frame)
+        DestroyMenu(menu);
     table.frame = frame;
     HostGlobals()->frameWindow = frame;
     if (frame && !table.fonts[0] && !table.fonts[1]) {
@@ -225,6 +343,8 @@ void destroyFrameWindow()
     if (table.frame)
         DestroyWindow(table.frame);
     table.frame = 0;
+    table.windowMenu = 0;
+    table.menuPlugin = nullptr;
     // After the windows that drew with them.
     if (table.fontsGoWithFrame) {
         for (HFONT& font : table.fonts) {
@@ -284,6 +404,8 @@ void unloadPlugin(Plugin& plugin)
         if (it != owners.end() && it->second == &plugin)
             closePluginWindow(window);
     }
+    if (windows().menuPlugin == &plugin)
+        windows().menuPlugin = nullptr;
     if (plugin.module)
         FreeLibrary(plugin.module);
     plugin = {};
@@ -303,6 +425,55 @@ BYTE newPluginWindow(const Plugin& plugin, LPCSTR path, WORD movieObject, HWND* 
             HostCloseMovie(movie);
     }
     return result;
+}
+
+void addPluginMenuEntry(const Plugin& plugin)
+{
+    auto& table = windows();
+    HMENU file = GetSubMenu(GetMenu(table.frame), 0);
+    if (!file || table.menuPlugin)
+        return;
+    table.menuPlugin = &plugin;
+    // Not an insertion: the entry goes after Open Movie by rebuilding the rest.
+    std::vector<std::pair<UINT, std::string>> rest;
+    while (GetMenuItemCount(file) > 1) {
+        char text[128] = "";
+        GetMenuString(file, 1, text, sizeof text, MF_BYPOSITION);
+        rest.emplace_back(GetMenuItemID(file, 1), text);
+        DeleteMenu(file, 1, MF_BYPOSITION);
+    }
+    std::string entry = plugin.menuText.empty() ? std::string("&Analyze...") : plugin.menuText;
+    AppendMenu(file, MF_STRING, kMenuPluginEntry, entry.c_str());
+    for (const auto& [id, text] : rest)
+        AppendMenu(file, text.empty() && id == 0 ? MF_SEPARATOR : MF_STRING, id, text.c_str());
+}
+
+HANDLE createFrameAccelerators()
+{
+    const ACCEL keys[] = {
+        { FVIRTKEY | FCONTROL, 'O', kMenuOpenMovie },
+        { FVIRTKEY | FCONTROL, 'S', kMenuSave },
+        { FVIRTKEY | FCONTROL, 'P', kMenuPrint },
+        { FVIRTKEY | FCONTROL, 'W', kMenuClose },
+        { FVIRTKEY | FCONTROL, 'Q', kMenuExit },
+    };
+    return CreateAcceleratorTable(keys, static_cast<int>(std::size(keys)));
+}
+
+HWND activePluginWindow()
+{
+    const auto& order = windows().order;
+    auto isPlugin = [&](HWND w) { return std::find(order.begin(), order.end(), w) != order.end(); };
+    for (HWND w = GetFocus(); w; w = GetParent(w)) {
+        if (isPlugin(w))
+            return w;
+    }
+    HWND frame = windows().frame;
+    for (HWND w = frame ? GetWindow(frame, GW_CHILD) : 0; w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (isPlugin(w))
+            return w;
+    }
+    return 0;
 }
 
 std::vector<HWND> pluginWindows()

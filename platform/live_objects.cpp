@@ -8,6 +8,7 @@
 #include "platform/kernel/module.h"
 #include "platform/print/printer.h"
 #include "platform/mmsystem/vcm.h"
+#include "platform/user/menu.h"
 #include "platform/user/window_testing.h"
 
 #include <utility>
@@ -62,6 +63,8 @@ LiveObjects liveObjects()
     live.modules = loadedModuleCount();
     live.compressors = openCompressorCount();
     live.acmStreams = openAcmStreamCount();
+    live.menus = menuCount();
+    live.acceleratorTables = acceleratorTableCount();
     return live;
 }
 
@@ -84,6 +87,8 @@ std::string toString(const LiveObjects& o)
         { "modules", o.modules },
         { "compressors", o.compressors },
         { "acmStreams", o.acmStreams },
+        { "menus", o.menus },
+        { "acceleratorTables", o.acceleratorTables },
     };
     std::string text;
     for (const auto& [name, count] : counts) {

@@ -28,6 +28,8 @@ struct LiveObjects {
     std::size_t modules = 0; // LoadLibrary
     std::size_t compressors = 0; // ICOpen
     std::size_t acmStreams = 0;
+    std::size_t menus = 0; // menu bars, pop-ups and system menus
+    std::size_t acceleratorTables = 0;
     bool operator==(const LiveObjects&) const = default;
 };
 

@@ -9,6 +9,7 @@
 #include "platform/user/clipboard.h"
 #include "platform/user/hit_test.h"
 #include "platform/user/keyboard_input.h"
+#include "platform/user/menu.h"
 #include "platform/user/mouse_input.h"
 #include "platform/user/screen_frame.h"
 #include "platform/user/window.h"
@@ -41,9 +42,6 @@ constexpr UINT kOpenWaitingMovies = WM_USER + 1;
 // How often the frame's closing waits for dialogs asked to close before it
 // ends the program regardless.
 constexpr int kMaxCloseRounds = 8;
-constexpr std::uint32_t kHostMessageCommand = 13;
-constexpr std::uint32_t kCommandSave = 541;
-constexpr std::uint32_t kCommandPrint = 546;
 constexpr std::uint32_t kPollPresentMs = 15;
 
 class Desktop {
@@ -63,6 +61,8 @@ public:
     void adoptFrame(HWND frame)
     {
         frame_ = frame;
+        host::addPluginMenuEntry(plugin_);
+        accelerators_ = host::createFrameAccelerators();
         self() = this;
         frameProc_ = platform::setWindowProc(frame, &Desktop::frameProc);
     }
@@ -121,7 +121,9 @@ public:
     {
         MSG message;
         while (GetMessage(&message, 0, 0, 0)) {
-            if (translateAccelerator(message))
+            // The frame's shortcuts work in its own loop only, not while a
+            // modal dialog runs its own.
+            if (accelerators_ && TranslateAccelerator(frame_, accelerators_, &message))
                 continue;
             TranslateMessage(&message);
             DispatchMessage(&message);
@@ -137,6 +139,9 @@ public:
         pumpMessages();
         if (IsWindow(frame_) && frameProc_)
             platform::setWindowProc(frame_, frameProc_);
+        if (accelerators_)
+            DestroyAcceleratorTable(accelerators_);
+        accelerators_ = 0;
         self() = nullptr;
     }
 
@@ -180,6 +185,25 @@ private:
             LRESULT hit = CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
             return hit == HTCLIENT || hit == HTSYSMENU || hit == HTMENU ? hit : HTNOWHERE;
         }
+        case WM_SYSCOMMAND:
+            // The frame is the real window: its system menu minimises,
+            // maximises and restores that, and the desktop moves and sizes it.
+            switch (wParam & 0xFFF0) {
+            case SC_MINIMIZE:
+                SDL_MinimizeWindow(desktop->display_.window());
+                return 0;
+            case SC_MAXIMIZE:
+                SDL_MaximizeWindow(desktop->display_.window());
+                return 0;
+            case SC_RESTORE:
+                SDL_RestoreWindow(desktop->display_.window());
+                return 0;
+            case SC_MOVE:
+            case SC_SIZE:
+                return 0;
+            default:
+                return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
+            }
         case kOpenWaitingMovies:
             while (!desktop->waiting_.empty()) {
                 std::string path = desktop->waiting_.front();
@@ -189,58 +213,6 @@ private:
             return 0;
         default:
             return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
-        }
-    }
-
-    // The analysis window the person works in: the one holding the focus, else
-    // the top one in the frame; 0 for none.
-    HWND activeAnalysisWindow() const
-    {
-        std::vector<HWND> windows = host::pluginWindows();
-        auto isAnalysis = [&](HWND w) { return std::find(windows.begin(), windows.end(), w) != windows.end(); };
-        for (HWND w = GetFocus(); w; w = GetParent(w)) {
-            if (isAnalysis(w))
-                return w;
-        }
-        for (HWND w = GetWindow(frame_, GW_CHILD); w; w = GetWindow(w, GW_HWNDNEXT)) {
-            if (isAnalysis(w))
-                return w;
-        }
-        return 0;
-    }
-
-    // The frame's keyboard shortcuts, taken in the frame's own message loop
-    // only, as accelerators are: Ctrl+O analyses a movie chosen in the host's
-    // open dialog, Ctrl+S and Ctrl+P save and print the active analysis (host
-    // commands 541 and 546), Ctrl+W closes it, Ctrl+Q closes the frame.
-    bool translateAccelerator(const MSG& message)
-    {
-        if (message.message != WM_KEYDOWN || GetKeyState(static_cast<int>(VK_CONTROL)) >= 0
-            || (static_cast<DWORD>(message.lParam) & (1u << 30)))
-            return false;
-        HWND analysis = activeAnalysisWindow();
-        switch (message.wParam) {
-        case 'O': {
-            HWND window = 0;
-            host::newPluginWindow(plugin_, nullptr, 0, &window);
-            return true;
-        }
-        case 'S':
-        case 'P':
-            if (analysis) {
-                HostMessage command { kHostMessageCommand, message.wParam == 'S' ? kCommandSave : kCommandPrint };
-                plugin_.xmessage(analysis, &command);
-            }
-            return true;
-        case 'W':
-            if (analysis)
-                host::closePluginWindow(analysis);
-            return true;
-        case 'Q':
-            PostMessage(frame_, WM_CLOSE, 0, 0);
-            return true;
-        default:
-            return false;
         }
     }
 
@@ -335,6 +307,7 @@ private:
     const host::Plugin& plugin_;
     HWND frame_ = 0;
     WNDPROC frameProc_ = nullptr;
+    HACCEL accelerators_ = 0;
     std::deque<std::string> waiting_;
     int closeRounds_ = 0;
     POINT pointer_ { -1, -1 }; // where the pointer was last seen, for the state file

@@ -1,5 +1,6 @@
 #include "app/desktop/window_tree.h"
 
+#include "platform/user/menu.h"
 #include "platform/user/window.h"
 
 #include <cstdio>
@@ -22,9 +23,11 @@ void describe(HWND window, int depth, std::string& out)
         text.resize(end);
     RECT r {};
     GetWindowRect(window, &r);
+    // A top-level window's id is its menu, a handle that says nothing here.
+    int id = GetMenu(window) ? 0 : GetDlgCtrlID(window);
     char line[512];
     std::snprintf(line, sizeof line, "%*s%s \"%s\" id=%d rect=%d,%d,%d,%d%s%s%s%s\n", depth * 2, "", name, text.c_str(),
-                  GetDlgCtrlID(window), r.left, r.top, r.right, r.bottom, IsWindowVisible(window) ? "" : " hidden",
+                  id, r.left, r.top, r.right, r.bottom, IsWindowVisible(window) ? "" : " hidden",
                   IsWindowEnabled(window) ? "" : " disabled", GetActiveWindow() == window ? " active" : "",
                   GetFocus() == window ? " focus" : "");
     out += line;

@@ -21,6 +21,7 @@ inline constexpr WPARAM VK_END = 0x23;
 inline constexpr WPARAM VK_HOME = 0x24;
 inline constexpr WPARAM VK_INSERT = 0x2D;
 inline constexpr WPARAM VK_CAPITAL = 0x14;
+inline constexpr WPARAM VK_F4 = 0x73;
 inline constexpr WPARAM VK_F12 = 0x7B;
 
 // Negative (the high bit set) while the key is down; bit 0 toggles at every

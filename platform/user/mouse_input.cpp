@@ -4,6 +4,7 @@
 #include "platform/user/class_internal.h"
 #include "platform/user/hit_test.h"
 #include "platform/user/keyboard_input.h"
+#include "platform/user/menu.h"
 #include "platform/user/window_input.h"
 #include "platform/user/screen_frame.h"
 #include "platform/user/window_internal.h"
@@ -387,6 +388,12 @@ void pressLeft(POINT point)
         }
         if (hit == HTVSCROLL || hit == HTHSCROLL) {
             scrollBarPress(window, hit, point);
+            return;
+        }
+        // The window's menu bar or its system menu opens in the menu's own
+        // loop when the window takes the command.
+        if (hit == HTMENU || hit == HTSYSMENU) {
+            PostMessage(window, WM_SYSCOMMAND, SC_MOUSEMENU | static_cast<WPARAM>(hit), packPoint(point));
             return;
         }
         if (hit == HTCAPTION || isSizingHit(hit) || hit == HTMINBUTTON || hit == HTMAXBUTTON)

@@ -2,6 +2,7 @@
 
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/internal.h"
+#include "platform/user/menu.h"
 #include "platform/user/window_internal.h"
 
 #include <algorithm>
@@ -260,8 +261,15 @@ void paintWindowFrame(HWND window)
         paintFrameLines(dc, *w, width, height, frame);
     if (caption)
         paintCaption(dc, *w, width, frame);
+    if (menuBarOf(*w) == MenuBar::Shown)
+        paintMenuBar(window, dc);
     paintScrollBars(dc, *w);
     ReleaseDC(window, dc);
+}
+
+HFONT frameFont()
+{
+    return captionFont();
 }
 
 void setScrollBarState(HWND window, ScrollBar bar, const ScrollBarState& state)

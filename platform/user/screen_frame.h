@@ -11,6 +11,7 @@
 // not get the chance.
 #pragma once
 
+#include "platform/gdi/types.h"
 #include "platform/types.h"
 
 namespace platform {
@@ -29,6 +30,8 @@ inline constexpr int kScrollBarWidth = 16;
 // font, or the inactive colours; a system-menu box at the left and the
 // minimise and maximise boxes at the right where the style has them.
 void paintWindowFrame(HWND window);
+// The bold face the caption's title and the menus are drawn in.
+HFONT frameFont();
 
 enum class ScrollBar { Vertical, Horizontal };
 // What a scroll bar shows: the thumb at `position` within minimum..maximum,

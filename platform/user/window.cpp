@@ -2,6 +2,7 @@
 
 #include "platform/user/class_internal.h"
 #include "platform/gdi/screen.h"
+#include "platform/user/menu.h"
 #include "platform/user/window_internal.h"
 
 #include <algorithm>
@@ -52,6 +53,7 @@ WindowFreedHook& windowFreedHook()
 void freeWindow(HWND handle)
 {
     SendMessage(handle, WM_NCDESTROY, 0, 0);
+    platform::detail::forgetWindowMenus(handle);
     if (WindowFreedHook hook = windowFreedHook())
         hook(handle);
     WindowSystem& ws = windowSystem();

@@ -3,6 +3,8 @@
 #include "platform/user/class_internal.h"
 #include "platform/gdi/gdi.h"
 #include "platform/user/hit_test.h"
+#include "platform/user/keyboard_tracking.h"
+#include "platform/user/menu.h"
 #include "platform/user/screen_frame.h"
 #include "platform/user/window_internal.h"
 
@@ -117,7 +119,7 @@ LRESULT onWindowPosChanged(HWND window, LPARAM lParam)
     return 0;
 }
 
-LRESULT onSysCommand(HWND window, WPARAM command)
+LRESULT onSysCommand(HWND window, WPARAM command, LPARAM lParam)
 {
     // A disabled window takes no commands from its system menu.
     if (!IsWindowEnabled(window))
@@ -135,8 +137,18 @@ LRESULT onSysCommand(HWND window, WPARAM command)
     case SC_RESTORE:
         ShowWindow(window, SW_RESTORE);
         break;
+    case SC_KEYMENU:
+    case SC_MOUSEMENU:
+        return platform::menuSysCommand(window, command, lParam);
+    case SC_MOVE:
+        // FIXME: with the mouse too, after the menu's click.
+        platform::trackWithKeys(window, platform::KeyTracking::Move);
+        break;
+    case SC_SIZE:
+        if (GetWindowLong(window, GWL_STYLE) & WS_THICKFRAME)
+            platform::trackWithKeys(window, platform::KeyTracking::Size);
+        break;
     default:
-        // FIXME: moving and sizing with the mouse or keyboard (SC_MOVE, SC_SIZE).
         break;
     }
     return 0;
@@ -191,7 +203,7 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         DestroyWindow(window);
         return 0;
     case WM_SYSCOMMAND:
-        return onSysCommand(window, wParam);
+        return onSysCommand(window, wParam, lParam);
     case WM_WINDOWPOSCHANGING:
         return onWindowPosChanging(window, lParam);
     case WM_WINDOWPOSCHANGED:
@@ -213,6 +225,11 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return TRUE;
     case WM_NCPAINT:
         platform::paintWindowFrame(window);
+        return 0;
+    case WM_SYSKEYDOWN:
+    case WM_SYSKEYUP:
+    case WM_SYSCHAR:
+        platform::menuKey(window, message, wParam, lParam);
         return 0;
     case WM_CTLCOLOR:
         return onCtlColor(wParam, lParam);

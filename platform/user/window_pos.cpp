@@ -19,6 +19,9 @@ constexpr int kCaption = 20;
 constexpr int kMenuBar = 18;
 constexpr int kScrollBar = 17;
 constexpr int kIcon = 32;
+// The width an icon takes in the row of icons, with the room between them.
+constexpr int kIconSlot = kIcon + 8;
+constexpr int kMaxIconSlots = 256;
 constexpr int kCursor = 32;
 constexpr int kMinTrackWidth = 100;
 constexpr int kMinTrackHeight = kCaption - kBorder + 2 * kFrame;
@@ -84,8 +87,25 @@ RECT iconPlace(const Window& w)
     int bottom = 0;
     if (parent)
         bottom = parent->handle == desktopWindow() ? platform::screenBounds().bottom : height(parent->client);
-    // FIXME: icons are not arranged in slots; each goes to the bottom left.
-    return platform::makeRect(0, bottom - kIcon, kIcon, bottom);
+    // Icons stand in a row along the bottom, each in the first slot from the
+    // left that no other minimised sibling holds.
+    int slot = 0;
+    if (parent) {
+        for (bool taken = true; taken && slot < kMaxIconSlots; ) {
+            taken = false;
+            int left = slot * kIconSlot;
+            for (HWND sibling : parent->children) {
+                Window* s = findWindow(sibling);
+                if (s && s != &w && (s->style & WS_MINIMIZE) && s->rect.left == left && s->rect.bottom == bottom) {
+                    taken = true;
+                    ++slot;
+                    break;
+                }
+            }
+        }
+    }
+    int left = slot * kIconSlot;
+    return platform::makeRect(left, bottom - kIcon, left + kIcon, bottom);
 }
 
 } // namespace

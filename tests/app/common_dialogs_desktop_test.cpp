@@ -82,7 +82,7 @@ TEST_F(CommonDialogsDesktopTest, CtrlOWithATypedPathAnalysesTheMovie)
     ASSERT_TRUE(desktop.waitForText(kDataRateButton));
     ASSERT_TRUE(desktop.pointAt(kScreenWidth - 20, kScreenHeight - 20));
     ASSERT_TRUE(desktop.key("ctrl+o"));
-    ASSERT_TRUE(desktop.waitForText("#32770 \"Analyze Movie\"")) << desktop.state();
+    ASSERT_TRUE(desktop.waitForText("#32770 \"Open Movie\"")) << desktop.state();
     // A folder typed first moves the dialog there and lists its movies.
     ASSERT_TRUE(desktop.type(kDataDir + "/"));
     ASSERT_TRUE(desktop.key("Return"));
@@ -90,7 +90,7 @@ TEST_F(CommonDialogsDesktopTest, CtrlOWithATypedPathAnalysesTheMovie)
     ASSERT_TRUE(desktop.type("rgb24.avi"));
     ASSERT_TRUE(desktop.key("Return"));
     ASSERT_TRUE(desktop.waitForText("ZLAnalyze \"Analysis of rgb24.avi\"")) << desktop.state();
-    EXPECT_EQ(desktop.state().find("Analyze Movie"), std::string::npos);
+    EXPECT_EQ(desktop.state().find("\"Open Movie\""), std::string::npos);
     closeAndCheck(desktop);
 }
 

@@ -158,8 +158,8 @@ TEST_F(DesktopTest, ResizingTheRealWindowResizesTheScreenAndTheFrame)
     ASSERT_TRUE(desktop.resize(700, 500));
     ASSERT_TRUE(desktop.waitForText("screen 700x500 ")) << desktop.state();
     ASSERT_TRUE(desktop.waitForText("HostFrame \"Movie Analysis\" id=0 rect=0,0,700,500")) << desktop.state();
-    // The analysis window keeps its place inside the frame.
-    EXPECT_NE(desktop.state().find(kAnalysisWindow + " id=1 rect=11,43,411,383"), std::string::npos) << desktop.state();
+    // The analysis window keeps its place inside the frame, under its menu bar.
+    EXPECT_NE(desktop.state().find(kAnalysisWindow + " id=1 rect=11,62,411,402"), std::string::npos) << desktop.state();
     closeAndCheck(desktop);
 }
 
@@ -250,6 +250,55 @@ TEST_F(DesktopTest, AltKTogglesTheKeyframesAndTheGraphChanges)
     // The first press also took the focus to the check box, so the pictures
     // with the same focus are compared.
     EXPECT_EQ(xsession::differingPixels(scratch_ / "with.png", scratch_ / "with-again.png"), 0);
+    closeAndCheck(desktop);
+}
+
+// The frame's menu bar by the keyboard: Alt+F opens File, Esc goes back to the
+// bar and Esc again leaves it.
+TEST_F(DesktopTest, AltFOpensTheFileMenu)
+{
+    Desktop& desktop = start({ kSample });
+    ASSERT_TRUE(desktop.waitForText(kAnalysisWindow));
+    ASSERT_TRUE(desktop.key("alt+f"));
+    ASSERT_TRUE(desktop.waitForText("PopupMenu \"&File\"")) << desktop.state();
+    ASSERT_TRUE(desktop.key("Escape"));
+    ASSERT_TRUE(desktop.waitForNoText("PopupMenu")) << desktop.state();
+    ASSERT_TRUE(desktop.key("Escape"));
+    closeAndCheck(desktop);
+}
+
+// A click on File in the bar, then on Close in its pop-up, closes the
+// analysis window through the plug-in.
+TEST_F(DesktopTest, FileCloseClosesTheActiveAnalysisWindow)
+{
+    Desktop& desktop = start({ kSample });
+    ASSERT_TRUE(desktop.waitForText(kAnalysisWindow));
+    // "File" at the left of the bar, under the frame's caption.
+    ASSERT_TRUE(desktop.click(16, 4 + 19 + 9));
+    ASSERT_TRUE(desktop.waitForText("PopupMenu \"&File\"")) << desktop.state();
+    auto file = windowRect(desktop.state(), "PopupMenu \"&File\"");
+    ASSERT_TRUE(file);
+    // Open Movie, the plug-in's entry, a separator, Save, Print, then Close.
+    ASSERT_TRUE(desktop.click(file->left + 30, file->top + 1 + 4 * 18 + 8 + 9));
+    ASSERT_TRUE(desktop.waitForNoText(kAnalysisWindow)) << desktop.state();
+    EXPECT_EQ(desktop.state().find("PopupMenu"), std::string::npos) << desktop.state();
+    closeAndCheck(desktop);
+}
+
+// Alt+Space opens the graph dialog's system menu; its Close ends the dialog.
+TEST_F(DesktopTest, TheSystemMenusCloseEndsTheGraphDialog)
+{
+    Desktop& desktop = start({ kSample });
+    ASSERT_TRUE(desktop.waitForText(kDataRateButton));
+    auto button = windowRect(desktop.state(), kDataRateButton);
+    ASSERT_TRUE(button);
+    ASSERT_TRUE(desktop.click(button->centreX(), button->centreY()));
+    ASSERT_TRUE(desktop.waitForText(kGraphDialog));
+    ASSERT_TRUE(desktop.key("alt+space"));
+    ASSERT_TRUE(desktop.waitForText("PopupMenu \"System\"")) << desktop.state();
+    ASSERT_TRUE(desktop.key("c"));
+    ASSERT_TRUE(desktop.waitForNoText(kGraphDialog)) << desktop.state();
+    EXPECT_NE(desktop.state().find(kAnalysisWindow), std::string::npos);
     closeAndCheck(desktop);
 }
 

@@ -8,6 +8,9 @@
 #include "platform/dialogs/dialog.h"
 #include "platform/kernel/fault_log.h"
 #include "platform/user/window.h"
+#include "platform/user/keyboard_input.h"
+#include "platform/user/menu.h"
+#include "platform/user/mouse_input.h"
 #include "platform/user/window_input.h"
 #include "plugin/base/instance.h"
 #include "plugin/base/module.h"
@@ -246,6 +249,40 @@ TEST_F(GraphDialogTest, ClosingReleasesEverything)
         EXPECT_EQ(platform::liveDialogCount(), dialogs);
         EXPECT_TRUE(host::testing::openDialogs().empty());
     }
+}
+
+// The system menu opened by a person, with Alt+Space or a click on its box,
+// closes the dialog as its cancel command does.
+TEST_F(GraphDialogTest, TheSystemMenusCloseEndsTheDialogWithZero)
+{
+    openMovie(VideoMovie(30, 10));
+    auto key = [](WPARAM vk) {
+        platform::keyboardKey(vk, platform::KeyAction::Press);
+        platform::keyboardKey(vk, platform::KeyAction::Release);
+    };
+    Step altSpace = [key](HWND) {
+        platform::keyboardKey(VK_MENU, platform::KeyAction::Press);
+        key(VK_SPACE);
+        platform::keyboardKey(VK_MENU, platform::KeyAction::Release);
+    };
+    Step clickBox = [](HWND dialog) {
+        RECT outer {};
+        GetWindowRect(dialog, &outer);
+        POINT origin {};
+        ClientToScreen(dialog, &origin);
+        int frame = origin.x - outer.left;
+        POINT box { static_cast<std::int16_t>(outer.left + frame + 9), static_cast<std::int16_t>(outer.top + frame + 9) };
+        platform::mouseButton(platform::MouseButton::Left, platform::ButtonAction::Press, box);
+        platform::mouseButton(platform::MouseButton::Left, platform::ButtonAction::Release, box);
+    };
+    Step pressC = [key](HWND) {
+        EXPECT_TRUE(platform::menuIsOpen());
+        key('C');
+    };
+    EXPECT_EQ(run({ altSpace, pressC }), 0);
+    EXPECT_EQ(run({ clickBox, pressC }), 0);
+    EXPECT_TRUE(host::testing::openDialogs().empty());
+    platform::releaseAllKeys();
 }
 
 // Without its record the dialog ends at once.

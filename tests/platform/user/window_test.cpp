@@ -303,6 +303,32 @@ TEST_F(WindowTest, MinimisingAndRestoring)
     EXPECT_EQ(size->lParam, MAKELONG(392, 313));
 }
 
+// Minimised windows stand in a row at the bottom of their parent, each in the
+// first free place from the left; a restored one gives its place back.
+TEST_F(WindowTest, IconsStandInARowAtTheBottom)
+{
+    HWND frame = makeFrame();
+    std::vector<HWND> children;
+    for (int i = 0; i < 3; ++i)
+        children.push_back(makeWindow(WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_THICKFRAME, 7, 20, 100, 80, frame));
+    auto placeOf = [&](HWND child) {
+        RECT r {};
+        GetWindowRect(child, &r);
+        POINT corner { static_cast<std::int16_t>(r.left), static_cast<std::int16_t>(r.top) };
+        ScreenToClient(frame, &corner);
+        return corner;
+    };
+    for (HWND child : children)
+        ShowWindow(child, SW_MINIMIZE);
+    EXPECT_EQ(placeOf(children[0]).x, 0);
+    EXPECT_EQ(placeOf(children[1]).x, 40);
+    EXPECT_EQ(placeOf(children[2]).x, 80);
+    EXPECT_EQ(placeOf(children[2]).y, 200 - 32);
+    ShowWindow(children[0], SW_RESTORE);
+    ShowWindow(children[0], SW_MINIMIZE);
+    EXPECT_EQ(placeOf(children[0]).x, 0);
+}
+
 // ---- Geometry --------------------------------------------------------------
 
 TEST_F(WindowTest, ClientAreasOfTheFrameStyles)
