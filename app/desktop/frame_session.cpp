@@ -4,6 +4,7 @@
 #include "app/desktop/sdl_input.h"
 #include "app/desktop/window_tree.h"
 #include "host/zelminfo.h"
+#include "platform/dialogs/dialog.h"
 #include "platform/gdi/screen.h"
 #include "platform/user/app_activation.h"
 #include "platform/user/clipboard.h"
@@ -296,7 +297,8 @@ private:
         platform::DeviceRect screen = platform::screenBounds();
         std::string text = "screen " + std::to_string(screen.right) + "x" + std::to_string(screen.bottom) + " scale "
             + std::to_string(display_.scale()) + " presents " + std::to_string(stats.presents) + " pixels "
-            + std::to_string(stats.pixels) + " cursor " + std::to_string(platform::cursorId(GetCursor())) + " pointer "
+            + std::to_string(stats.pixels) + " cursor " + std::to_string(platform::cursorId(GetCursor())) + " dialog result "
+            + std::to_string(platform::lastModalResult()) + " pointer "
             + std::to_string(pointer_.x) + "," + std::to_string(pointer_.y) + "\n"
             + desktop::describeWindowTree();
         if (text != lastState_ && desktop::replaceFile(statePath_, text))

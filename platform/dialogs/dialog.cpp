@@ -23,6 +23,9 @@ using platform::detail::FrameFlag;
 
 namespace {
 
+// What the last modal loop returned, for the desktop's testing aid.
+int lastModalResultValue = -1;
+
 // The base units of a font: the average character width and the height of
 // its cell, as its metrics give them.
 platform::DialogBaseUnits unitsOf(const LOGFONT& font)
@@ -281,7 +284,8 @@ int dialogBox(HINSTANCE instance, const std::optional<DialogTemplate>& t, HWND o
     HWND dialog = createDialog(instance, *t, owner, procedure, param, DialogMode::Modal);
     if (!dialog)
         return -1;
-    return runModal(dialog, owner);
+    lastModalResultValue = runModal(dialog, owner);
+    return lastModalResultValue;
 }
 
 void saveFocus(HWND dialog, DialogInfo& info)
@@ -569,6 +573,11 @@ int dialogBoxIndirect(
 std::size_t liveDialogCount()
 {
     return detail::classStateCount<DialogInfo>();
+}
+
+int lastModalResult()
+{
+    return lastModalResultValue;
 }
 
 } // namespace platform

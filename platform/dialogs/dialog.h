@@ -85,5 +85,8 @@ int dialogBoxIndirect(
 
 // Dialogs alive; for leak checks.
 std::size_t liveDialogCount();
+// What the last modal dialog's loop returned, -1 before any ended; the
+// plug-in does not look at its dialogs' results, so tests look here.
+int lastModalResult();
 
 } // namespace platform
