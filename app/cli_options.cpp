@@ -106,11 +106,6 @@ std::string defaultPluginDir()
     return error ? std::string(".") : self.parent_path().string();
 }
 
-bool endsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 int refuse(const std::string& message)
 {
     Complain("", message);
@@ -145,7 +140,7 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     app.add_option("--user-reel-name", options.settings.userReelName)
         ->check(fitsField(sizeof(HostTimecodeInfo::userReelName)));
     CLI::Option* graph = app.add_option("--graph", options.capture.graphPath)->check([](const std::string& value) {
-        return endsWith(value, ".png") || endsWith(value, ".svg") ? std::string()
+        return value.ends_with(".png") || value.ends_with(".svg") ? std::string()
                                                                   : std::string("must end in .png or .svg");
     });
     app.add_option("--graph-size", options.graphSize)->needs(graph)->check([](const std::string& value) {
@@ -157,10 +152,10 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     });
     app.add_flag("--keyframes", options.capture.keyframes)->needs(graph);
     app.add_option("--screenshot", options.capture.screenshotPath)->check([](const std::string& value) {
-        return value.size() > 4 && endsWith(value, ".png") ? std::string() : std::string("must end in .png");
+        return value.size() > 4 && value.ends_with(".png") ? std::string() : std::string("must end in .png");
     });
     auto pdf = [](const std::string& value) {
-        return value.size() > 4 && endsWith(value, ".pdf") ? std::string() : std::string("must end in .pdf");
+        return value.size() > 4 && value.ends_with(".pdf") ? std::string() : std::string("must end in .pdf");
     };
     app.add_option("--print-graph", options.capture.printPath)->check(pdf);
     app.add_option("--print-report", options.printReportTo)->check(pdf);
@@ -172,7 +167,7 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     app.add_option("--plugin-dir", options.pluginDir);
     app.add_flag("--json", options.json);
     app.add_option("--series", options.seriesTo)->check([](const std::string& value) {
-        return value == "-" || endsWith(value, ".csv") || endsWith(value, ".json")
+        return value == "-" || value.ends_with(".csv") || value.ends_with(".json")
             ? std::string()
             : std::string("must end in .csv or .json, or be -");
     });

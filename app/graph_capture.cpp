@@ -14,11 +14,6 @@
 
 namespace {
 
-bool EndsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Has the dialog paint itself into a context of the graph frame's size whose
 // origin is the frame's top-left corner, so what lands there is exactly the
 // frame's contents. The context stands for the screen: the graph is drawn as
@@ -33,7 +28,7 @@ CaptureProblem WriteGraph(HWND dialog, const GraphCapture& capture)
     }
     int width = frame.right - frame.left;
     int height = frame.bottom - frame.top;
-    bool svg = EndsWith(capture.graphPath, ".svg");
+    bool svg = capture.graphPath.ends_with(".svg");
     HDC dc = svg ? platform::createSvgDC(capture.graphPath.c_str(), width, height)
                  : platform::createBitmapDC(width, height);
     if (!dc && svg)

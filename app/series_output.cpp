@@ -20,11 +20,6 @@ std::string Number(double value)
     return error == std::errc() ? std::string(text, end) : std::string("0");
 }
 
-bool EndsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::string Render(const GraphRecord& graph, bool json)
 {
     std::string out = json ? "{\"schema\":1,\"frame_rate\":" + (graph.frameRate == 0.0 ? std::string("null") : Number(graph.frameRate)) + ",\"values\":["
@@ -66,7 +61,7 @@ std::string WriteSeries(HWND window, const std::string& path)
         return "out of memory";
     GraphOf(record)->instance = instance;
     BuildRateSeries(record);
-    std::string bytes = Render(*GraphOf(record), EndsWith(path, ".json"));
+    std::string bytes = Render(*GraphOf(record), path.ends_with(".json"));
     HostDisposePtr(GraphOf(record)->series);
     HostDisposeHandle(record);
     if (path == "-")

@@ -4,6 +4,7 @@
 // print. Without Xvfb, xdotool or ImageMagick the tests are skipped.
 
 #include "tests/support/cli_runner.h"
+#include "tests/support/desktop_fixture.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
@@ -29,29 +30,18 @@ const std::string kPrintButton = "Button \"&Print...\"";
 const std::string kPrintDialog = "#32770 \"Print\" ";
 const std::string kPrintingDialog = "#32770 \"Printing\"";
 
-class CommonDialogsDesktopTest : public ::testing::Test {
+class CommonDialogsDesktopTest : public xsession::DesktopFixture {
 protected:
-    void SetUp() override
+    CommonDialogsDesktopTest()
+        : DesktopFixture(kScreenWidth + 40, kScreenHeight + 40)
     {
-        std::string why = xsession::whyNoDisplay();
-        if (why.empty())
-            server_ = xsession::XServer::start(kScreenWidth + 40, kScreenHeight + 40, &why);
-        if (!server_)
-            GTEST_SKIP() << "no X display for the desktop tests: " << why;
     }
 
     Desktop& start(const std::vector<std::string>& environment = {})
     {
-        std::vector<std::string> arguments { "--size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
-                                             "--scale", "1", kSample };
-        desktop_ = std::make_unique<Desktop>(*server_, scratch_.path(), arguments, environment);
-        return *desktop_;
-    }
-
-    static bool clickOn(Desktop& desktop, const std::string& key)
-    {
-        auto rect = windowRect(desktop.state(), key);
-        return rect && desktop.click(rect->centreX(), rect->centreY());
+        return launch({ "--size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight), "--scale", "1",
+                        kSample },
+                      environment);
     }
 
     // Data Rate..., then Print... in the graph dialog: the print dialog is up.
@@ -63,17 +53,6 @@ protected:
         ASSERT_TRUE(clickOn(desktop, kPrintButton));
         ASSERT_TRUE(desktop.waitForText(kPrintDialog)) << desktop.state();
     }
-
-    void closeAndCheck(Desktop& desktop)
-    {
-        ASSERT_TRUE(desktop.requestClose());
-        EXPECT_EQ(desktop.waitForExit(), 0) << desktop.errors();
-        EXPECT_EQ(desktop.countsAtEnd(), desktop.countsAtStart()) << desktop.errors();
-    }
-
-    cli::ScratchDir scratch_;
-    std::unique_ptr<xsession::XServer> server_;
-    std::unique_ptr<Desktop> desktop_;
 };
 
 TEST_F(CommonDialogsDesktopTest, CtrlOWithATypedPathAnalysesTheMovie)

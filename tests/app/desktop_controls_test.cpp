@@ -3,6 +3,7 @@
 // graph dialog, and a push button released off itself.
 
 #include "tests/support/cli_runner.h"
+#include "tests/support/desktop_fixture.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
@@ -51,27 +52,23 @@ bool hasFocus(const std::string& tree, const std::string& key)
     return line.size() >= 6 && line.compare(line.size() - 6, 6, " focus") == 0;
 }
 
-class DesktopControlsTest : public ::testing::Test {
+class DesktopControlsTest : public xsession::DesktopFixture {
 protected:
-    void SetUp() override
+    DesktopControlsTest()
+        : DesktopFixture(kScreenWidth + 40, kScreenHeight + 40)
     {
-        std::string why = xsession::whyNoDisplay();
-        if (why.empty())
-            server_ = xsession::XServer::start(kScreenWidth + 40, kScreenHeight + 40, &why);
-        if (!server_)
-            GTEST_SKIP() << "no X display for the desktop tests: " << why;
-        std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight);
-        std::vector<std::string> arguments { "--size", size, kSample };
-        desktop_ = std::make_unique<Desktop>(*server_, scratch_.path(), arguments);
-        ASSERT_TRUE(desktop_->waitForText(kDataRateButton)) << desktop_->errors();
     }
 
-    void closeAndCheck()
+    void SetUp() override
     {
-        ASSERT_TRUE(desktop_->requestClose());
-        EXPECT_EQ(desktop_->waitForExit(), 0) << desktop_->errors();
-        EXPECT_EQ(desktop_->countsAtEnd(), desktop_->countsAtStart()) << desktop_->errors();
+        DesktopFixture::SetUp();
+        if (IsSkipped())
+            return;
+        Desktop& desktop = launch({ "--size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight), kSample });
+        ASSERT_TRUE(desktop.waitForText(kDataRateButton)) << desktop.errors();
     }
+
+    void closeAndCheck() { DesktopFixture::closeAndCheck(*desktop_); }
 
     // The desktop clipboard's text once it is `wanted`, or as it last was.
     std::string clipboardOnceItIs(const std::string& wanted)
@@ -85,10 +82,6 @@ protected:
         }
         return text;
     }
-
-    cli::ScratchDir scratch_;
-    std::unique_ptr<xsession::XServer> server_;
-    std::unique_ptr<Desktop> desktop_;
 };
 
 TEST_F(DesktopControlsTest, TheReportScrolledAndCopiedIsOnTheDesktopsClipboard)

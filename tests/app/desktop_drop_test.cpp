@@ -3,6 +3,7 @@
 // program's window tree reports the last modal result.
 
 #include "tests/support/cli_runner.h"
+#include "tests/support/desktop_fixture.h"
 #include "tests/support/x_session.h"
 #include "tests/support/xdnd_source.h"
 
@@ -35,36 +36,25 @@ int countOf(const std::string& text, const std::string& part)
     return n;
 }
 
-class DesktopDropTest : public ::testing::Test {
+class DesktopDropTest : public xsession::DesktopFixture {
 protected:
-    void SetUp() override
+    DesktopDropTest()
+        : DesktopFixture(kScreenWidth + 40, kScreenHeight + 40)
     {
-        std::string why = xsession::whyNoDisplay();
-        if (why.empty())
-            server_ = xsession::XServer::start(kScreenWidth + 40, kScreenHeight + 40, &why);
-        if (!server_)
-            GTEST_SKIP() << "no X display for the desktop tests: " << why;
     }
 
     Desktop& start(const std::vector<std::string>& movies)
     {
         std::vector<std::string> arguments { "--size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight) };
         arguments.insert(arguments.end(), movies.begin(), movies.end());
-        desktop_ = std::make_unique<Desktop>(*server_, scratch_.path(), arguments);
-        return *desktop_;
+        return launch(arguments);
     }
 
     void closeAndCheck(Desktop& desktop)
     {
-        ASSERT_TRUE(desktop.requestClose());
-        EXPECT_EQ(desktop.waitForExit(), 0) << desktop.errors();
+        DesktopFixture::closeAndCheck(desktop);
         EXPECT_FALSE(desktop.countsAtStart().empty());
-        EXPECT_EQ(desktop.countsAtEnd(), desktop.countsAtStart()) << desktop.errors();
     }
-
-    cli::ScratchDir scratch_;
-    std::unique_ptr<xsession::XServer> server_;
-    std::unique_ptr<Desktop> desktop_;
 };
 
 // Names as they are dropped: the URI encodes what is not plain, and the

@@ -4,6 +4,7 @@
 // own; without Xvfb, xdotool or ImageMagick the tests are skipped.
 
 #include "tests/support/cli_runner.h"
+#include "tests/support/desktop_fixture.h"
 #include "tests/support/x_session.h"
 
 #include <gtest/gtest.h>
@@ -27,15 +28,11 @@ const std::string kDataRateButton = "Button \"Data Rate...\"";
 const std::string kGraphDialog = "#32770 \"Data Rate Graph for sample.avi\"";
 const std::string kDoneButton = "Button \"&Done\"";
 
-class DesktopTest : public ::testing::Test {
+class DesktopTest : public xsession::DesktopFixture {
 protected:
-    void SetUp() override
+    DesktopTest()
+        : DesktopFixture(2 * kScreenWidth + 40, 2 * kScreenHeight + 40)
     {
-        std::string why = xsession::whyNoDisplay();
-        if (why.empty())
-            server_ = xsession::XServer::start(2 * kScreenWidth + 40, 2 * kScreenHeight + 40, &why);
-        if (!server_)
-            GTEST_SKIP() << "no X display for the desktop tests: " << why;
     }
 
     Desktop& start(const std::vector<std::string>& movies, int scale = 1)
@@ -43,24 +40,15 @@ protected:
         std::vector<std::string> arguments { "--size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
                                              "--scale", std::to_string(scale) };
         arguments.insert(arguments.end(), movies.begin(), movies.end());
-        desktop_ = std::make_unique<Desktop>(*server_, scratch_.path(), arguments);
-        return *desktop_;
+        return launch(arguments);
     }
 
-    // Closes the real window and checks that the program ended well and gave
-    // back everything it made.
     void closeAndCheck(Desktop& desktop)
     {
         ASSERT_NE(desktop.window(), 0u);
-        ASSERT_TRUE(desktop.requestClose());
-        EXPECT_EQ(desktop.waitForExit(), 0) << desktop.errors();
+        DesktopFixture::closeAndCheck(desktop);
         EXPECT_FALSE(desktop.countsAtStart().empty());
-        EXPECT_EQ(desktop.countsAtEnd(), desktop.countsAtStart()) << desktop.errors();
     }
-
-    cli::ScratchDir scratch_;
-    std::unique_ptr<xsession::XServer> server_;
-    std::unique_ptr<Desktop> desktop_;
 };
 
 TEST_F(DesktopTest, ShowsTheAnalysisWindowAsTheCommandLineScreenshotDoes)

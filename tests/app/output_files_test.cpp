@@ -36,23 +36,18 @@ const fs::path kDataDir = MA_TEST_DATA_DIR;
 const std::string kSample = (kDataDir / "sample.avi").string();
 const std::string kOtherMovie = (kDataDir / "info_tags.avi").string();
 
-bool endsWith(const std::string& text, const std::string& tail)
-{
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 // Whether the bytes are a whole file of the writer's kind, not a piece of one.
 bool completePdf(const std::string& b)
 {
-    return b.starts_with("%PDF-") && endsWith(b, "%%EOF\n");
+    return b.starts_with("%PDF-") && b.ends_with("%%EOF\n");
 }
 bool completePng(const std::string& b)
 {
-    return b.starts_with("\x89PNG\r\n\x1a\n") && endsWith(b, std::string("IEND\xae\x42\x60\x82", 8));
+    return b.starts_with("\x89PNG\r\n\x1a\n") && b.ends_with(std::string("IEND\xae\x42\x60\x82", 8));
 }
 bool completeSvg(const std::string& b)
 {
-    return b.starts_with("<?xml") && endsWith(b, "</svg>\n");
+    return b.starts_with("<?xml") && b.ends_with("</svg>\n");
 }
 bool completeSave(const std::string& b)
 {
