@@ -10,7 +10,7 @@
 #include "platform/user/window.h"
 #include "platform/user/window_focus.h"
 #include "platform/print/printer.h"
-#include "plugin/base/resource_ids.h"
+#include "plugin/module/resource_ids.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

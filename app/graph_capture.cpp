@@ -7,7 +7,7 @@
 #include "platform/user/screen_frame.h"
 #include "platform/user/window.h"
 #include "platform/user/window_input.h"
-#include "plugin/base/resource_ids.h"
+#include "plugin/module/resource_ids.h"
 
 #include <cerrno>
 #include <cstring>

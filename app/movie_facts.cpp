@@ -2,12 +2,12 @@
 
 #include "app/text_output.h"
 #include "host/zelminfo.h"
-#include "movie/index_stats.h"
+#include "plugin/movie/index_stats.h"
 #include "platform/mmsystem/wave.h"
-#include "movie/movie_streams.h"
-#include "plugin/base/instance.h"
-#include "report/report_figures.h"
-#include "report/report_sections.h"
+#include "plugin/movie/movie_streams.h"
+#include "plugin/module/instance.h"
+#include "plugin/report/report_figures.h"
+#include "plugin/report/report_sections.h"
 
 #include <nlohmann/json.hpp>
 

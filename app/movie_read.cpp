@@ -3,8 +3,8 @@
 // report itself comes from the plug-in's analysis window.
 
 #include "host/zelminfo.h"
-#include "movie/index_stats.h"
-#include "movie/read_movie.h"
+#include "plugin/movie/index_stats.h"
+#include "plugin/movie/read_movie.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,10 +1,10 @@
 #include "app/series_output.h"
 
 #include "app/messages.h"
-#include "graph/rate_series.h"
+#include "plugin/graph/rate_series.h"
 #include "host/zelminfo.h"
 #include "platform/kernel/atomic_file.h"
-#include "plugin/base/instance.h"
+#include "plugin/module/instance.h"
 
 #include <charconv>
 #include <cstdio>

@@ -2,13 +2,13 @@
 // series into a 600 x 300 rectangle. Drawing makes at most one point per
 // column, so its time beyond one pass over the series must not grow with it.
 
-#include "graph/rate_graph.h"
-#include "graph/rate_series.h"
+#include "plugin/graph/rate_graph.h"
+#include "plugin/graph/rate_series.h"
 #include "platform/gdi/gdi.h"
 #include "platform/gdi/surface.h"
 #include "platform/kernel/module.h"
-#include "plugin/base/module.h"
-#include "tests/graph/graph_fixture.h"
+#include "plugin/module/module.h"
+#include "tests/plugin/graph/graph_fixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // temporary directory; the first iteration leaves them in the page cache.
 
 #include "host/zelminfo.h"
-#include "movie/index_stats.h"
-#include "movie/read_movie.h"
+#include "plugin/movie/index_stats.h"
+#include "plugin/movie/read_movie.h"
 #include "tests/support/avi_writer.h"
 
 #include <benchmark/benchmark.h>

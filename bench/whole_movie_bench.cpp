@@ -5,11 +5,11 @@
 // pages that hold those headers. The movies are written once into the
 // temporary directory; the first iteration leaves them in the page cache.
 
-#include "graph/rate_series.h"
+#include "plugin/graph/rate_series.h"
 #include "host/zelminfo.h"
-#include "movie/index_stats.h"
-#include "movie/read_movie.h"
-#include "plugin/base/instance.h"
+#include "plugin/movie/index_stats.h"
+#include "plugin/movie/read_movie.h"
+#include "plugin/module/instance.h"
 #include "tests/support/opendml_writer.h"
 
 #include <benchmark/benchmark.h>

@@ -7,17 +7,17 @@
 #pragma once
 
 #include "fuzz/census.h"
-#include "graph/rate_graph.h"
-#include "graph/rate_series.h"
+#include "plugin/graph/rate_graph.h"
+#include "plugin/graph/rate_series.h"
 #include "host/testing.h"
 #include "host/zelminfo.h"
-#include "movie/read_movie.h"
+#include "plugin/movie/read_movie.h"
 #include "platform/controls/edit.h"
 #include "platform/gdi/recording.h"
 #include "platform/user/window.h"
-#include "plugin/base/instance.h"
-#include "plugin/base/resource_ids.h"
-#include "report/compose_report.h"
+#include "plugin/module/instance.h"
+#include "plugin/module/resource_ids.h"
+#include "plugin/report/compose_report.h"
 
 #include <cstddef>
 #include <cstdint>

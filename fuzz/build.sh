@@ -16,7 +16,7 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 
 # The platform, the host and the plug-in are compiled once, in parallel, with
 # coverage for the fuzzer, and linked into every target.
-sources="$(find "$root"/platform "$root"/host "$root"/movie "$root"/report "$root"/graph "$root"/print "$root"/plugin \
+sources="$(find "$root"/platform "$root"/host "$root"/plugin \
     -name '*.cpp' -not -path "$root/platform/tools/*" | sort)"
 export CXX flags sanitize objects root
 # shellcheck disable=SC2016
@@ -33,7 +33,7 @@ for src in $sources; do
     obj="$objects/$(echo "${src#"$root"/}" | tr / _).o"
     all_objects="$all_objects $obj"
     case "${src#"$root"/}" in
-    movie/* | host/* | platform/*) reader_objects="$reader_objects $obj" ;;
+    plugin/movie/* | host/* | platform/*) reader_objects="$reader_objects $obj" ;;
     esac
 done
 

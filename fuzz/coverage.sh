@@ -13,7 +13,7 @@ mkdir -p "$out"
 CXX=${CXX:-clang++}
 flags="-std=c++20 -O1 -I$root $(pkg-config --cflags cairo cairo-ft freetype2) -fprofile-instr-generate -fcoverage-mapping"
 libs="$(pkg-config --libs cairo cairo-ft freetype2) -ldl"
-sources="$(find "$root"/platform "$root"/host "$root"/movie "$root"/report "$root"/graph "$root"/print "$root"/plugin \
+sources="$(find "$root"/platform "$root"/host "$root"/plugin \
     -name '*.cpp' -not -path "$root/platform/tools/*" | sort)"
 export FUZZ_PLUGIN="$root/build/bin/analysis.zlx"
 
@@ -30,9 +30,9 @@ for target in read_movie analysis graph; do
     llvm-profdata merge -sparse "$out/$target.profraw" -o "$out/$target.profdata"
     echo "== $target ($(ls "$corpus" | wc -l) inputs of $corpus)"
     case $target in
-        read_movie) files="$(ls "$root"/movie/*.cpp)" ;;
-        analysis) files="$(ls "$root"/movie/*.cpp "$root"/report/*.cpp "$root"/graph/*.cpp)" ;;
-        graph) files="$(ls "$root"/graph/*.cpp "$root"/report/number_format.cpp)" ;;
+        read_movie) files="$(ls "$root"/plugin/movie/*.cpp)" ;;
+        analysis) files="$(ls "$root"/plugin/movie/*.cpp "$root"/plugin/report/*.cpp "$root"/plugin/graph/*.cpp)" ;;
+        graph) files="$(ls "$root"/plugin/graph/*.cpp "$root"/plugin/report/number_format.cpp)" ;;
     esac
     # shellcheck disable=SC2086
     llvm-cov report "$out/${target}_fuzzer" -instr-profile="$out/$target.profdata" $files

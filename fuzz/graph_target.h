@@ -13,15 +13,15 @@
 #pragma once
 
 #include "fuzz/census.h"
-#include "graph/rate_graph.h"
-#include "graph/rate_series.h"
+#include "plugin/graph/rate_graph.h"
+#include "plugin/graph/rate_series.h"
 #include "host/testing.h"
 #include "host/zelminfo.h"
-#include "movie/movie_record.h"
+#include "plugin/movie/movie_record.h"
 #include "platform/gdi/surface.h"
 #include "platform/gdi/recording.h"
-#include "plugin/base/instance.h"
-#include "report/report_sections.h"
+#include "plugin/module/instance.h"
+#include "plugin/report/report_sections.h"
 
 #include <cstddef>
 #include <cstdint>

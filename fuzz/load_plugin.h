@@ -7,7 +7,7 @@
 #include "host/application.h"
 #include "host/zelminfo.h"
 #include "platform/kernel/module.h"
-#include "plugin/base/module.h"
+#include "plugin/module/module.h"
 
 #include <cstdio>
 #include <cstdlib>

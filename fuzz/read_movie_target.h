@@ -6,8 +6,8 @@
 
 #include "host/testing.h"
 #include "host/zelminfo.h"
-#include "movie/index_stats.h"
-#include "movie/read_movie.h"
+#include "plugin/movie/index_stats.h"
+#include "plugin/movie/read_movie.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -15,8 +15,8 @@
 #include "platform/kernel/resource.h"
 #include "platform/user/menu.h"
 #include "platform/user/window.h"
-#include "plugin/base/resource_ids.h"
-#include "plugin/save_analysis.h"
+#include "plugin/module/resource_ids.h"
+#include "plugin/window/save_analysis.h"
 
 #include <cstddef>
 #include <cstdint>

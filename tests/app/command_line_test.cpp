@@ -2,10 +2,10 @@
 // output, keyframes in a movie without delta frames, printer options, and
 // control characters kept away from a terminal.
 
-#include "graph/rate_series.h"
-#include "movie/read_movie.h"
-#include "plugin/base/instance.h"
-#include "tests/graph/graph_fixture.h"
+#include "plugin/graph/rate_series.h"
+#include "plugin/movie/read_movie.h"
+#include "plugin/module/instance.h"
+#include "tests/plugin/graph/graph_fixture.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/cli_runner.h"
 

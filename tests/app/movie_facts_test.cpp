@@ -3,7 +3,7 @@
 // figures ffprobe also reads agree with it.
 
 #include "host/zelminfo.h"
-#include "report/number_format.h"
+#include "plugin/report/number_format.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/plugin_module.h"
 

@@ -5,11 +5,11 @@
 // reader counts and what the report says must be what ffprobe's packets give,
 // and the graph's values must be those computed from the packets' positions
 // and sizes.
-#include "graph/rate_series.h"
+#include "plugin/graph/rate_series.h"
 #include "host/testing.h"
-#include "movie/index_stats.h"
-#include "movie/read_movie.h"
-#include "plugin/base/instance.h"
+#include "plugin/movie/index_stats.h"
+#include "plugin/movie/read_movie.h"
+#include "plugin/module/instance.h"
 #include "tests/support/cli_runner.h"
 #include "tests/support/opendml_writer.h"
 

@@ -1,5 +1,6 @@
 // Every #include "…" of the tree points down: platform <- host <- the plug-in's
-// layers <- app, and inside platform/ and the plug-in each folder includes only
+// layers (plugin/module <- movie <- report <- graph <- print <- window) <- app,
+// and inside platform/ and the plug-in each folder includes only
 // the folders below it. Tests, benchmarks and fuzz targets may include anything.
 #include <gtest/gtest.h>
 
@@ -32,12 +33,12 @@ const std::vector<std::pair<std::string, std::string>> kLayerOfPrefix = {
     {"platform/dialogs/", "platform/dialogs"},
     {"platform/tools/", "platform/tools"},
     {"host/", "host"},
-    {"plugin/base/", "plugin/base"},
-    {"movie/", "movie"},
-    {"report/", "report"},
-    {"graph/", "graph"},
-    {"print/", "print"},
-    {"plugin/", "plugin"},
+    {"plugin/module/", "plugin/module"},
+    {"plugin/movie/", "plugin/movie"},
+    {"plugin/report/", "plugin/report"},
+    {"plugin/graph/", "plugin/graph"},
+    {"plugin/print/", "plugin/print"},
+    {"plugin/window/", "plugin/window"},
     {"app/", "app"},
     {"tests/", "free"},
     {"bench/", "free"},
@@ -64,19 +65,19 @@ const std::map<std::string, std::set<std::string>> kMayInclude = [] {
     platform.insert({"platform/mmsystem", "platform/census"});
     std::set<std::string> host = platform;
     host.insert("host");
-    std::set<std::string> base = host;
-    base.insert("plugin/base");
-    std::set<std::string> movie = base;
-    movie.insert("movie");
+    std::set<std::string> module = host;
+    module.insert("plugin/module");
+    std::set<std::string> movie = module;
+    movie.insert("plugin/movie");
     std::set<std::string> report = movie;
-    report.insert("report");
+    report.insert("plugin/report");
     std::set<std::string> graph = report;
-    graph.insert("graph");
+    graph.insert("plugin/graph");
     std::set<std::string> printing = graph;
-    printing.insert("print");
-    std::set<std::string> plugin = printing;
-    plugin.insert("plugin");
-    std::set<std::string> app = plugin;
+    printing.insert("plugin/print");
+    std::set<std::string> window = printing;
+    window.insert("plugin/window");
+    std::set<std::string> app = window;
     app.insert("app");
     return std::map<std::string, std::set<std::string>> {
         {"platform/types", {"platform/types"}},
@@ -90,12 +91,12 @@ const std::map<std::string, std::set<std::string>> kMayInclude = [] {
         {"platform/census", platform},
         {"platform/tools", {"platform/types", "platform/kernel", "platform/tools"}},
         {"host", host},
-        {"plugin/base", base},
-        {"movie", movie},
-        {"report", report},
-        {"graph", graph},
-        {"print", printing},
-        {"plugin", plugin},
+        {"plugin/module", module},
+        {"plugin/movie", movie},
+        {"plugin/report", report},
+        {"plugin/graph", graph},
+        {"plugin/print", printing},
+        {"plugin/window", window},
         {"app", app},
     };
 }();
@@ -207,23 +208,23 @@ TEST(IncludeDirection, RulesOfTheLayers)
         {"platform/gdi/dc.cpp", "platform/live_objects.h", false},
         {"platform/kernel/file.cpp", "host/zelminfo.h", false},
         {"host/files.cpp", "platform/kernel/file.h", true},
-        {"host/files.cpp", "plugin/base/module.h", false},
-        {"plugin/base/module.cpp", "host/zelminfo.h", true},
-        {"plugin/base/module.cpp", "movie/movie_record.h", false},
-        {"movie/read_movie.cpp", "plugin/base/module.h", true},
-        {"movie/read_movie.cpp", "report/number_format.h", false},
-        {"report/compose_report.cpp", "movie/index_stats.h", true},
-        {"report/compose_report.cpp", "graph/rate_series.h", false},
-        {"graph/rate_graph.cpp", "report/number_format.h", true},
-        {"graph/rate_graph.cpp", "print/print_graph.h", false},
-        {"graph/rate_graph.cpp", "plugin/analysis_window.h", false},
-        {"print/print_graph.cpp", "graph/rate_graph.h", true},
-        {"print/print_graph.cpp", "plugin/graph_dialog.h", false},
-        {"plugin/graph_dialog.cpp", "print/print_graph.h", true},
-        {"plugin/entry_points.cpp", "app/text_output.h", false},
-        {"app/movie_analysis.cpp", "plugin/base/resource_ids.h", true},
+        {"host/files.cpp", "plugin/module/module.h", false},
+        {"plugin/module/module.cpp", "host/zelminfo.h", true},
+        {"plugin/module/module.cpp", "plugin/movie/movie_record.h", false},
+        {"plugin/movie/read_movie.cpp", "plugin/module/module.h", true},
+        {"plugin/movie/read_movie.cpp", "plugin/report/number_format.h", false},
+        {"plugin/report/compose_report.cpp", "plugin/movie/index_stats.h", true},
+        {"plugin/report/compose_report.cpp", "plugin/graph/rate_series.h", false},
+        {"plugin/graph/rate_graph.cpp", "plugin/report/number_format.h", true},
+        {"plugin/graph/rate_graph.cpp", "plugin/print/print_graph.h", false},
+        {"plugin/graph/rate_graph.cpp", "plugin/window/analysis_window.h", false},
+        {"plugin/print/print_graph.cpp", "plugin/graph/rate_graph.h", true},
+        {"plugin/print/print_graph.cpp", "plugin/window/graph_dialog.h", false},
+        {"plugin/window/graph_dialog.cpp", "plugin/print/print_graph.h", true},
+        {"plugin/window/entry_points.cpp", "app/text_output.h", false},
+        {"app/movie_analysis.cpp", "plugin/module/resource_ids.h", true},
         {"tests/app/any_test.cpp", "app/text_output.h", true},
-        {"fuzz/analysis_target.h", "plugin/entry_points.cpp", true},
+        {"fuzz/analysis_target.h", "plugin/window/entry_points.cpp", true},
     };
     for (const RuleCase& c : cases)
         EXPECT_EQ(mayInclude(c.from, c.to), c.allowed) << c.from << " -> " << c.to;

@@ -12,8 +12,8 @@
 // A chunk tree is plain data: edit it freely before serializing it.
 #pragma once
 
-#include "movie/index_stats.h"
-#include "movie/movie_record.h"
+#include "plugin/movie/index_stats.h"
+#include "plugin/movie/movie_record.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "host/testing.h"
 #include "host/zelminfo.h"
 #include "platform/kernel/module.h"
-#include "plugin/base/module.h"
+#include "plugin/module/module.h"
 
 #include <filesystem>
 
