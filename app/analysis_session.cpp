@@ -58,9 +58,9 @@ std::string reportText(HWND window)
 
 // While printing, the Printing dialog's progress line ("  0% done" …) is
 // echoed on standard error when that is a terminal.
-class PrintProgressEcho {
+class printProgressEcho {
 public:
-    PrintProgressEcho()
+    printProgressEcho()
     {
         if (!isatty(STDERR_FILENO))
             return;
@@ -74,7 +74,7 @@ public:
             echoed_ = true;
         });
     }
-    ~PrintProgressEcho()
+    ~printProgressEcho()
     {
         if (!active_)
             return;
@@ -82,8 +82,8 @@ public:
         if (echoed_)
             std::fputc('\n', stderr);
     }
-    PrintProgressEcho(const PrintProgressEcho&) = delete;
-    PrintProgressEcho& operator=(const PrintProgressEcho&) = delete;
+    printProgressEcho(const printProgressEcho&) = delete;
+    printProgressEcho& operator=(const printProgressEcho&) = delete;
 
 private:
     bool active_ = false;
@@ -93,7 +93,7 @@ private:
 
 } // namespace
 
-std::string WhyNoMovie(const std::string& path)
+std::string whyNoMovie(const std::string& path)
 {
     if (path.size() > kMaxMoviePath)
         return "File name too long (at most " + std::to_string(kMaxMoviePath) + " bytes)";
@@ -140,7 +140,7 @@ AnalysisSession::AnalysisSession(const Options& options)
     std::string pluginPath = (fs::path(options.pluginDir) / "analysis.zlx").string();
     plugin_ = host::loadPlugin(pluginPath, &error);
     if (!plugin_)
-        Complain(pluginPath, "cannot load the analysis plug-in: " + error);
+        complain(pluginPath, "cannot load the analysis plug-in: " + error);
 }
 
 AnalysisSession::~AnalysisSession()
@@ -161,14 +161,14 @@ int AnalysisSession::analyse(const std::string& movie)
     pumpMessages();
     if (result == 2) {
         const std::string& chosen = responder_->movie();
-        std::string why = chosen.empty() ? std::string("No movie chosen") : WhyNoMovie(chosen);
-        Complain(chosen, why);
+        std::string why = chosen.empty() ? std::string("No movie chosen") : whyNoMovie(chosen);
+        complain(chosen, why);
         if (options_.json)
-            WriteOut(NoMovieFactsLine(chosen, why) + "\n");
+            writeOut(noMovieFactsLine(chosen, why) + "\n");
         return kExitNoMovie;
     }
     if (result != 0) {
-        Complain(responder_->movie(), "the analysis window could not be made");
+        complain(responder_->movie(), "the analysis window could not be made");
         return kExitFailure;
     }
     int status = analyseWindow(window);
@@ -181,13 +181,13 @@ int AnalysisSession::analyseWindow(HWND window)
 {
     int status = responder_->alerts() > 0 ? kExitDamaged : kExitDone;
     if (options_.json) {
-        if (!WriteOut(MovieFactsLine(responder_->movie(), window, responder_->firstAlert()) + "\n"))
+        if (!writeOut(movieFactsLine(responder_->movie(), window, responder_->firstAlert()) + "\n"))
             status = kExitFailure;
     } else if (!options_.quiet && options_.saveTo != "-" && options_.seriesTo != "-") {
         std::string text = toTerminalText(reportText(window));
-        if (OutputIsTerminal())
-            text = VisibleControls(text, ControlsKept::LineEndsAndTabs);
-        if (!WriteOut(text))
+        if (outputIsTerminal())
+            text = visibleControls(text, ControlsKept::LineEndsAndTabs);
+        if (!writeOut(text))
             status = kExitFailure;
     }
     if (options_.saveTo == "-") {
@@ -202,9 +202,9 @@ int AnalysisSession::analyseWindow(HWND window)
         // Refused without video, as the graph is.
         std::string problem;
         if (!IsWindowEnabled(GetDlgItem(window, IDC_DATA_RATE_BUTTON)))
-            Complain(responder_->movie(), problem = "no video track: there is no data-rate graph to draw");
-        else if (!(problem = WriteSeries(window, options_.seriesTo)).empty())
-            Complain(options_.seriesTo == "-" ? "-" : options_.seriesTo, problem);
+            complain(responder_->movie(), problem = "no video track: there is no data-rate graph to draw");
+        else if (!(problem = writeSeries(window, options_.seriesTo)).empty())
+            complain(options_.seriesTo == "-" ? "-" : options_.seriesTo, problem);
         if (!problem.empty())
             status = kExitFailure;
     }
@@ -215,7 +215,7 @@ int AnalysisSession::analyseWindow(HWND window)
 // The plug-in's save command, the save dialog answered with --save's FILE.
 bool AnalysisSession::saveReport(HWND window)
 {
-    responder_->saveTo(options_.saveTo, SaveDialogName(options_.saveTo));
+    responder_->saveTo(options_.saveTo, saveDialogName(options_.saveTo));
     responder_->startSaving();
     int alertsBefore = responder_->alerts();
     HostMessage save { HOST_MSG_COMMAND, HOST_CMD_SAVE };
@@ -228,10 +228,10 @@ bool AnalysisSession::saveReport(HWND window)
     case 0:
         return true;
     case FNERR_BUFFERTOOSMALL:
-        Complain(SaveDialogName(options_.saveTo), "cannot save: File name too long (at most 259 bytes)");
+        complain(saveDialogName(options_.saveTo), "cannot save: File name too long (at most 259 bytes)");
         return false;
     default:
-        Complain(SaveDialogName(options_.saveTo), "cannot save: the save dialog failed with error " + std::to_string(error));
+        complain(saveDialogName(options_.saveTo), "cannot save: the save dialog failed with error " + std::to_string(error));
         return false;
     }
 }
@@ -242,7 +242,7 @@ bool AnalysisSession::saveReportToStandardOutput(HWND window)
 {
     std::string folder = (fs::temp_directory_path() / "movie-analysis.XXXXXX").string();
     if (!mkdtemp(folder.data())) {
-        Complain("-", std::string("cannot save: ") + std::strerror(errno));
+        complain("-", std::string("cannot save: ") + std::strerror(errno));
         return false;
     }
     const std::string file = folder + "/report.txt";
@@ -262,10 +262,10 @@ bool AnalysisSession::saveReportToStandardOutput(HWND window)
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     if (!saved) {
-        Complain("-", "cannot save the report");
+        complain("-", "cannot save the report");
         return false;
     }
-    return WriteOut(bytes.str());
+    return writeOut(bytes.str());
 }
 
 // The host's print command for the report (HOST_CMD_PRINT), the print dialog
@@ -282,14 +282,14 @@ bool AnalysisSession::printReport(HWND window)
     // The host's alert says that printing failed; the printer tells why.
     std::optional<platform::DocumentOutcome> printed = platform::lastDocumentOutcome();
     if (printed && printed->error != 0) {
-        Complain(options_.printReportTo, std::string("cannot print: ") + std::strerror(printed->error));
+        complain(options_.printReportTo, std::string("cannot print: ") + std::strerror(printed->error));
         return false;
     }
     if (responder_->printRefused() || responder_->alerts() > alertsBefore)
         return false;
     std::error_code error;
     if (!fs::exists(options_.printReportTo, error)) {
-        Complain(options_.printReportTo, "cannot print: no document was written");
+        complain(options_.printReportTo, "cannot print: no document was written");
         return false;
     }
     return true;
@@ -300,8 +300,8 @@ int AnalysisSession::captureGraph(HWND window)
     const GraphCapture& capture = options_.capture;
     if (capture.graphPath.empty() && capture.printPath.empty()) {
         if (!capture.screenshotPath.empty()) {
-            if (int failed = WriteScreenshot(capture.screenshotPath)) {
-                Complain(capture.screenshotPath, std::string("cannot write the screenshot: ") + std::strerror(failed));
+            if (int failed = writeScreenshot(capture.screenshotPath)) {
+                complain(capture.screenshotPath, std::string("cannot write the screenshot: ") + std::strerror(failed));
                 return kExitFailure;
             }
         }
@@ -311,14 +311,14 @@ int AnalysisSession::captureGraph(HWND window)
     platform::forgetLastDocumentOutcome();
     GraphCaptureResult result;
     {
-        PrintProgressEcho echo;
-        result = CaptureGraph(window, capture);
+        printProgressEcho echo;
+        result = ::captureGraph(window, capture);
     }
     responder_->printTo("");
     if (!result.note.empty())
-        Complain(responder_->movie(), result.note);
+        complain(responder_->movie(), result.note);
     if (!result.problem.empty()) {
-        Complain(result.subject.empty() ? responder_->movie() : result.subject, result.problem);
+        complain(result.subject.empty() ? responder_->movie() : result.subject, result.problem);
         return kExitFailure;
     }
     if (responder_->printRefused())
@@ -327,11 +327,11 @@ int AnalysisSession::captureGraph(HWND window)
     // became of the document.
     std::optional<platform::DocumentOutcome> printed = platform::lastDocumentOutcome();
     if (!capture.printPath.empty() && !printed) {
-        Complain(capture.printPath, "cannot print: no document was written");
+        complain(capture.printPath, "cannot print: no document was written");
         return kExitFailure;
     }
     if (!capture.printPath.empty() && printed->error != 0) {
-        Complain(capture.printPath, std::string("cannot print: ") + std::strerror(printed->error));
+        complain(capture.printPath, std::string("cannot print: ") + std::strerror(printed->error));
         return kExitFailure;
     }
     return kExitDone;

@@ -40,4 +40,4 @@ private:
 
 // Why the host would not take a movie, in words: what the system says about
 // the file first, then what the host found in it.
-std::string WhyNoMovie(const std::string& path);
+std::string whyNoMovie(const std::string& path);

@@ -89,7 +89,7 @@ int analyseHere(const Options& options, const std::vector<std::string>& movies)
     int status = kExitDone;
     for (const std::string& movie : movies) {
         status = std::max(status, session.analyse(movie));
-        if (OutputFailed())
+        if (outputFailed())
             break;
     }
     return status;
@@ -100,14 +100,14 @@ int analyseHere(const Options& options, const std::vector<std::string>& movies)
 [[noreturn]] void runWorker(const Options& options, const std::vector<std::string>& movies, int tasks, int results)
 {
     MovieOutput startup;
-    HoldOutput(&startup);
+    holdOutput(&startup);
     int exitStatus = 0;
     {
         AnalysisSession session(options);
         std::uint32_t index = 0;
         while (readAll(tasks, &index, sizeof index) && index < movies.size()) {
             MovieOutput output;
-            HoldOutput(&output);
+            holdOutput(&output);
             int status = kExitFailure;
             if (session.ready())
                 status = session.analyse(movies[index]);
@@ -115,7 +115,7 @@ int analyseHere(const Options& options, const std::vector<std::string>& movies)
             const std::uint64_t startSize = startup.err.size();
             output.err = startup.err + output.err;
             startup.err.clear();
-            HoldOutput(nullptr);
+            holdOutput(nullptr);
             ResultHeader header { index, status, output.out.size(), output.err.size(), startSize };
             if (!writeAll(results, &header, sizeof header) || !writeAll(results, output.out.data(), output.out.size())
                 || !writeAll(results, output.err.data(), output.err.size())) {
@@ -201,7 +201,7 @@ int analyseInWorkers(const Options& options, const std::vector<std::string>& mov
         if (startWorker(options, movies, worker, workers))
             ++started;
     if (started == 0) {
-        Complain("", std::string("cannot start the analysis: ") + std::strerror(errno));
+        complain("", std::string("cannot start the analysis: ") + std::strerror(errno));
         return kExitFailure;
     }
 
@@ -222,7 +222,7 @@ int analyseInWorkers(const Options& options, const std::vector<std::string>& mov
     auto release = [&] {
         while (nextOut < results.size() && results[nextOut]) {
             status = std::max(status, results[nextOut]->status);
-            if (!Release(results[nextOut]->output)) {
+            if (!releaseOutput(results[nextOut]->output)) {
                 // Nobody reads on: the rest is not worth analysing.
                 status = kExitFailure;
                 outputBroken = true;
@@ -248,7 +248,7 @@ int analyseInWorkers(const Options& options, const std::vector<std::string>& mov
             // Every worker has ended: the movies left are not analysed.
             for (std::size_t i = nextTask; i < movies.size(); ++i) {
                 results[i] = Result {};
-                results[i]->output.err = std::string(kProgram) + ": " + VisibleControls(movies[i])
+                results[i]->output.err = std::string(kProgram) + ": " + visibleControls(movies[i])
                     + ": not analysed: no worker is left\n";
             }
             nextTask = movies.size();
@@ -285,7 +285,7 @@ int analyseInWorkers(const Options& options, const std::vector<std::string>& mov
             }
             if (!whole) {
                 result = Result {};
-                result.output.err = std::string(kProgram) + ": " + VisibleControls(movies[index]) + ": "
+                result.output.err = std::string(kProgram) + ": " + visibleControls(movies[index]) + ": "
                     + workerEnd(worker) + "\n";
             }
             results[index] = std::move(result);
@@ -308,7 +308,7 @@ int analyseInWorkers(const Options& options, const std::vector<std::string>& mov
 
 } // namespace
 
-int AnalyseMovies(const Options& options, const std::vector<std::string>& movies)
+int analyseMovies(const Options& options, const std::vector<std::string>& movies)
 {
     const int jobs = jobCount(options, movies.size());
     if (jobs <= 1)

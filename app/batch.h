@@ -13,4 +13,4 @@
 
 // Analyses every movie (one "" to ask for one) and returns the highest exit
 // status met.
-int AnalyseMovies(const Options& options, const std::vector<std::string>& movies);
+int analyseMovies(const Options& options, const std::vector<std::string>& movies);

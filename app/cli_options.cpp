@@ -108,25 +108,52 @@ std::string defaultPluginDir()
 
 int refuse(const std::string& message)
 {
-    Complain("", message);
-    PrintTryHelp();
+    complain("", message);
+    printTryHelp();
     return kExitFailure;
 }
 
-} // namespace
+// Options that only make sense beside another, kept to check after parsing.
+struct Dependents {
+    CLI::Option* paper = nullptr;
+    CLI::Option* landscape = nullptr;
+    CLI::Option* dpi = nullptr;
+    CLI::Option* bands = nullptr;
+};
 
-void PrintTryHelp()
+std::string checkGraphSize(const std::string& value)
 {
-    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+    int w = 0, h = 0;
+    char x = 0, rest = 0;
+    bool ok = std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X') && w >= 200
+        && h >= 100 && w <= 8000 && h <= 8000;
+    return ok ? std::string() : std::string("must be WxH, from 200x100 to 8000x8000");
 }
 
-int ParseCommandLine(int argc, char** argv, Options& options)
+// A CLI11 check that a file name ends in one of the given extensions; "-" too
+// where standard output may take it.
+CLI::Validator endsIn(std::vector<std::string> extensions, bool dashToo)
 {
-    options.pluginDir = defaultPluginDir();
-    bool help = false;
-    CLI::App app { "", kProgram };
-    app.set_help_flag();
-    app.add_flag("-h,--help", help);
+    std::string expected = "must end in ";
+    for (std::size_t i = 0; i < extensions.size(); ++i)
+        expected += (i == 0 ? "" : i + 1 == extensions.size() ? " or " : ", ") + extensions[i];
+    if (dashToo)
+        expected += ", or be -";
+    return CLI::Validator(
+        [extensions, dashToo, expected](const std::string& value) {
+            if (dashToo && value == "-")
+                return std::string();
+            for (const std::string& extension : extensions) {
+                if (value.size() > extension.size() && value.ends_with(extension))
+                    return std::string();
+            }
+            return expected;
+        },
+        "");
+}
+
+void addMovieOptions(CLI::App& app, Options& options)
+{
     app.add_option("MOVIE", options.movies);
     app.add_option("--save", options.saveTo);
     app.add_flag("--force", options.force);
@@ -139,51 +166,34 @@ int ParseCommandLine(int argc, char** argv, Options& options)
     app.add_option("--reel-name", options.settings.reelName)->check(fitsField(sizeof(HostTimecodeInfo::reelName)));
     app.add_option("--user-reel-name", options.settings.userReelName)
         ->check(fitsField(sizeof(HostTimecodeInfo::userReelName)));
-    CLI::Option* graph = app.add_option("--graph", options.capture.graphPath)->check([](const std::string& value) {
-        return value.ends_with(".png") || value.ends_with(".svg") ? std::string()
-                                                                  : std::string("must end in .png or .svg");
-    });
-    app.add_option("--graph-size", options.graphSize)->needs(graph)->check([](const std::string& value) {
-        int w = 0, h = 0;
-        char x = 0, rest = 0;
-        bool ok = std::sscanf(value.c_str(), "%d%c%d%c", &w, &x, &h, &rest) == 3 && (x == 'x' || x == 'X')
-            && w >= 200 && h >= 100 && w <= 8000 && h <= 8000;
-        return ok ? std::string() : std::string("must be WxH, from 200x100 to 8000x8000");
-    });
-    app.add_flag("--keyframes", options.capture.keyframes)->needs(graph);
-    app.add_option("--screenshot", options.capture.screenshotPath)->check([](const std::string& value) {
-        return value.size() > 4 && value.ends_with(".png") ? std::string() : std::string("must end in .png");
-    });
-    auto pdf = [](const std::string& value) {
-        return value.size() > 4 && value.ends_with(".pdf") ? std::string() : std::string("must end in .pdf");
-    };
-    app.add_option("--print-graph", options.capture.printPath)->check(pdf);
-    app.add_option("--print-report", options.printReportTo)->check(pdf);
-    CLI::Option* paper = app.add_option("--paper", options.paper)
-                             ->check(CLI::IsMember({ "a4", "letter", "legal" }, CLI::ignore_case));
-    CLI::Option* landscape = app.add_flag("--landscape", options.landscape);
-    CLI::Option* dpi = app.add_option("--printer-dpi", options.printerDpi)->check(CLI::Range(72, 1200));
-    CLI::Option* bands = app.add_option("--printer-bands", options.printerBands)->check(CLI::Range(1, 64));
     app.add_option("--plugin-dir", options.pluginDir);
     app.add_flag("--json", options.json);
-    app.add_option("--series", options.seriesTo)->check([](const std::string& value) {
-        return value == "-" || value.ends_with(".csv") || value.ends_with(".json")
-            ? std::string()
-            : std::string("must end in .csv or .json, or be -");
-    });
+    app.add_option("--series", options.seriesTo)->check(endsIn({ ".csv", ".json" }, true));
     app.add_flag("-q,--quiet", options.quiet);
     app.add_flag("-r,--recursive", options.recursive);
     app.add_option("-j,--jobs", options.jobs)->check(CLI::Range(1, 1024));
-    app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForVersion& e) {
-        return app.exit(e) == 0 ? kExitDone : kExitFailure;
-    } catch (const CLI::ParseError& e) {
-        Complain("", e.what());
-        PrintTryHelp();
-        return kExitFailure;
-    }
+}
+
+Dependents addPictureOptions(CLI::App& app, Options& options)
+{
+    CLI::Option* graph = app.add_option("--graph", options.capture.graphPath)->check(endsIn({ ".png", ".svg" }, false));
+    app.add_option("--graph-size", options.graphSize)->needs(graph)->check(checkGraphSize);
+    app.add_flag("--keyframes", options.capture.keyframes)->needs(graph);
+    app.add_option("--screenshot", options.capture.screenshotPath)->check(endsIn({ ".png" }, false));
+    app.add_option("--print-graph", options.capture.printPath)->check(endsIn({ ".pdf" }, false));
+    app.add_option("--print-report", options.printReportTo)->check(endsIn({ ".pdf" }, false));
+    Dependents printer;
+    printer.paper = app.add_option("--paper", options.paper)
+                        ->check(CLI::IsMember({ "a4", "letter", "legal" }, CLI::ignore_case));
+    printer.landscape = app.add_flag("--landscape", options.landscape);
+    printer.dpi = app.add_option("--printer-dpi", options.printerDpi)->check(CLI::Range(72, 1200));
+    printer.bands = app.add_option("--printer-bands", options.printerBands)->check(CLI::Range(1, 64));
+    return printer;
+}
+
+// What the options ask together: -1 when they fit, else the exit status.
+int checkCombinations(const Options& options, const Dependents& printer)
+{
     const bool printing = !options.capture.printPath.empty() || !options.printReportTo.empty();
     const bool writesFile = !options.saveTo.empty() || !options.seriesTo.empty() || printing
         || !options.capture.graphPath.empty() || !options.capture.screenshotPath.empty();
@@ -191,10 +201,65 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         return refuse("--force requires an option that writes a FILE");
     // Printer settings without anything to print are as much a mistake as
     // --keyframes without --graph.
-    for (CLI::Option* option : { paper, landscape, dpi, bands }) {
+    for (CLI::Option* option : { printer.paper, printer.landscape, printer.dpi, printer.bands }) {
         if (option->count() > 0 && !printing)
             return refuse(option->get_name() + " requires --print-graph or --print-report");
     }
+    // Standard output takes one of them; the report gives way to each.
+    const int toStandardOutput = (options.saveTo == "-") + (options.seriesTo == "-") + options.json;
+    if (toStandardOutput > 1)
+        return refuse(std::string(options.saveTo == "-" ? "--save - and " : "--series - and ")
+            + (options.json ? "--json" : "--series -") + " cannot both write to standard output");
+    return -1;
+}
+
+// The movies named: -1 when there are some to analyse or one is to be asked
+// for, else the exit status.
+int checkMovies(const Options& options)
+{
+    if (options.movies.empty() && !isatty(STDIN_FILENO)) {
+        complain("", "no MOVIE given, and standard input is not a terminal to ask on");
+        std::fprintf(stderr, "Usage: %s [OPTION]... [MOVIE]...\n", kProgram);
+        printTryHelp();
+        return kExitNoMovie;
+    }
+    for (const std::string& movie : options.movies) {
+        if (movie.size() > kMaxMoviePath) {
+            complain(movie, "File name too long (at most " + std::to_string(kMaxMoviePath) + " bytes)");
+            return kExitNoMovie;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void printTryHelp()
+{
+    std::fprintf(stderr, "Try '%s --help' for more information.\n", kProgram);
+}
+
+int parseCommandLine(int argc, char** argv, Options& options)
+{
+    options.pluginDir = defaultPluginDir();
+    bool help = false;
+    CLI::App app { "", kProgram };
+    app.set_help_flag();
+    app.add_flag("-h,--help", help);
+    addMovieOptions(app, options);
+    const Dependents printer = addPictureOptions(app, options);
+    app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForVersion& e) {
+        return app.exit(e) == 0 ? kExitDone : kExitFailure;
+    } catch (const CLI::ParseError& e) {
+        complain("", e.what());
+        printTryHelp();
+        return kExitFailure;
+    }
+    if (const int status = checkCombinations(options, printer); status >= 0)
+        return status;
     if (!options.graphSize.empty()) {
         char x = 0;
         std::sscanf(options.graphSize.c_str(), "%d%c%d", &options.capture.width, &x, &options.capture.height);
@@ -203,22 +268,5 @@ int ParseCommandLine(int argc, char** argv, Options& options)
         std::fputs(kHelp, stdout);
         return std::fflush(stdout) == 0 ? kExitDone : kExitFailure;
     }
-    if (options.movies.empty() && !isatty(STDIN_FILENO)) {
-        Complain("", "no MOVIE given, and standard input is not a terminal to ask on");
-        std::fprintf(stderr, "Usage: %s [OPTION]... [MOVIE]...\n", kProgram);
-        PrintTryHelp();
-        return kExitNoMovie;
-    }
-    // Standard output takes one of them; the report gives way to each.
-    const int toStandardOutput = (options.saveTo == "-") + (options.seriesTo == "-") + options.json;
-    if (toStandardOutput > 1)
-        return refuse(std::string(options.saveTo == "-" ? "--save - and " : "--series - and ")
-                      + (options.json ? "--json" : "--series -") + " cannot both write to standard output");
-    for (const std::string& movie : options.movies) {
-        if (movie.size() > kMaxMoviePath) {
-            Complain(movie, "File name too long (at most " + std::to_string(kMaxMoviePath) + " bytes)");
-            return kExitNoMovie;
-        }
-    }
-    return -1;
+    return checkMovies(options);
 }

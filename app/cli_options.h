@@ -39,7 +39,7 @@ struct Options {
 // Parses and checks the command line. Returns -1 when the program should go on
 // with `options`, else the exit status (help and version printed, or an error
 // told on standard error).
-int ParseCommandLine(int argc, char** argv, Options& options);
+int parseCommandLine(int argc, char** argv, Options& options);
 
 // The usage line and pointer to --help, after a complaint.
-void PrintTryHelp();
+void printTryHelp();

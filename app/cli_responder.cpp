@@ -23,7 +23,7 @@ constexpr std::size_t kMaxMoviePath = sizeof(MovieFileSpec::path) - 1;
 CommandLineResponder::CommandLineResponder(const Options& options)
     : options_(options)
     , saveTo_(options.saveTo)
-    , saveShownAs_(SaveDialogName(options.saveTo))
+    , saveShownAs_(saveDialogName(options.saveTo))
 {
 }
 
@@ -44,9 +44,9 @@ void CommandLineResponder::alert(const std::string& message, const std::string& 
     // Saving and printing name the file they could not write; the save names
     // it as typed.
     if (saving_ && !subject.empty())
-        Complain(saveShownAs_, message);
+        complain(saveShownAs_, message);
     else
-        Complain(!printTo_.empty() && !subject.empty() ? subject : movie_, message);
+        complain(!printTo_.empty() && !subject.empty() ? subject : movie_, message);
     if (alerts_ == 0 && !saving_)
         firstAlert_ = message;
     ++alerts_;
@@ -101,7 +101,7 @@ bool CommandLineResponder::choosePrinter(platform::PrinterSetup& setup)
         return false;
     std::error_code error;
     if (fs::exists(fs::symlink_status(printTo_, error)) && !options_.force) {
-        Complain(printTo_, "cannot print: File exists; use --force to replace it");
+        complain(printTo_, "cannot print: File exists; use --force to replace it");
         printRefused_ = true;
         return false;
     }
@@ -125,7 +125,7 @@ void CommandLineResponder::printTo(const std::string& path)
 
 void CommandLineResponder::refuseSave(const std::string& why)
 {
-    Complain(saveShownAs_, "cannot save: " + why);
+    complain(saveShownAs_, "cannot save: " + why);
     saveRefused_ = true;
 }
 

@@ -18,7 +18,7 @@ namespace {
 // origin is the frame's top-left corner, so what lands there is exactly the
 // frame's contents. The context stands for the screen: the graph is drawn as
 // the dialog draws it, without the printed title.
-CaptureProblem WriteGraph(HWND dialog, const GraphCapture& capture)
+CaptureProblem writeGraph(HWND dialog, const GraphCapture& capture)
 {
     RECT frame;
     HostGetItemRect(dialog, IDC_GRAPH_FRAME, &frame);
@@ -52,13 +52,13 @@ CaptureProblem WriteGraph(HWND dialog, const GraphCapture& capture)
 
 } // namespace
 
-int WriteScreenshot(const std::string& path)
+int writeScreenshot(const std::string& path)
 {
     platform::paintAll();
     return platform::writeScreenPng(path.c_str()) ? 0 : errno;
 }
 
-GraphCaptureResult CaptureGraph(HWND analysisWindow, const GraphCapture& capture)
+GraphCaptureResult captureGraph(HWND analysisWindow, const GraphCapture& capture)
 {
     HWND button = GetDlgItem(analysisWindow, IDC_DATA_RATE_BUTTON);
     if (!button || !IsWindowEnabled(button))
@@ -85,11 +85,11 @@ GraphCaptureResult CaptureGraph(HWND analysisWindow, const GraphCapture& capture
         }
         step = capture.printPath.empty() ? Step::Done : Step::Print;
         if (!capture.screenshotPath.empty()) {
-            if (int failed = WriteScreenshot(capture.screenshotPath))
+            if (int failed = writeScreenshot(capture.screenshotPath))
                 error = { capture.screenshotPath, "cannot write the screenshot: " + std::string(std::strerror(failed)) };
         }
         if (error.empty() && !capture.graphPath.empty())
-            error = WriteGraph(dialog, capture);
+            error = writeGraph(dialog, capture);
         if (step == Step::Print && error.empty())
             return platform::postClick(GetDlgItem(dialog, IDC_GRAPH_PRINT));
         step = Step::Done;

@@ -32,8 +32,8 @@ struct GraphCaptureResult {
 // dialog is up, writes what `capture` asks for; then closes the dialog with
 // "Done". Keyframes asked for in a movie of keyframes only cannot be marked:
 // the graph is drawn without marks and the note says so.
-GraphCaptureResult CaptureGraph(HWND analysisWindow, const GraphCapture& capture);
+GraphCaptureResult captureGraph(HWND analysisWindow, const GraphCapture& capture);
 
 // Paints every window and writes the screen as PNG: 0, or the errno value of
 // why the file could not be written.
-int WriteScreenshot(const std::string& path);
+int writeScreenshot(const std::string& path);

@@ -21,7 +21,7 @@ bool writeAll(std::FILE* stream, std::string_view bytes)
     return std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size() && std::fflush(stream) == 0;
 }
 
-bool& outputFailed()
+bool& stdoutFailedFlag()
 {
     static bool failed = false;
     return failed;
@@ -29,36 +29,36 @@ bool& outputFailed()
 
 void toldStdoutFailed()
 {
-    outputFailed() = true;
+    stdoutFailedFlag() = true;
     std::string line = std::string(kProgram) + ": standard output: " + std::strerror(errno) + "\n";
     writeAll(stderr, line);
 }
 
 } // namespace
 
-bool OutputFailed()
+bool outputFailed()
 {
-    return outputFailed();
+    return stdoutFailedFlag();
 }
 
-void HoldOutput(MovieOutput* output)
+void holdOutput(MovieOutput* output)
 {
     held() = output;
 }
 
-void Complain(const std::string& subject, const std::string& message)
+void complain(const std::string& subject, const std::string& message)
 {
     std::string line = std::string(kProgram) + ": ";
     if (!subject.empty())
-        line += VisibleControls(subject) + ": ";
-    line += VisibleControls(message) + "\n";
+        line += visibleControls(subject) + ": ";
+    line += visibleControls(message) + "\n";
     if (MovieOutput* output = held())
         output->err += line;
     else
         writeAll(stderr, line);
 }
 
-bool WriteOut(std::string_view bytes)
+bool writeOut(std::string_view bytes)
 {
     if (MovieOutput* output = held()) {
         output->out.append(bytes);
@@ -70,7 +70,7 @@ bool WriteOut(std::string_view bytes)
     return false;
 }
 
-bool Release(const MovieOutput& output)
+bool releaseOutput(const MovieOutput& output)
 {
     bool written = writeAll(stdout, output.out);
     if (!written)
@@ -79,7 +79,7 @@ bool Release(const MovieOutput& output)
     return written;
 }
 
-std::string VisibleControls(std::string_view text, ControlsKept kept)
+std::string visibleControls(std::string_view text, ControlsKept kept)
 {
     std::string out;
     out.reserve(text.size());
@@ -105,7 +105,7 @@ std::string VisibleControls(std::string_view text, ControlsKept kept)
     return out;
 }
 
-bool OutputIsTerminal()
+bool outputIsTerminal()
 {
     static const bool terminal = isatty(STDOUT_FILENO) != 0;
     return terminal;

@@ -17,30 +17,30 @@ struct MovieOutput {
 };
 
 // Output held from now on goes to `output`; nullptr writes straight through.
-void HoldOutput(MovieOutput* output);
+void holdOutput(MovieOutput* output);
 
 // Tells a message on standard error (or into the held output). An empty
 // subject leaves out its part.
-void Complain(const std::string& subject, const std::string& message);
+void complain(const std::string& subject, const std::string& message);
 
 // Bytes for standard output (or the held output). False when standard output
 // failed; that is told on standard error.
-bool WriteOut(std::string_view bytes);
+bool writeOut(std::string_view bytes);
 
 // Whether writing to standard output has failed; the rest of the work is then
 // not worth doing.
-bool OutputFailed();
+bool outputFailed();
 
 // Writes a held movie's output to the streams. False when standard output
 // failed.
-bool Release(const MovieOutput& output);
+bool releaseOutput(const MovieOutput& output);
 
 // `text` with every control character shown as ^X (DEL as ^?) and the C1
 // controls of UTF-8 as <U+0080>...<U+009F>; a report keeps its line ends and
 // tabs, a message line keeps none.
 enum class ControlsKept { LineEndsAndTabs, None };
-std::string VisibleControls(std::string_view text, ControlsKept kept = ControlsKept::None);
+std::string visibleControls(std::string_view text, ControlsKept kept = ControlsKept::None);
 
 // Whether standard output is a terminal, so that movie text must be shown
 // with its control characters visible.
-bool OutputIsTerminal();
+bool outputIsTerminal();

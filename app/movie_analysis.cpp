@@ -22,7 +22,7 @@
 namespace {
 
 // The options that write one file, or standard output, for one movie.
-std::string OneMovieOption(const Options& options)
+std::string oneMovieOption(const Options& options)
 {
     if (!options.saveTo.empty())
         return "--save";
@@ -47,7 +47,7 @@ std::vector<OutputTarget> outputTargets(const Options& options)
     constexpr std::size_t kMaxSavePath = 259;
     std::vector<OutputTarget> targets;
     if (!options.saveTo.empty() && options.saveTo != "-")
-        targets.push_back({ "--save", SaveDialogName(options.saveTo), "cannot save", false, kMaxSavePath });
+        targets.push_back({ "--save", saveDialogName(options.saveTo), "cannot save", false, kMaxSavePath });
     if (!options.seriesTo.empty() && options.seriesTo != "-")
         targets.push_back({ "--series", options.seriesTo, "cannot write the series", false, 0 });
     if (!options.printReportTo.empty())
@@ -65,25 +65,25 @@ std::vector<OutputTarget> outputTargets(const Options& options)
 bool outputsCanBeWritten(const Options& options)
 {
     std::vector<OutputRefusal> refusals
-        = PlanOutputs(outputTargets(options), options.force ? ReplaceExisting::Yes : ReplaceExisting::No);
+        = planOutputs(outputTargets(options), options.force ? ReplaceExisting::Yes : ReplaceExisting::No);
     for (const OutputRefusal& refusal : refusals)
-        Complain(refusal.path, refusal.message);
+        complain(refusal.path, refusal.message);
     return refusals.empty();
 }
 
 int commandLine(int argc, char** argv)
 {
     Options options;
-    if (int status = ParseCommandLine(argc, argv, options); status >= 0)
+    if (int status = parseCommandLine(argc, argv, options); status >= 0)
         return status;
     if (options.movies.empty())
-        return outputsCanBeWritten(options) ? AnalyseMovies(options, { "" }) : kExitFailure; // asked for on the terminal
+        return outputsCanBeWritten(options) ? analyseMovies(options, { "" }) : kExitFailure; // asked for on the terminal
 
-    MovieList list = ListMovies(options.movies, options.recursive);
+    MovieList list = listMovies(options.movies, options.recursive);
     if (list.movies.size() > 1) {
-        if (std::string option = OneMovieOption(options); !option.empty()) {
-            Complain("", option + " takes one movie; " + std::to_string(list.movies.size()) + " were given");
-            PrintTryHelp();
+        if (std::string option = oneMovieOption(options); !option.empty()) {
+            complain("", option + " takes one movie; " + std::to_string(list.movies.size()) + " were given");
+            printTryHelp();
             return kExitFailure;
         }
     }
@@ -91,7 +91,7 @@ int commandLine(int argc, char** argv)
         return std::max(list.status, kExitNoMovie);
     if (!outputsCanBeWritten(options))
         return kExitFailure;
-    return std::max(list.status, AnalyseMovies(options, list.movies));
+    return std::max(list.status, analyseMovies(options, list.movies));
 }
 
 } // namespace
@@ -105,9 +105,9 @@ int main(int argc, char** argv)
     try {
         status = commandLine(argc, argv);
     } catch (const std::exception& e) {
-        Complain("", e.what());
+        complain("", e.what());
     } catch (...) {
-        Complain("", "an unexpected error ended the run");
+        complain("", "an unexpected error ended the run");
     }
     noteLiveCounts("end");
     return status;

@@ -26,25 +26,25 @@ constexpr DWORD kCompressionRgb = 0;
 constexpr DWORD kCompressionRle8 = 1;
 
 // A quotient the report shows as 0 when its divisor is 0: null then.
-json Quotient(double value, double divisor)
+json quotient(double value, double divisor)
 {
     return divisor == 0.0 ? json(nullptr) : json(value);
 }
 
 // Four bytes in file order, as text; a zero byte ends it early.
-std::string FourCC(DWORD code)
+std::string fourCC(DWORD code)
 {
     char text[5] = {};
     std::memcpy(text, &code, 4);
     return toTerminalText(text);
 }
 
-json Text(const char* text)
+json jsonText(const char* text)
 {
     return text[0] ? json(toTerminalText(text)) : json(nullptr);
 }
 
-json FileSize(const std::string& path)
+json fileSize(const std::string& path)
 {
     struct stat status;
     if (stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
@@ -52,34 +52,34 @@ json FileSize(const std::string& path)
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-json VideoTrack(const MovieRecord* movie, const VideoFigures& video)
+json videoTrack(const MovieRecord* movie, const VideoFigures& video)
 {
     const AVIStreamHeader* header = StreamHeaderAt(movie, video.stream);
     json compressor = nullptr;
     if (video.compressorName[0] || video.compressorDescription[0])
-        compressor = { { "name", Text(video.compressorName) }, { "description", Text(video.compressorDescription) } };
+        compressor = { { "name", jsonText(video.compressorName) }, { "description", jsonText(video.compressorDescription) } };
     json fourcc = video.compression == kCompressionRgb ? json(nullptr)
         : video.compression == kCompressionRle8       ? json("RLE8")
-                                                       : json(FourCC(video.compression));
+                                                       : json(fourCC(video.compression));
     return {
         { "kind", "video" },
         { "number", video.number },
         { "stream", video.stream },
         { "fourcc", fourcc },
         { "compressor", compressor },
-        { "duration", Quotient(video.duration, video.frameRate) },
+        { "duration", quotient(video.duration, video.frameRate) },
         { "chunks", video.chunkCount },
         { "bytes", video.byteTotal },
-        { "average_frame_bytes", Quotient(video.averageChunkSize, video.length) },
+        { "average_frame_bytes", quotient(video.averageChunkSize, video.length) },
         { "frames", { { "key", video.keyFrames }, { "delta", video.deltaFrames }, { "empty", video.emptyFrames } } },
-        { "frame_rate", Quotient(video.frameRate, header->dwScale) },
+        { "frame_rate", quotient(video.frameRate, header->dwScale) },
         { "width", video.width },
         { "height", video.height },
         { "depth", video.depth },
     };
 }
 
-json AudioTrack(const MovieRecord* movie, const AudioFigures& audio)
+json audioTrack(const MovieRecord* movie, const AudioFigures& audio)
 {
     auto source = FormatRecord<WAVEFORMATEX>(movie, audio.stream);
     json pcm = nullptr;
@@ -89,14 +89,14 @@ json AudioTrack(const MovieRecord* movie, const AudioFigures& audio)
     if (!audio.compressed)
         ratio = 1.0;
     else if (audio.converted)
-        ratio = Quotient(audio.ratio, static_cast<double>(audio.byteTotal));
+        ratio = quotient(audio.ratio, static_cast<double>(audio.byteTotal));
     return {
         { "kind", "audio" },
         { "number", audio.number },
         { "stream", audio.stream },
         { "format_tag", audio.formatTag },
-        { "compressor", audio.compressed && audio.converted ? Text(audio.compressorName) : json(nullptr) },
-        { "duration", Quotient(audio.duration, audio.rate) },
+        { "compressor", audio.compressed && audio.converted ? jsonText(audio.compressorName) : json(nullptr) },
+        { "duration", quotient(audio.duration, audio.rate) },
         { "chunks", audio.chunkCount },
         { "bytes", audio.byteTotal },
         { "sample_rate", source.nSamplesPerSec },
@@ -108,7 +108,7 @@ json AudioTrack(const MovieRecord* movie, const AudioFigures& audio)
 }
 
 // Which index the figures come from.
-const char* IndexName(const MovieRecord* movie)
+const char* indexName(const MovieRecord* movie)
 {
     if (!movie->index)
         return "none";
@@ -124,15 +124,15 @@ const char* IndexName(const MovieRecord* movie)
 
 // A text field of the host's timecode record, which may lack its terminator.
 template <std::size_t N>
-json TimecodeText(const char (&field)[N])
+json timecodeText(const char (&field)[N])
 {
     char text[N + 1];
     std::memcpy(text, field, N);
     text[N] = '\0';
-    return Text(text);
+    return jsonText(text);
 }
 
-json InfoItems(MovieRef movieRef)
+json infoItems(MovieRef movieRef)
 {
     json items = json::array();
     Handle table = nullptr;
@@ -150,26 +150,26 @@ json InfoItems(MovieRef movieRef)
             continue;
         std::string text(*data, static_cast<std::size_t>(size));
         HostDisposeHandle(data);
-        items.push_back({ { "id", FourCC(entry.ckid) }, { "text", toTerminalText(text) } });
+        items.push_back({ { "id", fourCC(entry.ckid) }, { "text", toTerminalText(text) } });
     }
     HostDisposeHandle(table);
     return items;
 }
 
-std::string Line(const json& object)
+std::string jsonLine(const json& object)
 {
     return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
 } // namespace
 
-std::string MovieFactsLine(const std::string& path, HWND window, const std::string& damage)
+std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage)
 {
     Handle windowRecord = HostGetWindowRecord(window);
     Handle instance = windowRecord ? reinterpret_cast<WindowRecord*>(*windowRecord)->pluginData : nullptr;
     MovieRecord* movie = instance ? InstanceOf(instance)->movieRecord : nullptr;
     if (!movie)
-        return NoMovieFactsLine(path, "the analysis window holds no movie");
+        return noMovieFactsLine(path, "the analysis window holds no movie");
     MovieRef movieRef = InstanceOf(instance)->movie;
 
     MovieFigures figures;
@@ -177,18 +177,18 @@ std::string MovieFactsLine(const std::string& path, HWND window, const std::stri
     json object = {
         { "schema", kSchema },
         { "path", path },
-        { "file_size", FileSize(path) },
+        { "file_size", fileSize(path) },
         { "status", damage.empty() ? "ok" : "damaged" },
         { "message", damage.empty() ? json(nullptr) : json(damage) },
-        { "index", IndexName(movie) },
+        { "index", indexName(movie) },
     };
     // Without video the movie has no duration of its own.
     json dataRate = figures.averageDataRate;
     json duration = nullptr;
     if (figures.firstVideo != -1) {
         const AVIStreamHeader* header = StreamHeaderAt(movie, figures.firstVideo);
-        duration = Quotient(figures.duration, header->dwRate);
-        dataRate = header->dwRate == 0 ? json(nullptr) : Quotient(figures.averageDataRate, figures.duration);
+        duration = quotient(figures.duration, header->dwRate);
+        dataRate = header->dwRate == 0 ? json(nullptr) : quotient(figures.averageDataRate, figures.duration);
     }
     object["data_rate"] = dataRate;
     object["duration"] = duration;
@@ -203,34 +203,34 @@ std::string MovieFactsLine(const std::string& path, HWND window, const std::stri
         if (StreamIsOfType(movie, i, streamtypeVIDEO)) {
             VideoFigures video;
             ComputeVideoFigures(movie, i, ++videoNumber, &video);
-            tracks.push_back(VideoTrack(movie, video));
+            tracks.push_back(videoTrack(movie, video));
         }
     }
     for (int i = 0; i < count && figures.firstAudio != -1; ++i) {
         if (StreamIsOfType(movie, i, streamtypeAUDIO)) {
             AudioFigures audio;
             ComputeAudioFigures(movie, i, ++audioNumber, &audio);
-            tracks.push_back(AudioTrack(movie, audio));
+            tracks.push_back(audioTrack(movie, audio));
         }
     }
     object["tracks"] = tracks;
 
     HostTimecodeInfo timecodes {};
     HostGetTimecodeInfo(movieRef, &timecodes);
-    object["timecode"] = TimecodeText(timecodes.timecode);
-    object["user_timecode"] = TimecodeText(timecodes.userTimecode);
-    object["reel_name"] = TimecodeText(timecodes.reelName);
-    object["user_reel_name"] = TimecodeText(timecodes.userReelName);
-    object["info"] = InfoItems(movieRef);
-    return Line(object);
+    object["timecode"] = timecodeText(timecodes.timecode);
+    object["user_timecode"] = timecodeText(timecodes.userTimecode);
+    object["reel_name"] = timecodeText(timecodes.reelName);
+    object["user_reel_name"] = timecodeText(timecodes.userReelName);
+    object["info"] = infoItems(movieRef);
+    return jsonLine(object);
 }
 
-std::string NoMovieFactsLine(const std::string& path, const std::string& why)
+std::string noMovieFactsLine(const std::string& path, const std::string& why)
 {
-    return Line({
+    return jsonLine({
         { "schema", kSchema },
         { "path", path },
-        { "file_size", FileSize(path) },
+        { "file_size", fileSize(path) },
         { "status", "no movie" },
         { "message", why },
     });

@@ -32,7 +32,7 @@
 #include <string>
 
 // The line of a movie the analysis window `window` reports on (no line end).
-std::string MovieFactsLine(const std::string& path, HWND window, const std::string& damage);
+std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage);
 
 // The line of a path that is no movie.
-std::string NoMovieFactsLine(const std::string& path, const std::string& why);
+std::string noMovieFactsLine(const std::string& path, const std::string& why);

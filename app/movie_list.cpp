@@ -20,12 +20,12 @@ namespace fs = std::filesystem;
 // Folders already opened, by device and inode.
 using Visited = std::set<std::pair<dev_t, ino_t>>;
 
-bool IsFolder(const std::string& path, struct stat* status)
+bool isFolder(const std::string& path, struct stat* status)
 {
     return stat(path.c_str(), status) == 0 && S_ISDIR(status->st_mode);
 }
 
-void OpenFolder(const std::string& folder, const struct stat& status, bool recursive, Visited& visited,
+void openFolder(const std::string& folder, const struct stat& status, bool recursive, Visited& visited,
                 MovieList& list, std::size_t& found, bool& told)
 {
     if (!visited.insert({ status.st_dev, status.st_ino }).second)
@@ -33,7 +33,7 @@ void OpenFolder(const std::string& folder, const struct stat& status, bool recur
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error) {
-        Complain(folder, "cannot open the folder: " + error.message());
+        complain(folder, "cannot open the folder: " + error.message());
         list.status = std::max(list.status, kExitNoMovie);
         told = true;
         return;
@@ -45,10 +45,10 @@ void OpenFolder(const std::string& folder, const struct stat& status, bool recur
     for (const std::string& name : names) {
         const std::string path = (fs::path(folder) / name).string();
         struct stat entryStatus;
-        if (IsFolder(path, &entryStatus)) {
+        if (isFolder(path, &entryStatus)) {
             if (recursive)
-                OpenFolder(path, entryStatus, recursive, visited, list, found, told);
-        } else if (S_ISREG(entryStatus.st_mode) && LooksLikeAvi(path)) {
+                openFolder(path, entryStatus, recursive, visited, list, found, told);
+        } else if (S_ISREG(entryStatus.st_mode) && looksLikeAvi(path)) {
             list.movies.push_back(path);
             ++found;
         }
@@ -57,7 +57,7 @@ void OpenFolder(const std::string& folder, const struct stat& status, bool recur
 
 } // namespace
 
-bool LooksLikeAvi(const std::string& path)
+bool looksLikeAvi(const std::string& path)
 {
     // A FIFO among the files must not hold us up.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -70,21 +70,21 @@ bool LooksLikeAvi(const std::string& path)
         && std::memcmp(head + 8, "AVI ", 4) == 0;
 }
 
-MovieList ListMovies(const std::vector<std::string>& arguments, bool recursive)
+MovieList listMovies(const std::vector<std::string>& arguments, bool recursive)
 {
     MovieList list;
     for (const std::string& argument : arguments) {
         struct stat status;
-        if (!IsFolder(argument, &status)) {
+        if (!isFolder(argument, &status)) {
             list.movies.push_back(argument);
             continue;
         }
         Visited visited;
         std::size_t found = 0;
         bool told = false;
-        OpenFolder(argument, status, recursive, visited, list, found, told);
+        openFolder(argument, status, recursive, visited, list, found, told);
         if (found == 0 && !told) {
-            Complain(argument, recursive ? "no AVI movie in the folder or its folders" : "no AVI movie in the folder");
+            complain(argument, recursive ? "no AVI movie in the folder or its folders" : "no AVI movie in the folder");
             list.status = kExitNoMovie;
         }
     }

@@ -16,8 +16,8 @@ struct MovieList {
 // folders in it are opened too, links to folders followed once each, so that
 // a link back up does not loop. A folder that cannot be read or holds no movie
 // is told and counts as no movie.
-MovieList ListMovies(const std::vector<std::string>& arguments, bool recursive);
+MovieList listMovies(const std::vector<std::string>& arguments, bool recursive);
 
 // Whether the file at `path` begins as an AVI movie does: "RIFF", a length,
 // "AVI ".
-bool LooksLikeAvi(const std::string& path);
+bool looksLikeAvi(const std::string& path);

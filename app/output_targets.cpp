@@ -46,7 +46,7 @@ std::string why(int error)
 
 } // namespace
 
-std::vector<OutputRefusal> PlanOutputs(const std::vector<OutputTarget>& targets, ReplaceExisting replace)
+std::vector<OutputRefusal> planOutputs(const std::vector<OutputTarget>& targets, ReplaceExisting replace)
 {
     std::vector<OutputRefusal> refusals;
     std::map<std::string, const OutputTarget*> named;
@@ -85,7 +85,7 @@ std::vector<OutputRefusal> PlanOutputs(const std::vector<OutputTarget>& targets,
     return refusals;
 }
 
-std::string SaveDialogName(const std::string& path)
+std::string saveDialogName(const std::string& path)
 {
     std::size_t slash = path.find_last_of('/');
     std::size_t start = slash == std::string::npos ? 0 : slash + 1;

@@ -31,8 +31,8 @@ enum class ReplaceExisting { No, Yes };
 // existing target that is neither a file nor a link. And, when any target
 // draws, the font files the platform cannot read. Empty: every target may be
 // written. Nothing is created and nothing throws.
-std::vector<OutputRefusal> PlanOutputs(const std::vector<OutputTarget>& targets, ReplaceExisting replace);
+std::vector<OutputRefusal> planOutputs(const std::vector<OutputTarget>& targets, ReplaceExisting replace);
 
 // The name the save dialog makes of --save's FILE: one without an extension
 // gets the plug-in's ".txt". Messages about the saved file name it so.
-std::string SaveDialogName(const std::string& path);
+std::string saveDialogName(const std::string& path);

@@ -15,4 +15,4 @@
 // Writes the series of the movie in the analysis window, which has video, to `path` (".csv" or
 // ".json"; "-" for CSV on standard output). Returns an empty string, or what
 // went wrong.
-std::string WriteSeries(HWND window, const std::string& path);
+std::string writeSeries(HWND window, const std::string& path);

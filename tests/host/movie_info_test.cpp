@@ -31,7 +31,7 @@ struct Item {
     std::int32_t offset;
 };
 
-std::vector<Item> InfoItems(MovieRef movie)
+std::vector<Item> infoItems(MovieRef movie)
 {
     Handle table = nullptr;
     std::int32_t count = HostGetChunkTable(movie, &table);
@@ -51,7 +51,7 @@ TEST(HostMovieInfo, ChunkTableListsInfoItemsWithoutTheirTrailingZeros)
         avi::chunk("ISFT", text("Lavf")), avi::chunk("ICMT", text(std::string("\0", 1))) });
     avi::MemoryMovie movie(avi::serialize(tree), "info.avi");
 
-    std::vector<Item> items = InfoItems(movie.ref());
+    std::vector<Item> items = infoItems(movie.ref());
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].ckid, mmioFOURCC('I', 'N', 'A', 'M'));
     EXPECT_EQ(items[0].size, 5);
@@ -65,7 +65,7 @@ TEST(HostMovieInfo, AnItemIsReportedWithTheBytesTheFileHolds)
     // The last INFO item claims a megabyte the file does not have.
     avi::Chunk tree = MovieWithInfo({ avi::chunk("ICMT", text("short")).withSize(1 << 20) });
     avi::MemoryMovie movie(avi::serialize(tree), "lying.avi");
-    std::vector<Item> items = InfoItems(movie.ref());
+    std::vector<Item> items = infoItems(movie.ref());
     ASSERT_EQ(items.size(), 1u);
     EXPECT_EQ(items[0].size, 5);
 }
@@ -81,7 +81,7 @@ TEST(HostMovieInfo, ItemsEndAtTheirFirstZeroAndAtTheirList)
                                           avi::chunk("ISFT", text("Lavf")).withSize(200) });
     tree.find("hdrl")->add(info);
     avi::MemoryMovie movie(avi::serialize(tree), "inner_zero.avi");
-    std::vector<Item> items = InfoItems(movie.ref());
+    std::vector<Item> items = infoItems(movie.ref());
     ASSERT_EQ(items.size(), 2u);
     EXPECT_EQ(items[0].size, 3) << "up to the first zero byte";
     EXPECT_EQ(items[1].size, 4) << "up to the end of its list";
