@@ -6,6 +6,7 @@
 #   make valgrind        one analysis of each kind under valgrind's memcheck
 #   make fuzz     build the fuzz targets (clang, libFuzzer) into fuzz/out/
 #   make fuzz-campaign   run all of them, FUZZ_TIME seconds each (see fuzz/README.md)
+#   make bench-deps      what the timing scripts of bench/ need (hyperfine, mediainfo...)
 
 BUILD := build
 SANITIZE_BUILD := build-sanitize
@@ -19,13 +20,16 @@ PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchm
 # What the fuzz targets need besides.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all build demo test test-sanitize fuzz fuzz-campaign deps fuzz-deps clean
+# What the timing scripts of bench/ need (speed_goals.sh, compare_cli.sh); not the tests.
+BENCH_PACKAGES := hyperfine mediainfo python3 time
+
+.PHONY: all build demo test test-sanitize fuzz fuzz-campaign deps fuzz-deps bench-deps clean
 
 all: build
 
-deps fuzz-deps:
+deps fuzz-deps bench-deps:
 	@missing=""; \
-	for p in $(if $(filter fuzz-deps,$@),$(FUZZ_PACKAGES),$(PACKAGES)); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; done; \
+	for p in $(if $(filter fuzz-deps,$@),$(FUZZ_PACKAGES),$(if $(filter bench-deps,$@),$(BENCH_PACKAGES),$(PACKAGES))); do dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; done; \
 	if [ -n "$$missing" ]; then \
 		if [ "$$(id -u)" = 0 ]; then apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
 		elif command -v sudo >/dev/null 2>&1; then sudo apt-get update -qq && sudo DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \

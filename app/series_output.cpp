@@ -1,51 +1,46 @@
 #include "app/series_output.h"
 
-#include "app/messages.h"
+#include "app/output_buffer.h"
 #include "plugin/graph/rate_series.h"
 #include "host/zelminfo.h"
-#include "platform/kernel/atomic_file.h"
 #include "plugin/module/instance.h"
 
-#include <charconv>
-#include <cstdio>
-#include <filesystem>
+#include <cstdint>
 #include <system_error>
 
 namespace {
 
-std::string formatNumber(double value)
+void render(const GraphRecord& graph, bool json, OutputBuffer& out)
 {
-    char text[32];
-    auto [end, error] = std::to_chars(text, text + sizeof text, value);
-    return error == std::errc() ? std::string(text, end) : std::string("0");
-}
-
-std::string render(const GraphRecord& graph, bool json)
-{
-    std::string out = json ? "{\"schema\":1,\"frame_rate\":" + (graph.frameRate == 0.0 ? std::string("null") : formatNumber(graph.frameRate)) + ",\"values\":["
-                           : std::string("second,bytes_per_second,keyframe\n");
+    const bool timed = graph.frameRate != 0.0;
+    if (json) {
+        out.put("{\"schema\":1,\"frame_rate\":");
+        if (timed)
+            out.putNumber(graph.frameRate);
+        else
+            out.put("null");
+        out.put(",\"values\":[");
+    } else {
+        out.put("second,bytes_per_second,keyframe\n");
+    }
     for (std::int32_t i = 0; i < graph.frameCount; ++i) {
         const std::int32_t value = SeriesAt(graph.series, i);
         const bool keyframe = value < 0;
         // The graph plots the magnitude; a keyframe's value carries the sign.
         const double bytes = keyframe ? -static_cast<double>(value) : static_cast<double>(value);
-        const std::string second = graph.frameRate == 0.0 ? (json ? "null" : "") : formatNumber(i / graph.frameRate);
         if (json)
-            out += (i ? ",[" : "[") + second + "," + formatNumber(bytes) + "," + (keyframe ? "1" : "0") + "]";
-        else
-            out += second + "," + formatNumber(bytes) + "," + (keyframe ? "1" : "0") + "\n";
+            out.put(i ? ",[" : "[");
+        if (timed)
+            out.putNumber(i / graph.frameRate);
+        else if (json)
+            out.put("null");
+        out.put(',');
+        out.putNumber(bytes);
+        out.put(keyframe ? ",1" : ",0");
+        out.put(json ? ']' : '\n');
     }
     if (json)
-        out += "]}\n";
-    return out;
-}
-
-std::string writeFile(const std::string& path, const std::string& bytes)
-{
-    platform::AtomicFile file;
-    if (file.open(path) && file.write(bytes.data(), bytes.size()) && file.commit())
-        return {};
-    return "cannot write the series: " + std::generic_category().message(file.error());
+        out.put("]}\n");
 }
 
 } // namespace
@@ -61,10 +56,14 @@ std::string writeSeries(HWND window, const std::string& path)
         return "out of memory";
     GraphOf(record)->instance = instance;
     BuildRateSeries(record);
-    std::string bytes = render(*GraphOf(record), path.ends_with(".json"));
+    OutputBuffer out(path);
+    if (out.good())
+        render(*GraphOf(record), path.ends_with(".json"), out);
     HostDisposePtr(GraphOf(record)->series);
     HostDisposeHandle(record);
-    if (path == "-")
-        return writeOut(bytes) ? std::string() : std::string("cannot write the series to standard output");
-    return writeFile(path, bytes);
+    if (out.finish())
+        return {};
+    if (out.toStandardOutput())
+        return "cannot write the series to standard output";
+    return "cannot write the series: " + std::generic_category().message(out.error());
 }

@@ -1,0 +1,130 @@
+#include "app/output_buffer.h"
+
+#include "app/messages.h"
+
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace {
+
+// The longest text of a double or a 64-bit integer, with room to spare.
+constexpr std::size_t kNumberBytes = 32;
+
+constexpr double kPowersOfTen[] = { 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6 };
+constexpr int kMostFastDecimals = 6;
+
+// The shortest text of `value` as std::to_chars writes it, for the common
+// case of a number from 1 up to 10^9 with at most six decimals that read back
+// exactly (a chunk's second at most frame rates); nullptr otherwise. The
+// exponent form is never shorter for these, and m / 10^k, both exact doubles,
+// is the correctly rounded reading of the text, so a match is the round trip.
+char* fastDecimal(char* at, double value)
+{
+    if (!(value >= 1.0 && value < 1e9))
+        return nullptr;
+    for (int decimals = 0; decimals <= kMostFastDecimals; ++decimals) {
+        const double scaled = value * kPowersOfTen[decimals];
+        const auto digits = static_cast<std::int64_t>(scaled + 0.5);
+        if (static_cast<double>(digits) / kPowersOfTen[decimals] != value)
+            continue;
+        if (decimals == 0) {
+            // 100 and 1e+02 are as long; 1000 is longer than 1e+03.
+            if (digits % 10 == 0)
+                return nullptr;
+            return std::to_chars(at, at + kNumberBytes, digits).ptr;
+        }
+        char text[kNumberBytes];
+        char* end = std::to_chars(text, text + sizeof text, digits).ptr;
+        const std::size_t whole = static_cast<std::size_t>(end - text) - static_cast<std::size_t>(decimals);
+        std::memcpy(at, text, whole);
+        at[whole] = '.';
+        std::memcpy(at + whole + 1, text + whole, static_cast<std::size_t>(decimals));
+        return at + whole + 1 + decimals;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+OutputBuffer::OutputBuffer(const std::string& path)
+    : bytes_(new char[kPieceBytes])
+{
+    if (path == "-")
+        return;
+    file_ = std::make_unique<platform::AtomicFile>();
+    if (!file_->open(path))
+        error_ = file_->error() ? file_->error() : EIO;
+}
+
+void OutputBuffer::flush()
+{
+    if (used_ == 0 || error_)
+        return;
+    if (file_) {
+        if (!file_->write(bytes_.get(), used_))
+            error_ = file_->error() ? file_->error() : EIO;
+    } else if (!writeOut(std::string_view(bytes_.get(), used_))) {
+        error_ = EPIPE;
+    }
+    used_ = 0;
+}
+
+char* OutputBuffer::room(std::size_t count)
+{
+    if (used_ + count > kPieceBytes)
+        flush();
+    return bytes_.get() + used_;
+}
+
+void OutputBuffer::put(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t piece = std::min(text.size(), kPieceBytes);
+        std::memcpy(room(piece), text.data(), piece);
+        used_ += piece;
+        text.remove_prefix(piece);
+    }
+}
+
+void OutputBuffer::put(char character)
+{
+    *room(1) = character;
+    ++used_;
+}
+
+void OutputBuffer::putNumber(double value)
+{
+    char* at = room(kNumberBytes);
+    if (char* end = fastDecimal(at, value)) {
+        used_ += static_cast<std::size_t>(end - at);
+        return;
+    }
+    const auto [end, error] = std::to_chars(at, at + kNumberBytes, value);
+    if (error == std::errc()) {
+        used_ += static_cast<std::size_t>(end - at);
+    } else {
+        *at = '0';
+        ++used_;
+    }
+}
+
+void OutputBuffer::putInteger(std::int64_t value)
+{
+    char* at = room(kNumberBytes);
+    used_ += static_cast<std::size_t>(std::to_chars(at, at + kNumberBytes, value).ptr - at);
+}
+
+bool OutputBuffer::finish()
+{
+    flush();
+    if (!file_)
+        return good();
+    if (error_) {
+        file_->discard();
+        return false;
+    }
+    if (!file_->commit())
+        error_ = file_->error() ? file_->error() : EIO;
+    return good();
+}
