@@ -2,6 +2,7 @@
 // that stays put while the block itself may move on every resize; fixed blocks
 // never move unless resized through HostSetPtrSize.
 
+#include "host/big_blocks.h"
 #include "host/internal.h"
 #include "host/testing.h"
 #include "host/zelminfo.h"
@@ -49,10 +50,42 @@ Allocator& allocator()
 }
 
 // calloc maps large blocks lazily, so a block that a hostile file claims to be
-// hundreds of megabytes costs only what is actually written into it.
+// hundreds of megabytes costs only what is actually written into it; blocks
+// of many megabytes come from host/big_blocks, zero too.
 char* allocateZeroed(std::uint32_t size)
 {
+    if (host::detail::isBigBlock(size))
+        return host::detail::mapBigBlock(size);
     return static_cast<char*>(std::calloc(size == 0 ? 1 : size, 1));
+}
+
+char* allocate(std::uint32_t size)
+{
+    if (host::detail::isBigBlock(size))
+        return host::detail::mapBigBlock(size);
+    return static_cast<char*>(std::malloc(size == 0 ? 1 : size));
+}
+
+void release(char* address, std::uint32_t size)
+{
+    if (host::detail::isBigBlock(size))
+        host::detail::unmapBigBlock(address, size);
+    else
+        std::free(address);
+}
+
+// A block moved into new memory of the other kind, or of any kind when every
+// resize must move; the old place is scribbled over so that a stale address
+// reads garbage even in builds without AddressSanitizer.
+char* moveBlock(char* address, std::uint32_t oldSize, std::uint32_t newSize)
+{
+    char* moved = allocateZeroed(newSize);
+    if (!moved)
+        return nullptr;
+    std::memcpy(moved, address, oldSize < newSize ? oldSize : newSize);
+    std::memset(address, 0xDD, oldSize);
+    release(address, oldSize);
+    return moved;
 }
 
 // Moves or resizes a block, keeping the content up to the smaller size and
@@ -62,18 +95,11 @@ char* resizeBlock(char* address, std::uint32_t oldSize, std::uint32_t newSize)
     auto& a = allocator();
     if (newSize > oldSize && !a.admit(newSize))
         return nullptr;
-
-    if (a.resizePolicy == host::testing::ResizePolicy::AlwaysMove) {
-        char* moved = allocateZeroed(newSize);
-        if (!moved)
-            return nullptr;
-        std::memcpy(moved, address, oldSize < newSize ? oldSize : newSize);
-        // Scribble over the old place so that a stale address reads garbage even
-        // in builds without AddressSanitizer.
-        std::memset(address, 0xDD, oldSize);
-        std::free(address);
-        return moved;
-    }
+    const bool big = host::detail::isBigBlock(oldSize);
+    if (a.resizePolicy == host::testing::ResizePolicy::AlwaysMove || big != host::detail::isBigBlock(newSize))
+        return moveBlock(address, oldSize, newSize);
+    if (big)
+        return host::detail::remapBigBlock(address, oldSize, newSize);
 
     char* grown = static_cast<char*>(std::realloc(address, newSize == 0 ? 1 : newSize));
     if (!grown)
@@ -93,8 +119,7 @@ Handle newHandle(std::uint32_t size, Fill fill)
     // A relocatable block's first content is unspecified unless it was asked for
     // clear: a movie's index is read straight into its block, and zeroing
     // megabytes first would cost as much as the read.
-    char* address = fill == Fill::Zero ? allocateZeroed(size)
-                                       : static_cast<char*>(std::malloc(size == 0 ? 1 : size));
+    char* address = fill == Fill::Zero ? allocateZeroed(size) : allocate(size);
     if (!address)
         return nullptr;
     auto record = std::make_unique<Allocator::MasterRecord>();
@@ -130,7 +155,7 @@ void HostDisposeHandle(Handle handle)
     auto it = handles.find(handle);
     if (it == handles.end())
         return;
-    std::free(it->second->address);
+    release(it->second->address, it->second->size);
     handles.erase(it);
 }
 
@@ -185,7 +210,7 @@ void HostDisposePtr(Ptr block)
     auto it = pointers.find(block);
     if (it == pointers.end())
         return;
-    std::free(block);
+    release(block, it->second);
     pointers.erase(it);
 }
 

@@ -1,7 +1,7 @@
 #include "platform/user/message_pointer.h"
 
-#include <array>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -13,8 +13,11 @@ struct Slot {
     DWORD generation = 0;
 };
 
+// Slots are handed out in turn, so the table grows only as far as tokens were
+// made: most runs make a few hundred, and clearing all 64 K slots (a megabyte)
+// at the first message would cost more than they do.
 struct TokenTable {
-    std::array<Slot, kSlotCount> slots {};
+    std::vector<Slot> slots;
     std::unordered_map<const void*, LPARAM> tokens;
     std::size_t next = 0;
 };
@@ -43,6 +46,8 @@ LPARAM pointerToLParam(const void* pointer)
         return it->second;
     std::size_t slot = t.next;
     t.next = (t.next + 1) % kSlotCount;
+    if (slot == t.slots.size())
+        t.slots.emplace_back();
     Slot& s = t.slots[slot];
     if (s.pointer)
         t.tokens.erase(s.pointer);
@@ -58,7 +63,10 @@ void* lParamToPointer(LPARAM token)
     if (token == 0)
         return nullptr;
     DWORD value = static_cast<DWORD>(token);
-    const Slot& s = table().slots[value & 0xFFFF];
+    const std::vector<Slot>& slots = table().slots;
+    if ((value & 0xFFFF) >= slots.size())
+        return nullptr;
+    const Slot& s = slots[value & 0xFFFF];
     if (s.generation != (value >> 16))
         return nullptr;
     return const_cast<void*>(s.pointer);
