@@ -5,10 +5,14 @@ extern "C" {
 #include <libavformat/version.h>
 }
 
+#include "platform/kernel/atomic_file.h"
+
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,10 +26,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kHeader = "codec-facts 1";
+constexpr const char* kHeader = "codec-facts 2";
+constexpr const char* kEnvironmentLine = "environment";
+constexpr const char* kChecksumPrefix = "checksum\t";
+// Library environments kept side by side (a debug path, valgrind's, the
+// system's...); the one least recently learnt in goes first.
+constexpr std::size_t kMaxEnvironments = 8;
 constexpr const char* kLoaderCache = "/etc/ld.so.cache";
 // A file of facts is a few hundred bytes; anything much larger is not one.
 constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
+
+// The facts learnt under one library environment: its identity lines (as
+// identityOf writes them) and the answers.
+struct Environment {
+    std::string identity;
+    std::map<std::string, std::string> facts;
+};
 
 struct Recalled {
     std::mutex mutex;
@@ -122,8 +138,85 @@ std::optional<std::string> unescaped(const std::string& text)
     return out;
 }
 
-// The facts of the file, or nothing when it is missing, corrupt or stale.
-std::map<std::string, std::string> readFacts(const std::string& path)
+// FNV-1a, 64 bits: enough to tell a file edited by hand or cut short from
+// the one this program wrote.
+std::uint64_t checksumOf(std::string_view bytes)
+{
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (unsigned char c : bytes) {
+        hash ^= c;
+        hash *= 0x100000001b3u;
+    }
+    return hash;
+}
+
+std::string checksumLine(std::string_view body)
+{
+    char line[48];
+    std::snprintf(line, sizeof line, "%s%016" PRIx64 "\n", kChecksumPrefix, checksumOf(body));
+    return line;
+}
+
+// The lines before the checksum line, when the file ends with the checksum of
+// exactly those.
+std::optional<std::string_view> checkedBody(std::string_view bytes)
+{
+    if (bytes.empty() || bytes.back() != '\n')
+        return std::nullopt;
+    const auto lastStart = bytes.rfind('\n', bytes.size() - 2);
+    const std::string_view body = bytes.substr(0, lastStart == std::string_view::npos ? 0 : lastStart + 1);
+    if (bytes.substr(body.size()) != checksumLine(body))
+        return std::nullopt;
+    return body;
+}
+
+// The library paths an environment's identity names.
+std::vector<std::string> libraryPathsOf(const std::string& identity)
+{
+    std::vector<std::string> paths;
+    std::istringstream lines(identity);
+    std::string line;
+    while (std::getline(lines, line))
+        if (line.starts_with("library\t"))
+            paths.push_back(line.substr(8, line.find('\t', 8) - 8));
+    return paths;
+}
+
+bool isCurrent(const Environment& environment)
+{
+    const std::vector<std::string> paths = libraryPathsOf(environment.identity);
+    return !paths.empty() && environment.identity == identityOf(paths);
+}
+
+// Adds one line of an environment's block to it; false for a line that has
+// no place there.
+bool addLine(Environment& environment, const std::string& line)
+{
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos)
+        return false;
+    const std::string kind = line.substr(0, tab);
+    if (kind == "fact") {
+        const auto split = line.find('\t', tab + 1);
+        if (split == std::string::npos)
+            return false;
+        std::optional<std::string> answer = unescaped(line.substr(split + 1));
+        if (!answer)
+            return false;
+        environment.facts[line.substr(tab + 1, split - tab - 1)] = *answer;
+        return true;
+    }
+    if (kind != "build" && kind != "path" && kind != "loader" && kind != "library")
+        return false;
+    if (!environment.facts.empty())
+        return false; // identity lines come before the facts
+    environment.identity += line + "\n";
+    return true;
+}
+
+// Every environment of the file, or none when it is missing, too large, or
+// not whole and unchanged as this program wrote it.
+std::vector<Environment> readEnvironments(const std::string& path)
 {
     std::error_code error;
     const std::uintmax_t size = fs::file_size(path, error);
@@ -135,80 +228,101 @@ std::map<std::string, std::string> readFacts(const std::string& path)
     std::string bytes(static_cast<std::size_t>(size), '\0');
     const bool whole = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
     std::fclose(file);
-    if (!whole)
+    const std::optional<std::string_view> body = whole ? checkedBody(bytes) : std::nullopt;
+    if (!body)
         return {};
 
-    std::istringstream lines(bytes);
+    std::istringstream lines { std::string(*body) };
     std::string line;
     if (!std::getline(lines, line) || line != kHeader)
         return {};
-    std::string storedIdentity;
-    std::vector<std::string> libraryPaths;
-    std::map<std::string, std::string> facts;
-    bool ended = false;
+    std::vector<Environment> environments;
     while (std::getline(lines, line)) {
-        if (line == "end") {
-            ended = true;
-            break;
-        }
-        const auto tab = line.find('\t');
-        if (tab == std::string::npos)
-            return {};
-        const std::string kind = line.substr(0, tab);
-        if (kind == "fact") {
-            const auto split = line.find('\t', tab + 1);
-            if (split == std::string::npos)
-                return {};
-            std::optional<std::string> answer = unescaped(line.substr(split + 1));
-            if (!answer)
-                return {};
-            facts[line.substr(tab + 1, split - tab - 1)] = *answer;
+        if (line == kEnvironmentLine) {
+            environments.emplace_back();
             continue;
         }
-        if (kind == "library") {
-            const auto pathEnd = line.find('\t', tab + 1);
-            libraryPaths.push_back(line.substr(tab + 1, pathEnd == std::string::npos ? std::string::npos
-                                                                                       : pathEnd - tab - 1));
-        } else if (kind != "build" && kind != "path" && kind != "loader") {
+        if (environments.empty() || !addLine(environments.back(), line))
             return {};
-        }
-        storedIdentity += line + "\n";
     }
-    // A file cut short (by a full disk, say) lacks its last line.
-    if (!ended || libraryPaths.empty() || storedIdentity != identityOf(libraryPaths))
-        return {};
-    return facts;
+    for (const Environment& environment : environments)
+        if (libraryPathsOf(environment.identity).empty())
+            return {};
+    return environments;
 }
 
-// Writes the file whole beside its place and renames it there, so a reader
-// sees the old file or the new one, never a part.
-void writeFacts(const std::string& path, const std::string& contents)
+std::map<std::string, std::string> currentFacts(const std::vector<Environment>& environments)
+{
+    for (const Environment& environment : environments)
+        if (isCurrent(environment))
+            return environment.facts;
+    return {};
+}
+
+std::string render(const std::vector<Environment>& environments)
+{
+    std::string body = std::string(kHeader) + "\n";
+    for (const Environment& environment : environments) {
+        body += std::string(kEnvironmentLine) + "\n" + environment.identity;
+        for (const auto& [asked, answered] : environment.facts)
+            body += "fact\t" + asked + "\t" + escaped(answered) + "\n";
+    }
+    return body + checksumLine(body);
+}
+
+// Holds the lock that makes reading, merging and rewriting the file one step
+// for processes learning facts side by side (the workers of one batch), so
+// that none drops what another wrote. Without a lock (a folder that refuses
+// one) the file is still written whole; a fact may then be learnt twice.
+class FactsLock {
+public:
+    explicit FactsLock(const std::string& path)
+        : fd_(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
+    {
+        if (fd_ >= 0)
+            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) { }
+    }
+    ~FactsLock()
+    {
+        if (fd_ >= 0)
+            ::close(fd_); // and the lock with it
+    }
+    FactsLock(const FactsLock&) = delete;
+    FactsLock& operator=(const FactsLock&) = delete;
+
+private:
+    int fd_;
+};
+
+// The file as it is now, with `question` answered in the environment of
+// `libraryPaths` (kept last, as the most recently used); the facts of that
+// environment after the merge.
+std::map<std::string, std::string> mergeFact(const std::string& path, const std::string& question,
+                                             const std::string& answer, const std::vector<std::string>& libraryPaths)
 {
     std::error_code error;
     fs::create_directories(fs::path(path).parent_path(), error);
     if (error)
-        return;
-    std::string temporary = path + ".XXXXXX";
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return;
-    const char* data = contents.data();
-    std::size_t left = contents.size();
-    bool written = true;
-    while (left > 0 && written) {
-        const ssize_t n = write(fd, data, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        written = n > 0;
-        if (written) {
-            data += n;
-            left -= static_cast<std::size_t>(n);
+        return { { question, answer } };
+    FactsLock lock(path);
+    std::vector<Environment> environments = readEnvironments(path);
+    Environment current { identityOf(libraryPaths), {} };
+    for (auto it = environments.begin(); it != environments.end(); ++it) {
+        if (it->identity == current.identity) {
+            current.facts = std::move(it->facts);
+            environments.erase(it);
+            break;
         }
     }
-    if (close(fd) != 0)
-        written = false;
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0)
-        unlink(temporary.c_str());
+    current.facts[question] = answer;
+    environments.push_back(current);
+    if (environments.size() > kMaxEnvironments)
+        environments.erase(environments.begin(), environments.end() - kMaxEnvironments);
+    const std::string contents = render(environments);
+    platform::AtomicFile file;
+    if (file.open(path) && file.write(contents.data(), contents.size()))
+        file.commit();
+    return current.facts;
 }
 
 void readOnce(Recalled& state)
@@ -216,7 +330,7 @@ void readOnce(Recalled& state)
     if (state.read)
         return;
     state.read = true;
-    state.facts = readFacts(codecFactsPath());
+    state.facts = currentFacts(readEnvironments(codecFactsPath()));
 }
 
 } // namespace
@@ -258,11 +372,14 @@ void rememberFact(const std::string& question, const std::string& answer, const 
     const std::string path = codecFactsPath();
     if (path.empty())
         return;
-    std::string contents = std::string(kHeader) + "\n" + identityOf(libraryPaths);
-    for (const auto& [asked, answered] : state.facts)
-        contents += "fact\t" + asked + "\t" + escaped(answered) + "\n";
-    contents += "end\n";
-    writeFacts(path, contents);
+    // What other processes learnt meanwhile is known from now on too.
+    for (auto& [asked, answered] : mergeFact(path, question, answer, libraryPaths))
+        state.facts.try_emplace(asked, answered);
+}
+
+std::string sealedFacts(const std::string& body)
+{
+    return body + checksumLine(body);
 }
 
 void forgetRecalledFacts()

@@ -1,18 +1,69 @@
 // Many movies in one call: files and folders, in order, with any number of
 // jobs, errors naming their movie, the highest status; the options that write
-// one file refused for several movies.
+// one file refused for several movies; workers that end with their parent,
+// and one process doing the work when no worker can start.
 
 #include "tests/support/cli_runner.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// An environment variable of this process, and so of the programs it runs,
+// for one scope.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::string& value)
+        : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedVariable()
+    {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// Preloads a shim of tests/shims into the programs run in this scope; the
+// sanitizers' runtime then no longer comes first, which they are told to allow.
+struct PreloadedShim {
+    explicit PreloadedShim(const std::string& shim)
+        : preload("LD_PRELOAD", shim)
+        , sanitizer("ASAN_OPTIONS", std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "")
+                                        + ":verify_asan_link_order=0")
+    {
+    }
+    ScopedVariable preload;
+    ScopedVariable sanitizer;
+};
 using cli::CliRun;
 using cli::ScratchDir;
 
@@ -174,6 +225,107 @@ TEST(ManyMovies, RefuseTheOptionsThatWriteOneFile)
     }
     EXPECT_FALSE(fs::exists(scratch.path() / "r.txt"));
     EXPECT_FALSE(fs::exists(scratch.path() / "g.png"));
+}
+
+// Where no worker process can be made (the user's process limit reached),
+// the movies are analysed one after another in the one process, after one
+// warning; the reports are those of one job.
+TEST(ManyMovies, AreAnalysedInOneProcessWhenNoWorkerStarts)
+{
+    ScratchDir scratch;
+    std::vector<std::string> movies;
+    for (int i = 0; i < 3; ++i) {
+        movies.push_back((kDataDir / "sample.avi").string());
+        movies.push_back((kDataDir / "rgb24.avi").string());
+    }
+    std::vector<std::string> oneJob { "-j", "1" };
+    oneJob.insert(oneJob.end(), movies.begin(), movies.end());
+    const CliRun expected = cli::runCli(oneJob, scratch);
+    std::vector<std::string> manyJobs { "-j", "16" };
+    manyJobs.insert(manyJobs.end(), movies.begin(), movies.end());
+    PreloadedShim noFork(MA_FORK_FAILS_SHIM);
+    CliRun run = cli::runCli(manyJobs, scratch);
+    EXPECT_EQ(run.status, expected.status);
+    EXPECT_EQ(run.out, expected.out);
+    EXPECT_EQ(run.err, "movie-analysis: cannot start worker processes (Resource temporarily unavailable); the "
+                       "movies are analysed one after another\n" + expected.err);
+}
+
+// The processes whose parent is `parent`, from /proc.
+std::vector<pid_t> childrenOf(pid_t parent)
+{
+    std::vector<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string line;
+        std::getline(stat, line);
+        // pid (comm) state ppid ...: the command may hold spaces and parentheses.
+        const auto close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int ppid = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+            children.push_back(std::stoi(name));
+    }
+    return children;
+}
+
+// A process that has ended (gone, or a zombie nobody reaped yet).
+bool ended(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    const auto close = line.rfind(')');
+    return close != std::string::npos && line.size() > close + 2 && line[close + 2] == 'Z';
+}
+
+// Workers end with their parent, however it ends, even in the middle of a
+// movie (each movie's file here takes five seconds to open).
+TEST(ManyMovies, WorkersEndWithTheirParent)
+{
+    ScratchDir scratch;
+    std::vector<std::string> words { cli::kProgram.string(), "-j", "4" };
+    for (int i = 0; i < 8; ++i)
+        words.push_back((kDataDir / "sample.avi").string());
+    for (int signal : { SIGKILL, SIGTERM }) {
+        SCOPED_TRACE(strsignal(signal));
+        PreloadedShim slowOpen(MA_SLOW_MOVIE_OPEN_SHIM);
+        const pid_t parent = fork();
+        ASSERT_GE(parent, 0);
+        if (parent == 0) {
+            const int null = open("/dev/null", O_RDWR);
+            dup2(null, 0);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::vector<char*> argv;
+            for (std::string& word : words)
+                argv.push_back(word.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        std::vector<pid_t> workers;
+        for (auto waited = 0ms; workers.size() < 4 && waited < 10s; waited += 20ms) {
+            std::this_thread::sleep_for(20ms);
+            workers = childrenOf(parent);
+        }
+        ASSERT_EQ(workers.size(), 4u);
+        kill(parent, signal);
+        int status = 0;
+        waitpid(parent, &status, 0);
+        const auto killed = std::chrono::steady_clock::now();
+        for (pid_t worker : workers)
+            while (!ended(worker) && std::chrono::steady_clock::now() - killed < 3s)
+                std::this_thread::sleep_for(10ms);
+        for (pid_t worker : workers)
+            EXPECT_TRUE(ended(worker)) << "worker " << worker << " outlived its parent";
+    }
 }
 
 } // namespace

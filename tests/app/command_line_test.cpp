@@ -8,6 +8,7 @@
 #include "tests/plugin/graph/graph_fixture.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/pseudo_terminal.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -230,41 +231,6 @@ std::string HostileMovie(const ScratchDir& scratch)
     return path;
 }
 
-// The terminal's side of a pseudo-terminal, read until the writer closes.
-struct PseudoTerminal {
-    int master = -1;
-    std::string slave;
-    PseudoTerminal()
-    {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
-            if (master >= 0)
-                close(master);
-            master = -1;
-            return;
-        }
-        slave = ptsname(master);
-    }
-    ~PseudoTerminal()
-    {
-        if (master >= 0)
-            close(master);
-    }
-    std::string drain() const
-    {
-        std::string out;
-        char buffer[4096];
-        pollfd waiting { master, POLLIN, 0 };
-        while (poll(&waiting, 1, 200) > 0) {
-            ssize_t n = read(master, buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            out.append(buffer, static_cast<std::size_t>(n));
-        }
-        return out;
-    }
-};
-
 TEST(TerminalSafety, ControlCharactersAreShownOnATerminalAndKeptInAPipe)
 {
     ScratchDir scratch;
@@ -273,7 +239,7 @@ TEST(TerminalSafety, ControlCharactersAreShownOnATerminalAndKeptInAPipe)
     CliRun piped = cli::runCli({ movie }, scratch);
     EXPECT_NE(piped.out.find("\x1b]52;c;ZXZpbA==\x07\x1b[2J\rgone\b"), std::string::npos) << piped.out;
 
-    PseudoTerminal terminal;
+    cli::PseudoTerminal terminal;
     if (terminal.master < 0)
         GTEST_SKIP() << "no pseudo-terminal";
     cli::CliSetup setup;

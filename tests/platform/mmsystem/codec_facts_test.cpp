@@ -55,14 +55,26 @@ protected:
         return names ? names->longName : std::string("(none)");
     }
 
-    // What a run left in the file, changed by `edit`, read afresh.
+    // What a run left in the file before its checksum line, changed by
+    // `edit`, read afresh; with the old checksum line, the checksum of the
+    // new content (as a file this program wrote would have) or none.
+    enum class Seal { Kept, Resealed, None };
     template <typename Edit>
-    void editFile(Edit edit)
+    void editFile(Edit edit, Seal seal = Seal::Resealed)
     {
+        fs::remove(file_);
+        platform::codecs::forgetRecalledFacts();
         cinepakName();
         std::string text = cli::readFile(file_);
         ASSERT_NE(text.find("=Pcinepak\\tCinepak"), std::string::npos) << text;
-        cli::writeFile(file_, edit(text));
+        const auto checksumAt = text.rfind("checksum\t");
+        ASSERT_NE(checksumAt, std::string::npos) << text;
+        std::string edited = edit(text.substr(0, checksumAt));
+        if (seal == Seal::Resealed)
+            edited = platform::codecs::sealedFacts(edited);
+        else if (seal == Seal::Kept)
+            edited += text.substr(checksumAt);
+        cli::writeFile(file_, edited);
         platform::codecs::forgetRecalledFacts();
     }
 
@@ -86,14 +98,18 @@ TEST_F(CodecFactsTest, AnAnswerOfTheSameLibrariesIsBelieved)
     EXPECT_EQ(cinepakName(), "Planted");
 }
 
-// The same planted answer, in a file that is stale, cut short or damaged, is
-// not believed: the libraries answer, and their answer is written anew.
+// The same planted answer, in a file that is stale, cut short, damaged or
+// edited without its checksum, is not believed: the libraries answer, and
+// their answer is written anew.
 TEST_F(CodecFactsTest, AStaleOrDamagedFileIsNotBelieved)
 {
     struct {
         const char* name;
         std::string (*edit)(const std::string&);
+        Seal seal = Seal::Resealed;
     } cases[] = {
+        { "edited by hand, plausibly", [](const std::string& text) { return replaced(text, "\tCinepak", "\tCinepax"); },
+            Seal::Kept },
         { "a library file changed size",
             [](const std::string& text) {
                 std::string planted = replaced(text, "\\tCinepak", "\\tPlanted");
@@ -107,23 +123,51 @@ TEST_F(CodecFactsTest, AStaleOrDamagedFileIsNotBelieved)
         { "another library path", [](const std::string& text) {
              return replaced(replaced(text, "\\tCinepak", "\\tPlanted"), "path\t", "path\t/opt/lib");
          } },
-        { "cut short", [](const std::string& text) {
-             return replaced(replaced(text, "\\tCinepak", "\\tPlanted"), "end\n", "");
-         } },
+        { "cut short", [](const std::string& text) { return replaced(text, "\\tCinepak", "\\tPlanted").substr(0, 40); },
+            Seal::None },
         { "a bad escape", [](const std::string& text) { return replaced(text, "\\tCinepak", "\\qPlanted"); } },
         { "not the header", [](const std::string& text) {
-             return replaced(replaced(text, "\\tCinepak", "\\tPlanted"), "codec-facts 1", "codec-facts 2");
+             return replaced(replaced(text, "\\tCinepak", "\\tPlanted"), "codec-facts 2", "codec-facts 1");
          } },
         { "garbage", [](const std::string&) { return std::string("\x01\x02 garbage\n\xff"); } },
+        { "a fact before its environment", [](const std::string& text) {
+             return replaced(replaced(text, "\\tCinepak", "\\tPlanted"), "environment\n", "fact\tx\ty\nenvironment\n");
+         } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        editFile(c.edit);
+        editFile(c.edit, c.seal);
         EXPECT_EQ(cinepakName(), "Cinepak");
         platform::codecs::forgetRecalledFacts();
         EXPECT_EQ(cinepakName(), "Cinepak");
         EXPECT_NE(cli::readFile(file_).find("=Pcinepak\\tCinepak"), std::string::npos);
     }
+}
+
+// Facts learnt under another library environment stay beside the current
+// one's, and are believed again when that environment comes back.
+TEST_F(CodecFactsTest, EnvironmentsAreKeptSideBySide)
+{
+    editFile([](const std::string& text) {
+        // The same facts, planted, as if learnt under another library path.
+        std::string other = replaced(replaced(text.substr(text.find("environment\n")), "\\tCinepak", "\\tElsewhere"),
+                                     "path\t", "path\t/opt/other");
+        return text + other;
+    });
+    EXPECT_EQ(cinepakName(), "Cinepak");
+    const char* old = std::getenv("LD_LIBRARY_PATH");
+    const std::string kept = old ? old : "";
+    setenv("LD_LIBRARY_PATH", "/opt/other", 1);
+    platform::codecs::forgetRecalledFacts();
+    EXPECT_EQ(cinepakName(), "Elsewhere");
+    if (old)
+        setenv("LD_LIBRARY_PATH", kept.c_str(), 1);
+    else
+        unsetenv("LD_LIBRARY_PATH");
+    platform::codecs::forgetRecalledFacts();
+    EXPECT_EQ(cinepakName(), "Cinepak");
+    const std::string text = cli::readFile(file_);
+    EXPECT_NE(text.find("\\tElsewhere"), std::string::npos) << text;
 }
 
 // A cache folder that cannot be made costs the answers nothing.
