@@ -18,6 +18,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -33,10 +34,10 @@ using cli::ScratchDir;
 const fs::path kDataDir = MA_TEST_DATA_DIR;
 const std::string kSample = (kDataDir / "sample.avi").string();
 
-// The sample's series as the graph dialog builds it, in this process.
-std::vector<std::int32_t> SampleSeries(double* frameRate)
+// A movie's series as the graph dialog builds it, in this process.
+std::vector<std::int32_t> SeriesOf(const std::string& path, double* frameRate)
 {
-    MovieRef movie = HostOpenMovie(kSample.c_str(), 0, 0, kMovieFileTypeAvi);
+    MovieRef movie = HostOpenMovie(path.c_str(), 0, 0, kMovieFileTypeAvi);
     Handle instance = HostNewClearHandle(sizeof(InstanceRecord));
     auto* record = reinterpret_cast<MovieRecord*>(HostNewPtr(sizeof(MovieRecord)));
     std::vector<std::int32_t> values;
@@ -57,7 +58,7 @@ std::vector<std::int32_t> SampleSeries(double* frameRate)
 TEST(Series, CsvAndJsonHoldTheGraphsValues)
 {
     double frameRate = 0;
-    const std::vector<std::int32_t> values = SampleSeries(&frameRate);
+    const std::vector<std::int32_t> values = SeriesOf(kSample, &frameRate);
     ASSERT_EQ(values.size(), 30u);
     ScratchDir scratch;
 
@@ -85,6 +86,50 @@ TEST(Series, CsvAndJsonHoldTheGraphsValues)
     EXPECT_EQ(parsed["frame_rate"], frameRate);
     ASSERT_EQ(parsed["values"].size(), values.size());
     EXPECT_EQ(parsed["values"][0][2], values[0] < 0 ? 1 : 0);
+}
+
+std::string ShortestText(double value)
+{
+    char text[32];
+    return std::string(text, std::to_chars(text, text + sizeof text, value).ptr);
+}
+
+// Every number is the shortest text that reads back as the value, exponent
+// form included, at frame rates whose seconds are short decimals and at ones
+// whose seconds are not.
+TEST(Series, NumbersAreTheShortestThatReadBack)
+{
+    ScratchDir scratch;
+    const struct {
+        std::uint32_t scale, rate;
+        std::uint32_t chunkBytes;
+        bool even; // every chunk alike, so that round rates (1e+05) show
+    } cases[] = { { 1, 25, 4000, true }, { 1, 10, 1000, true }, { 1, 25, 4001, false }, { 1001, 30000, 3337, false },
+        { 2, 25, 8000, false }, { 3, 1, 1, false }, { 1, 1000, 100, false } };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.scale) + "/" + std::to_string(c.rate));
+        avi::MoviePlan plan;
+        plan.header.dwStreams = 1;
+        plan.streams.push_back(avi::videoStream(3000));
+        plan.streams[0].header->dwScale = c.scale;
+        plan.streams[0].header->dwRate = c.rate;
+        for (int i = 0; i < 3000; ++i)
+            plan.frames.push_back({ 0, "dc", c.chunkBytes + (!c.even && i % 7 == 0 ? 1u : 0u), i % 25 == 0 });
+        const std::string movie = scratch / "rates.avi";
+        const avi::Bytes bytes = avi::movieBytes(plan);
+        cli::writeFile(movie, std::string(bytes.begin(), bytes.end()));
+        double frameRate = 0;
+        const std::vector<std::int32_t> values = SeriesOf(movie, &frameRate);
+        ASSERT_EQ(values.size(), 3000u);
+        std::string expected = "second,bytes_per_second,keyframe\n";
+        for (std::size_t i = 0; i < values.size(); ++i)
+            expected += ShortestText(static_cast<double>(i) / frameRate) + ","
+                + ShortestText(values[i] < 0 ? -static_cast<double>(values[i]) : values[i]) + ","
+                + (values[i] < 0 ? "1" : "0") + "\n";
+        CliRun csv = cli::runCli({ movie, "-q", "--series", "-" }, scratch);
+        ASSERT_EQ(csv.status, 0) << csv.err;
+        EXPECT_EQ(csv.out, expected);
+    }
 }
 
 TEST(Series, RefusedWithoutVideoOrOverAFile)
