@@ -20,11 +20,15 @@
 namespace platform {
 
 struct FontFile {
+    std::string path;
     // One face measures; cairo gets a face of its own, since it sets the size
-    // of the face it draws with as it pleases.
+    // of the face it draws with as it pleases. That one, and cairo with it,
+    // comes when a text is first drawn: a run that only measures never loads
+    // cairo.
     FT_Face measured = nullptr;
     FT_Face drawn = nullptr;
     cairo_font_face_t* cairoFace = nullptr;
+    bool drawingTried = false;
     int unitsPerEm = 2048;
     int winAscent = 0;
     int winDescent = 0;
@@ -52,12 +56,9 @@ std::unique_ptr<FontFile> loadFontFile(const char* path)
     if (!lib)
         return nullptr;
     auto file = std::make_unique<FontFile>();
+    file->path = path;
     if (FT_New_Face(lib, path, 0, &file->measured) != 0)
         return nullptr;
-    if (FT_New_Face(lib, path, 0, &file->drawn) != 0) {
-        FT_Done_Face(file->measured);
-        return nullptr;
-    }
     FT_Face face = file->measured;
     file->unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
     file->winAscent = face->ascender;
@@ -79,8 +80,19 @@ std::unique_ptr<FontFile> loadFontFile(const char* path)
         file->winAscent = file->unitsPerEm * 4 / 5;
         file->winDescent = file->unitsPerEm / 5;
     }
-    file->cairoFace = cairo_ft_font_face_create_for_ft_face(file->drawn, 0);
     return file;
+}
+
+// The face cairo draws with, made on first use; null when the file can no
+// longer be read.
+cairo_font_face_t* drawingFace(FontFile& file)
+{
+    if (!file.drawingTried) {
+        file.drawingTried = true;
+        if (FT_New_Face(library(), file.path.c_str(), 0, &file.drawn) == 0)
+            file.cairoFace = cairo_ft_font_face_create_for_ft_face(file.drawn, 0);
+    }
+    return file.cairoFace;
 }
 
 enum class Pitch { Variable, Fixed };
@@ -199,7 +211,7 @@ RealizedFont::Glyph RealizedFont::glyph(char32_t character) const
 
 cairo_font_face_t* RealizedFont::cairoFace() const
 {
-    return file_ ? file_->cairoFace : nullptr;
+    return file_ ? drawingFace(*file_) : nullptr;
 }
 
 std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit)

@@ -15,24 +15,33 @@ unsigned& generation()
 }
 
 // The surface with its pixels, and the backend that device contexts of the
-// display draw through, which notes what they change.
+// display draw through, which notes what they change. While nobody watches,
+// only the size is kept: the pixels are made when something asks for them.
 struct Screen {
+    int width = kDefaultScreenWidth;
+    int height = kDefaultScreenHeight;
     std::shared_ptr<CairoBackend> pixels;
     std::shared_ptr<DamageBackend> drawing;
 };
 
-Screen makeScreen(std::shared_ptr<CairoBackend> pixels)
+void makePixels(Screen& screen, std::shared_ptr<CairoBackend> pixels)
 {
-    auto drawing = std::make_shared<DamageBackend>(pixels);
-    drawing->damageAll();
-    return { std::move(pixels), std::move(drawing) };
+    screen.drawing = std::make_shared<DamageBackend>(pixels);
+    screen.drawing->damageAll();
+    screen.pixels = std::move(pixels);
+}
+
+Screen& sized()
+{
+    static Screen instance;
+    return instance;
 }
 
 Screen& current()
 {
-    static Screen instance;
+    Screen& instance = sized();
     if (!instance.pixels)
-        instance = makeScreen(std::make_shared<CairoBackend>(kDefaultScreenWidth, kDefaultScreenHeight));
+        makePixels(instance, std::make_shared<CairoBackend>(instance.width, instance.height));
     return instance;
 }
 
@@ -77,17 +86,26 @@ bool createScreen(int width, int height)
 {
     if (width < 1 || height < 1 || width > kMaxScreenSide || height > kMaxScreenSide)
         return false;
+    Screen& instance = sized();
+    if (watch() == ScreenWatch::Unwatched) {
+        instance = Screen { width, height, nullptr, nullptr };
+        ++generation();
+        return true;
+    }
     auto replacement = std::make_shared<CairoBackend>(width, height);
     if (replacement->bounds().empty())
         return false;
-    current() = makeScreen(std::move(replacement));
+    instance.width = width;
+    instance.height = height;
+    makePixels(instance, std::move(replacement));
     ++generation();
     return true;
 }
 
 DeviceRect screenBounds()
 {
-    return screen()->bounds();
+    const Screen& instance = sized();
+    return { 0, 0, instance.width, instance.height };
 }
 
 unsigned screenGeneration()
@@ -103,7 +121,7 @@ cairo_surface_t* screenSurface()
 std::shared_ptr<GdiBackend> screenBackend()
 {
     if (watch() == ScreenWatch::Unwatched)
-        return std::make_shared<UnwatchedScreen>(screen()->bounds());
+        return std::make_shared<UnwatchedScreen>(screenBounds());
     return current().drawing;
 }
 
