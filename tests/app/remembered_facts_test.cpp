@@ -50,25 +50,6 @@ TEST(RememberedCodecFacts, GiveTheSameReportAsAskingTheLibraries)
     }
 }
 
-// The loader's log of the files it opened for one run, through LD_DEBUG.
-std::string LoadedFiles(const std::vector<std::string>& arguments, const cli::ScratchDir& scratch,
-                        const cli::CliSetup& setup)
-{
-    const std::string prefix = scratch / "loader";
-    setenv("LD_DEBUG", "files", 1);
-    setenv("LD_DEBUG_OUTPUT", prefix.c_str(), 1);
-    cli::runCli(arguments, scratch, setup);
-    unsetenv("LD_DEBUG");
-    unsetenv("LD_DEBUG_OUTPUT");
-    std::string log;
-    for (const auto& entry : fs::directory_iterator(scratch.path()))
-        if (entry.path().filename().string().starts_with("loader")) {
-            log += cli::readFile(entry.path());
-            fs::remove(entry.path());
-        }
-    return log;
-}
-
 // What makes the remembered facts worth having: a run that asks nothing new
 // does not load the codec libraries at all.
 TEST(RememberedCodecFacts, SpareARunTheCodecLibraries)
@@ -77,10 +58,10 @@ TEST(RememberedCodecFacts, SpareARunTheCodecLibraries)
     cli::CliSetup setup;
     setup.cacheHome = scratch / "cache";
     const std::string sample = (fs::path(MA_TEST_DATA_DIR) / "sample.avi").string();
-    std::string learning = LoadedFiles({ sample }, scratch, setup);
+    std::string learning = cli::loadedFiles({ sample }, scratch, setup);
     if (learning.find("libavcodec") == std::string::npos)
         GTEST_SKIP() << "the loader keeps no log here, or there are no codec libraries";
-    std::string remembering = LoadedFiles({ sample }, scratch, setup);
+    std::string remembering = cli::loadedFiles({ sample }, scratch, setup);
     EXPECT_NE(remembering.find("analysis.zlx"), std::string::npos);
     EXPECT_EQ(remembering.find("libavcodec"), std::string::npos);
     EXPECT_EQ(remembering.find("libavformat"), std::string::npos);

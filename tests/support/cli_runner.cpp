@@ -232,4 +232,21 @@ CliRun runCli(const std::vector<std::string>& arguments, const ScratchDir& scrat
     return run;
 }
 
+std::string loadedFiles(const std::vector<std::string>& arguments, const ScratchDir& scratch, const CliSetup& setup)
+{
+    const std::string prefix = scratch / "loader";
+    setenv("LD_DEBUG", "files", 1);
+    setenv("LD_DEBUG_OUTPUT", prefix.c_str(), 1);
+    runCli(arguments, scratch, setup);
+    unsetenv("LD_DEBUG");
+    unsetenv("LD_DEBUG_OUTPUT");
+    std::string log;
+    for (const auto& entry : fs::directory_iterator(scratch.path()))
+        if (entry.path().filename().string().starts_with("loader")) {
+            log += readFile(entry.path());
+            fs::remove(entry.path());
+        }
+    return log;
+}
+
 } // namespace cli

@@ -65,6 +65,11 @@ struct CliSetup {
 // `scratch`, so neither stream can block the other.
 CliRun runCli(const std::vector<std::string>& arguments, const ScratchDir& scratch, const CliSetup& setup = {});
 
+// The loader's log of the files it opened for one run, through LD_DEBUG;
+// empty where the loader keeps no log.
+std::string loadedFiles(const std::vector<std::string>& arguments, const ScratchDir& scratch,
+                        const CliSetup& setup = {});
+
 // Told of every run whose live counts do not balance; without one, the
 // message goes to standard error.
 using CountsProblemReporter = std::function<void(const std::string& message)>;

@@ -1,0 +1,50 @@
+// A run loads only what it uses: the drawing libraries (cairo, and what it
+// brings: pixman, fontconfig, X11...) come in when something is drawn, never
+// for a report in text, in JSON or as a series.
+
+#include "tests/support/cli_runner.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(LoadedLibraries, DrawingLibrariesOnlyWhenSomethingIsDrawn)
+{
+    cli::ScratchDir scratch;
+    const std::string sample = (fs::path(MA_TEST_DATA_DIR) / "sample.avi").string();
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool draws;
+    } cases[] = {
+        { "the report", { sample }, false },
+        { "--json", { sample, "--json" }, false },
+        { "--series", { sample, "-q", "--series", scratch / "s.csv" }, false },
+        { "--save", { sample, "-q", "--save", scratch / "r.txt" }, false },
+        { "--graph", { sample, "-q", "--graph", scratch / "g.png" }, true },
+        { "--print-graph", { sample, "-q", "--print-graph", scratch / "g.pdf" }, true },
+    };
+    // The codec facts are learnt first, as on any machine after its first
+    // run: the codec libraries, when asked, bring cairo with them.
+    cli::runCli({ sample }, scratch);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = cli::loadedFiles(c.arguments, scratch);
+        if (log.find("analysis.zlx") == std::string::npos)
+            GTEST_SKIP() << "the loader keeps no log here";
+        for (const char* library : { "libcairo.so", "libpixman", "libfontconfig", "libX11" })
+            EXPECT_EQ(log.find(library) != std::string::npos, c.draws) << library;
+        fs::remove(scratch.path() / "s.csv");
+        fs::remove(scratch.path() / "r.txt");
+        fs::remove(scratch.path() / "g.png");
+        fs::remove(scratch.path() / "g.pdf");
+    }
+}
+
+} // namespace
