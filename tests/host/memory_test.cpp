@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -56,6 +57,56 @@ TEST_F(HostMemory, NewBlocksAreZeroFilled)
     EXPECT_EQ(p[299999], 0);
     HostDisposeHandle(h);
     HostDisposePtr(p);
+}
+
+// Blocks of many megabytes live in memory of their own (on huge pages where
+// offered): content survives resizes into, within and out of that size, and
+// bytes a block grows by read zero, even where it had shrunk over old content.
+TEST_F(HostMemory, BigBlocksKeepContentAndGrowWithZeros)
+{
+    constexpr std::uint32_t kMegabyte = 1 << 20;
+    const struct {
+        const char* name;
+        ResizePolicy policy;
+    } policies[] = { { "in place", ResizePolicy::InPlaceWhenPossible }, { "always moved", ResizePolicy::AlwaysMove } };
+    for (const auto& policy : policies) {
+        SCOPED_TRACE(policy.name);
+        host::testing::setResizePolicy(policy.policy);
+        Handle h = HostNewHandle(1000);
+        ASSERT_NE(h, nullptr);
+        std::memset(*h, 'a', 1000);
+        const std::uint32_t sizes[] = { 20 * kMegabyte, 20 * kMegabyte + 5, 9 * kMegabyte, 30 * kMegabyte, 500 };
+        std::uint32_t filled = 1000; // bytes known to hold 'a'
+        std::uint32_t size = 1000;
+        for (std::uint32_t next : sizes) {
+            SCOPED_TRACE(next);
+            ASSERT_EQ(HostSetHandleSize(h, next), 0);
+            const std::uint32_t kept = std::min(filled, next);
+            EXPECT_EQ((*h)[0], 'a');
+            EXPECT_EQ((*h)[kept - 1], 'a');
+            if (next > size) {
+                EXPECT_EQ((*h)[size], 0);
+                EXPECT_EQ((*h)[next - 1], 0);
+            }
+            // Fill all of it, so that what a later shrink cuts off is not zero.
+            std::memset(*h, 'a', next);
+            filled = size = next;
+        }
+        ASSERT_EQ(HostSetHandleSize(h, 10 * kMegabyte), 0);
+        std::memset(*h, 'a', 10 * kMegabyte);
+        ASSERT_EQ(HostSetHandleSize(h, 9 * kMegabyte), 0);
+        ASSERT_EQ(HostSetHandleSize(h, 9 * kMegabyte + 4096), 0);
+        EXPECT_EQ((*h)[9 * kMegabyte - 1], 'a');
+        EXPECT_EQ((*h)[9 * kMegabyte], 0) << "bytes cut off and grown again read zero";
+        EXPECT_EQ((*h)[9 * kMegabyte + 4095], 0);
+        HostDisposeHandle(h);
+
+        Ptr p = HostNewPtr(12 * kMegabyte);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p[12 * kMegabyte - 1], 0);
+        ASSERT_EQ(HostSetPtrSize(&p, 100), 0);
+        HostDisposePtr(p);
+    }
 }
 
 TEST_F(HostMemory, PtrResizeUpdatesTheVariable)
