@@ -52,11 +52,11 @@ private:
     std::optional<std::string> old_;
 };
 
-// Preloads a shim of tests/shims into the programs run in this scope; the
+// Preloads a library of tests/preload into the programs run in this scope; the
 // sanitizers' runtime then no longer comes first, which they are told to allow.
-struct PreloadedShim {
-    explicit PreloadedShim(const std::string& shim)
-        : preload("LD_PRELOAD", shim)
+struct Preloaded {
+    explicit Preloaded(const std::string& library)
+        : preload("LD_PRELOAD", library)
         , sanitizer("ASAN_OPTIONS", std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "")
                                         + ":verify_asan_link_order=0")
     {
@@ -243,7 +243,7 @@ TEST(ManyMovies, AreAnalysedInOneProcessWhenNoWorkerStarts)
     const CliRun expected = cli::runCli(oneJob, scratch);
     std::vector<std::string> manyJobs { "-j", "16" };
     manyJobs.insert(manyJobs.end(), movies.begin(), movies.end());
-    PreloadedShim noFork(MA_FORK_FAILS_SHIM);
+    Preloaded noFork(MA_FORK_FAILS);
     CliRun run = cli::runCli(manyJobs, scratch);
     EXPECT_EQ(run.status, expected.status);
     EXPECT_EQ(run.out, expected.out);
@@ -295,7 +295,7 @@ TEST(ManyMovies, WorkersEndWithTheirParent)
         words.push_back((kDataDir / "sample.avi").string());
     for (int signal : { SIGKILL, SIGTERM }) {
         SCOPED_TRACE(strsignal(signal));
-        PreloadedShim slowOpen(MA_SLOW_MOVIE_OPEN_SHIM);
+        Preloaded slowOpen(MA_SLOW_MOVIE_OPEN);
         const pid_t parent = fork();
         ASSERT_GE(parent, 0);
         if (parent == 0) {
