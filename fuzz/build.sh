@@ -15,9 +15,11 @@ libs="$(pkg-config --libs cairo cairo-ft freetype2) -ldl"
 jobs=${FUZZ_JOBS:-$(nproc)}
 
 # The platform, the host and the plug-in are compiled once, in parallel, with
-# coverage for the fuzzer, and linked into every target.
+# coverage for the fuzzer, and linked into every target. The targets link the
+# drawing libraries themselves, so the platform's forwarders to them
+# (drawing_libraries.cpp, for libplatform.so) are left out.
 sources="$(find "$root"/platform "$root"/host "$root"/plugin \
-    -name '*.cpp' -not -path "$root/platform/tools/*" | sort)"
+    -name '*.cpp' -not -path "$root/platform/tools/*" -not -name drawing_libraries.cpp | sort)"
 export CXX flags sanitize objects root
 # shellcheck disable=SC2016
 printf '%s\n' $sources | xargs -P "$jobs" -I{} sh -c '
