@@ -53,7 +53,7 @@ public:
         waiting_[result.movie] = std::move(result);
         while (next_ < waiting_.size() && waiting_[next_]) {
             status_ = std::max(status_, waiting_[next_]->status);
-            if (!releaseOutput(waiting_[next_]->output)) {
+            if (!releaseOutput(waiting_[next_]->output, Flush::Later)) {
                 status_ = kExitFailure;
                 return false;
             }
@@ -61,6 +61,14 @@ public:
             ++next_;
         }
         return true;
+    }
+    // Writes what the last calls of take left in standard output's buffer.
+    bool flush()
+    {
+        if (flushOut())
+            return true;
+        status_ = kExitFailure;
+        return false;
     }
     bool done() const { return next_ == waiting_.size(); }
     int status() const { return status_; }
@@ -88,6 +96,8 @@ std::optional<int> analyseInWorkers(const Options& options, const std::vector<st
         for (WorkerResult& result : results)
             if (!release.take(std::move(result)))
                 return release.status();
+        if (!release.flush())
+            return release.status();
     }
     return release.status();
 }

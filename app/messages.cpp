@@ -70,13 +70,29 @@ bool writeOut(std::string_view bytes)
     return false;
 }
 
-bool releaseOutput(const MovieOutput& output)
+bool releaseOutput(const MovieOutput& output, Flush flush)
 {
+    // Standard output is flushed before anything goes to standard error, so
+    // that the two streams keep their order on a terminal.
+    if (output.err.empty() && flush == Flush::Later) {
+        if (std::fwrite(output.out.data(), 1, output.out.size(), stdout) == output.out.size())
+            return true;
+        toldStdoutFailed();
+        return false;
+    }
     bool written = writeAll(stdout, output.out);
     if (!written)
         toldStdoutFailed();
     writeAll(stderr, output.err);
     return written;
+}
+
+bool flushOut()
+{
+    if (std::fflush(stdout) == 0)
+        return true;
+    toldStdoutFailed();
+    return false;
 }
 
 std::string visibleControls(std::string_view text, ControlsKept kept)

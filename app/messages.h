@@ -32,8 +32,13 @@ bool writeOut(std::string_view bytes);
 bool outputFailed();
 
 // Writes a held movie's output to the streams. False when standard output
-// failed.
-bool releaseOutput(const MovieOutput& output);
+// failed. Flush::Later leaves standard output in its buffer (unless the movie
+// has lines for standard error), for a caller that releases many movies in a
+// row and then calls flushOut.
+enum class Flush { Now, Later };
+bool releaseOutput(const MovieOutput& output, Flush flush = Flush::Now);
+// Flushes standard output; false, told as any failed write, when that fails.
+bool flushOut();
 
 // `text` with every control character shown as ^X (DEL as ^?) and the C1
 // controls of UTF-8 as <U+0080>...<U+009F>; a report keeps its line ends and

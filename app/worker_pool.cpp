@@ -18,7 +18,7 @@ namespace {
 
 // Enough that a worker always has its next movie when it ends one, few enough
 // that the last movies are still shared out evenly.
-constexpr std::size_t kMoviesAhead = 4;
+constexpr std::size_t kMoviesAhead = 8;
 
 struct ResultHeader {
     std::uint32_t movie;
@@ -185,14 +185,21 @@ bool WorkerPool::start(Worker& worker)
     return true;
 }
 
+// Tops the worker's movies up once half of them are done, all in one write.
 void WorkerPool::handOut(Worker& worker)
 {
-    while (worker.pid > 0 && worker.held.size() < kMoviesAhead && nextMovie_ < movies_.size()) {
-        const auto movie = static_cast<std::uint32_t>(nextMovie_);
-        if (!writeAll(worker.tasks, &movie, sizeof movie))
-            return;
-        worker.held.push_back(nextMovie_++);
+    if (worker.pid <= 0 || worker.held.size() > kMoviesAhead / 2)
+        return;
+    std::uint32_t numbers[kMoviesAhead];
+    std::size_t count = 0;
+    while (worker.held.size() + count < kMoviesAhead && nextMovie_ + count < movies_.size()) {
+        numbers[count] = static_cast<std::uint32_t>(nextMovie_ + count);
+        ++count;
     }
+    if (count == 0 || !writeAll(worker.tasks, numbers, count * sizeof numbers[0]))
+        return;
+    for (std::size_t k = 0; k < count; ++k)
+        worker.held.push_back(nextMovie_++);
 }
 
 // Reads the result of the first movie the worker holds; false when the worker
@@ -206,11 +213,13 @@ bool WorkerPool::receive(Worker& worker, WorkerResult& result)
         return false;
     result.movie = header.movie;
     result.status = header.status;
-    result.output.out.resize(static_cast<std::size_t>(header.outSize));
-    result.output.err.resize(static_cast<std::size_t>(header.errSize));
-    if (!readAll(worker.results, result.output.out.data(), result.output.out.size())
-        || !readAll(worker.results, result.output.err.data(), result.output.err.size()))
+    // Both streams in one read: most results are a few kilobytes.
+    const auto outSize = static_cast<std::size_t>(header.outSize);
+    result.output.out.resize(outSize + static_cast<std::size_t>(header.errSize));
+    if (!readAll(worker.results, result.output.out.data(), result.output.out.size()))
         return false;
+    result.output.err.assign(result.output.out, outSize);
+    result.output.out.resize(outSize);
     if (header.startSize > 0) {
         std::string start = result.output.err.substr(0, static_cast<std::size_t>(header.startSize));
         if (std::find(startsTold_.begin(), startsTold_.end(), start) != startsTold_.end())
