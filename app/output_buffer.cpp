@@ -14,35 +14,55 @@ constexpr std::size_t kNumberBytes = 32;
 constexpr double kPowersOfTen[] = { 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6 };
 constexpr int kMostFastDecimals = 6;
 
+// Whether `digits` / 10^decimals, the nearest such number to `value`, reads
+// back as `value`: both are exact doubles, and their quotient is the correctly
+// rounded reading of the decimal text.
+bool readsBack(double value, int decimals, std::int64_t& digits)
+{
+    digits = static_cast<std::int64_t>(value * kPowersOfTen[decimals] + 0.5);
+    return static_cast<double>(digits) / kPowersOfTen[decimals] == value;
+}
+
+char* writeDecimal(char* at, std::int64_t digits, int decimals)
+{
+    char text[kNumberBytes];
+    char* end = std::to_chars(text, text + sizeof text, digits).ptr;
+    const std::size_t whole = static_cast<std::size_t>(end - text) - static_cast<std::size_t>(decimals);
+    std::memcpy(at, text, whole);
+    at[whole] = '.';
+    std::memcpy(at + whole + 1, text + whole, static_cast<std::size_t>(decimals));
+    return at + whole + 1 + decimals;
+}
+
 // The shortest text of `value` as std::to_chars writes it, for the common
-// case of a number from 1 up to 10^9 with at most six decimals that read back
-// exactly (a chunk's second at most frame rates); nullptr otherwise. The
-// exponent form is never shorter for these, and m / 10^k, both exact doubles,
-// is the correctly rounded reading of the text, so a match is the round trip.
-char* fastDecimal(char* at, double value)
+// case of a number from 1 up to 10^9, whole or with at most six decimals that
+// read back exactly (a chunk's second at most frame rates); nullptr otherwise.
+// The exponent form is never shorter for these. Below 10^9 two decimals of
+// six places never read back as the same double, so the one found with
+// `likelyDecimals` places (as many as the last number had), stripped of its
+// trailing zeros, is the shortest.
+char* fastDecimal(char* at, double value, int& likelyDecimals)
 {
     if (!(value >= 1.0 && value < 1e9))
         return nullptr;
-    for (int decimals = 0; decimals <= kMostFastDecimals; ++decimals) {
-        const double scaled = value * kPowersOfTen[decimals];
-        const auto digits = static_cast<std::int64_t>(scaled + 0.5);
-        if (static_cast<double>(digits) / kPowersOfTen[decimals] != value)
-            continue;
-        if (decimals == 0) {
-            // 100 and 1e+02 are as long; 1000 is longer than 1e+03.
-            if (digits % 10 == 0)
-                return nullptr;
-            return std::to_chars(at, at + kNumberBytes, digits).ptr;
-        }
-        char text[kNumberBytes];
-        char* end = std::to_chars(text, text + sizeof text, digits).ptr;
-        const std::size_t whole = static_cast<std::size_t>(end - text) - static_cast<std::size_t>(decimals);
-        std::memcpy(at, text, whole);
-        at[whole] = '.';
-        std::memcpy(at + whole + 1, text + whole, static_cast<std::size_t>(decimals));
-        return at + whole + 1 + decimals;
+    const auto whole = static_cast<std::int64_t>(value);
+    if (static_cast<double>(whole) == value) {
+        // 100 and 1e+02 are as long; 1000 is longer than 1e+03.
+        return whole % 10 == 0 ? nullptr : std::to_chars(at, at + kNumberBytes, whole).ptr;
     }
-    return nullptr;
+    std::int64_t digits = 0;
+    int decimals = likelyDecimals;
+    if (!readsBack(value, decimals, digits)) {
+        for (decimals = 1; decimals <= kMostFastDecimals && !readsBack(value, decimals, digits); ++decimals) { }
+        if (decimals > kMostFastDecimals)
+            return nullptr;
+    }
+    while (digits % 10 == 0) {
+        digits /= 10;
+        --decimals;
+    }
+    likelyDecimals = decimals;
+    return writeDecimal(at, digits, decimals);
 }
 
 } // namespace
@@ -96,7 +116,7 @@ void OutputBuffer::put(char character)
 void OutputBuffer::putNumber(double value)
 {
     char* at = room(kNumberBytes);
-    if (char* end = fastDecimal(at, value)) {
+    if (char* end = fastDecimal(at, value, likelyDecimals_)) {
         used_ += static_cast<std::size_t>(end - at);
         return;
     }

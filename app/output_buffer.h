@@ -48,4 +48,6 @@ private:
     std::unique_ptr<char[]> bytes_;
     std::size_t used_ = 0;
     int error_ = 0;
+    int likelyDecimals_ = 1; // of the last number with decimals
+
 };
