@@ -99,14 +99,22 @@ enum class Pitch { Variable, Fixed };
 
 FontFile* fontFile(bool bold, Pitch pitch)
 {
-    // Kept for the life of the process: every realised font points into them.
-    static std::unique_ptr<FontFile> regular = loadFontFile(fontFilePath(kRegularFontPath).c_str());
-    static std::unique_ptr<FontFile> boldFile = loadFontFile(fontFilePath(kBoldFontPath).c_str());
-    if (pitch == Pitch::Variable)
-        return bold ? boldFile.get() : regular.get();
+    // Each file is read when a font first needs it, and kept for the life of
+    // the process: every realised font points into them.
+    if (pitch == Pitch::Variable) {
+        if (bold) {
+            static std::unique_ptr<FontFile> boldFile = loadFontFile(fontFilePath(kBoldFontPath).c_str());
+            return boldFile.get();
+        }
+        static std::unique_ptr<FontFile> regular = loadFontFile(fontFilePath(kRegularFontPath).c_str());
+        return regular.get();
+    }
+    if (bold) {
+        static std::unique_ptr<FontFile> fixedBold = loadFontFile(fontFilePath(kFixedBoldFontPath).c_str());
+        return fixedBold.get();
+    }
     static std::unique_ptr<FontFile> fixed = loadFontFile(fontFilePath(kFixedFontPath).c_str());
-    static std::unique_ptr<FontFile> fixedBold = loadFontFile(fontFilePath(kFixedBoldFontPath).c_str());
-    return bold ? fixedBold.get() : fixed.get();
+    return fixed.get();
 }
 
 int scaled(int units, int emPixels, int unitsPerEm)
