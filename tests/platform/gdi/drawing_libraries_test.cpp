@@ -1,5 +1,5 @@
-// A run loads only what it uses: the drawing libraries (cairo, and what it
-// brings: pixman, fontconfig, X11...) come in when something is drawn, never
+// The drawing libraries are loaded when first used: cairo (and what it
+// brings: pixman, fontconfig, X11...) comes in when something is drawn, never
 // for a report in text, in JSON or as a series.
 
 #include "tests/support/cli_runner.h"
@@ -14,7 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(LoadedLibraries, DrawingLibrariesOnlyWhenSomethingIsDrawn)
+TEST(DrawingLibraries, AreLoadedOnlyWhenSomethingIsDrawn)
 {
     cli::ScratchDir scratch;
     const std::string sample = (fs::path(MA_TEST_DATA_DIR) / "sample.avi").string();
