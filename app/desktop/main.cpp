@@ -19,6 +19,7 @@
 #include "app/desktop/sdl_display.h"
 #include "app/desktop/x11_errors.h"
 #include "app/live_counts.h"
+#include "app/plugin_folder.h"
 #include "host/application.h"
 #include "host/zelminfo.h"
 #include "platform/gdi/screen.h"
@@ -53,13 +54,6 @@ struct Options {
     int scale = 0;
     std::string pluginDir;
 };
-
-std::string defaultPluginDir()
-{
-    std::error_code error;
-    fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : self.parent_path().string();
-}
 
 char localeDecimalSeparator()
 {
@@ -121,7 +115,7 @@ int commandLine(int argc, char** argv)
         });
     app.add_option("--scale", options.scale, "display pixels per screen pixel, 1 to 4 (default: from the display)")
         ->check(CLI::Range(1, 4));
-    app.add_option("--plugin-dir", options.pluginDir, "load analysis.zlx from DIR (default: this program's folder)");
+    app.add_option("--plugin-dir", options.pluginDir, "load analysis.zlx from DIR (default: this program's folder, else ../lib/movie-analysis beside it)");
     app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
     try {
         app.parse(argc, argv);
