@@ -46,14 +46,22 @@ demo: build
 	$(BUILD)/bin/movie-analysis tests/data/sample.avi --graph $(BUILD)/sample-graph.png --force
 	@echo "The sample's data-rate graph is in $(BUILD)/sample-graph.png"
 
+# ctest names the tests it skipped; the reasons they gave are in its log.
+SKIP_REASONS = awk '/: Skipped$$/ { getline reason } /^\[  SKIPPED \] / && reason != "" { \
+	sub(/^\[  SKIPPED \] /, ""); sub(/ \(.*$$/, ""); print "  " $$0 ": " reason; reason = "" } \
+	/^skipped: / { print "  " $$0 }' $(1)/Testing/Temporary/LastTest.log 2>/dev/null | sort -u | \
+	{ out=$$(cat); [ -z "$$out" ] || printf 'Skipped, and why (README.md, "Tests that are skipped"):\n%s\n' "$$out"; }
+
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	@status=0; ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
+	$(call SKIP_REASONS,$(BUILD)); exit $$status
 
 test-sanitize: deps
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMA_SANITIZE=ON
 	cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-		ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	@status=0; ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+		ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
+	$(call SKIP_REASONS,$(SANITIZE_BUILD)); exit $$status
 
 fuzz: build fuzz-deps
 	fuzz/build.sh

@@ -1,5 +1,5 @@
-// Real movies (MA_REAL_MOVIES, set by the build: ../shared/movies beside the
-// repository unless configured otherwise) and generated ones that
+// Real movies (the folder MA_REAL_MOVIES the build names: ../shared/movies
+// beside the repository unless configured otherwise) and generated ones that
 // the corpus cannot hold: OpenDML movies past 1, 2 and 4 GB (sparse files, so
 // they cost no disk), several extension forms, field indexes, a movie whose
 // idx1 was removed and a capture cut inside its `movi` list. For each, what the
@@ -17,7 +17,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <fstream>
@@ -32,7 +31,7 @@ namespace {
 using namespace cli;
 
 const fs::path kDataDir = MA_TEST_DATA_DIR;
-const fs::path kRealMovies = std::getenv("MA_REAL_MOVIES") ? std::getenv("MA_REAL_MOVIES") : "";
+const fs::path kRealMovies = MA_REAL_MOVIES;
 
 struct Packet {
     int stream;
@@ -153,12 +152,12 @@ public:
     {
         for (const char* name : { "canon_MVI_4823.avi", "kodak_100_0306.avi", "fs_invalid__JPEG2000_missing_data.avi" }) {
             const fs::path path = kRealMovies / name;
-            if (!kRealMovies.empty() && fs::exists(path))
+            if (fs::exists(path))
                 movies_.push_back({ name, path, std::string(name).find("JPEG2000") == std::string::npos,
                                     std::string(name).find("missing_data") != std::string::npos });
         }
         const fs::path kodak = kRealMovies / "kodak_100_0306.avi";
-        if (!kRealMovies.empty() && fs::exists(kodak))
+        if (fs::exists(kodak))
             addWithoutIdx1(kodak);
         addGenerated();
     }
