@@ -103,6 +103,24 @@ TEST_F(InstalledProgramsTest, DesktopEntryIsValidAndNamesWhatIsInstalled)
     EXPECT_TRUE(fs::exists(tree_.under("share/icons/hicolor/scalable/apps/movie-analysis.svg")));
 }
 
+// make uninstall takes away what the install put there, and nothing else.
+TEST_F(InstalledProgramsTest, UninstallRemovesWhatWasInstalledAndNothingElse)
+{
+    const fs::path foreign = tree_.under("bin/someone-elses-tool");
+    cli::writeFile(foreign, "#!/bin/sh\n");
+    CommandRun uninstall = runCommand("make -s -C " + quoted(kSourceDir.string()) + " uninstall BUILD=" + quoted(MA_BUILD_DIR)
+                                          + " DESTDIR=" + quoted(tree_.path().string()),
+                                      scratch_);
+    ASSERT_EQ(uninstall.status, 0) << uninstall.out << uninstall.err;
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(tree_.path())) {
+        if (!entry.is_directory())
+            left.push_back(entry.path().lexically_relative(tree_.path()).string());
+    }
+    EXPECT_EQ(left, std::vector<std::string> { "usr/local/bin/someone-elses-tool" });
+    EXPECT_FALSE(fs::exists(tree_.under("lib/movie-analysis")));
+}
+
 // The options a program's --help lists: the words starting with - on its
 // lines that start with an option.
 std::set<std::string> helpOptions(const std::string& help)
