@@ -169,7 +169,13 @@ def scan(arguments):
         progress = Progress(len(futures))
         progress.show(0)
         for done, future in enumerate(as_completed(futures), 1):
-            waiting[order[future.key]] = future.result()
+            index = order[future.key]
+            try:
+                waiting[index] = future.result()
+            except Exception as error:  # a worker lost more often than the scheduler retries
+                first = os.fsdecode(batches[index][0])
+                waiting[index] = (b"", ("%s: %s: the batch from here was not analysed: %s\n"
+                                        % (PROGRAM, visible(first), error)).encode(errors="replace"), EXIT_FAILURE)
             # The lines go out in the order listed, as soon as they may.
             while next_out in waiting:
                 out, err, code = waiting.pop(next_out)
@@ -210,6 +216,9 @@ def main():
         return EXIT_FAILURE
     except ImportError as error:
         complain("", "needs Dask (Debian python3-dask and python3-distributed): " + str(error))
+        return EXIT_FAILURE
+    except OSError as error:  # no scheduler at the address, among others
+        complain(arguments.scheduler or "", "cannot reach the cluster: " + str(error))
         return EXIT_FAILURE
 
 
