@@ -1,7 +1,7 @@
 #include "app/cli_options.h"
 
 #include "app/messages.h"
-#include "app/plugin_folder.h"
+#include "app/startup.h"
 #include "host/zelminfo.h"
 
 #include <CLI/CLI.hpp>
@@ -9,11 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kHelp = R"(Usage: movie-analysis [OPTION]... [MOVIE]...
 Print the analysis of each AVI movie MOVIE: its file size, data rate, tracks,
@@ -236,7 +233,7 @@ void printTryHelp()
 
 int parseCommandLine(int argc, char** argv, Options& options)
 {
-    options.pluginDir = defaultPluginDir();
+    options.pluginDir = pluginFolder();
     bool help = false;
     CLI::App app { "", kProgram };
     app.set_help_flag();
