@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -23,6 +26,50 @@ using Visited = std::set<std::pair<dev_t, ino_t>>;
 bool isFolder(const std::string& path, struct stat* status)
 {
     return stat(path.c_str(), status) == 0 && S_ISDIR(status->st_mode);
+}
+
+// What a folder's entry is, found for many entries side by side: a folder of
+// ten thousand movies takes ten thousand stat, open and read calls, longer
+// one after another than analysing the movies on every core.
+struct Entry {
+    std::string path;
+    struct stat status {};
+    bool found = false; // stat succeeded
+    bool avi = false; // a regular file that begins as an AVI movie
+};
+
+void classify(std::vector<Entry>& entries)
+{
+    auto classifyOne = [](Entry& entry) {
+        entry.found = stat(entry.path.c_str(), &entry.status) == 0;
+        entry.avi = entry.found && S_ISREG(entry.status.st_mode) && looksLikeAvi(entry.path);
+    };
+    // Small folders are not worth a thread; past eight, the threads mostly
+    // wait on each other in the kernel.
+    constexpr std::size_t kEntriesAThread = 256;
+    const std::size_t threads
+        = std::min<std::size_t>({ entries.size() / kEntriesAThread, std::thread::hardware_concurrency(), 8 });
+    if (threads <= 1) {
+        for (Entry& entry : entries)
+            classifyOne(entry);
+        return;
+    }
+    std::atomic<std::size_t> next { 0 };
+    auto work = [&] {
+        for (std::size_t i = next++; i < entries.size(); i = next++)
+            classifyOne(entries[i]);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // No thread to be had (the process limit reached): those there are,
+        // and this one, do the work.
+    }
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 void openFolder(const std::string& folder, const struct stat& status, bool recursive, Visited& visited,
@@ -42,14 +89,16 @@ void openFolder(const std::string& folder, const struct stat& status, bool recur
     for (const fs::directory_entry& entry : it)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
-    for (const std::string& name : names) {
-        const std::string path = (fs::path(folder) / name).string();
-        struct stat entryStatus;
-        if (isFolder(path, &entryStatus)) {
+    std::vector<Entry> entries(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        entries[i].path = (fs::path(folder) / names[i]).string();
+    classify(entries);
+    for (const Entry& entry : entries) {
+        if (entry.found && S_ISDIR(entry.status.st_mode)) {
             if (recursive)
-                openFolder(path, entryStatus, recursive, visited, list, found, told);
-        } else if (S_ISREG(entryStatus.st_mode) && looksLikeAvi(path)) {
-            list.movies.push_back(path);
+                openFolder(entry.path, entry.status, recursive, visited, list, found, told);
+        } else if (entry.avi) {
+            list.movies.push_back(entry.path);
             ++found;
         }
     }
