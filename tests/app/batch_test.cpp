@@ -12,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -112,6 +114,39 @@ TEST_F(Folders, RecursionFollowsNoLinkIntoACycle)
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out, expected);
     }
+}
+
+// A folder large enough that its entries are looked at side by side keeps
+// the order of their names, and finds the movies among the other files.
+TEST(LargeFolders, HoldTheirMoviesInNameOrder)
+{
+    ScratchDir scratch;
+    const fs::path folder = scratch.path() / "many";
+    fs::create_directory(folder);
+    const std::vector<fs::path> movies { kDataDir / "rgb24.avi", kDataDir / "sample.avi", kDataDir / "rgb24.avi" };
+    const int places[] = { 1, 400, 998 };
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%04d.avi", 999 - i); // made in the reverse of their order
+        const fs::path path = folder / name;
+        const int place = 999 - i;
+        const auto at = std::find(std::begin(places), std::end(places), place);
+        if (at != std::end(places))
+            fs::copy_file(movies[static_cast<std::size_t>(at - std::begin(places))], path);
+        else if (place % 100 == 50)
+            fs::create_directory(path); // a folder, not opened without -r
+        else
+            cli::writeFile(path, std::string("RIFF\x04\0\0\0WAVE", 12)); // RIFF, but not AVI
+    }
+    for (std::size_t k = 0; k < movies.size(); ++k) {
+        char name[32];
+        std::snprintf(name, sizeof name, "f%04d.avi", places[k]);
+        expected += Report(folder / name, scratch);
+    }
+    CliRun run = cli::runCli({ "-j", "2", folder.string() }, scratch);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
 }
 
 TEST_F(Folders, WithoutMoviesAreNoMovie)
