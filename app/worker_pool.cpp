@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -185,6 +186,19 @@ bool WorkerPool::start(Worker& worker)
     return true;
 }
 
+// The next movie to hand out, if any: one a lost worker held first.
+std::optional<std::size_t> WorkerPool::nextToHand()
+{
+    if (!returned_.empty()) {
+        const std::size_t movie = returned_.front();
+        returned_.pop_front();
+        return movie;
+    }
+    if (nextMovie_ < movies_.size())
+        return nextMovie_++;
+    return std::nullopt;
+}
+
 // Tops the worker's movies up once half of them are done, all in one write.
 void WorkerPool::handOut(Worker& worker)
 {
@@ -192,14 +206,18 @@ void WorkerPool::handOut(Worker& worker)
         return;
     std::uint32_t numbers[kMoviesAhead];
     std::size_t count = 0;
-    while (worker.held.size() + count < kMoviesAhead && nextMovie_ + count < movies_.size()) {
-        numbers[count] = static_cast<std::uint32_t>(nextMovie_ + count);
-        ++count;
+    while (worker.held.size() + count < kMoviesAhead) {
+        const std::optional<std::size_t> movie = nextToHand();
+        if (!movie)
+            break;
+        numbers[count++] = static_cast<std::uint32_t>(*movie);
     }
-    if (count == 0 || !writeAll(worker.tasks, numbers, count * sizeof numbers[0]))
+    if (count > 0 && !writeAll(worker.tasks, numbers, count * sizeof numbers[0])) {
+        // The worker is gone; the movies go to the others.
+        returned_.insert(returned_.begin(), numbers, numbers + count);
         return;
-    for (std::size_t k = 0; k < count; ++k)
-        worker.held.push_back(nextMovie_++);
+    }
+    worker.held.insert(worker.held.end(), numbers, numbers + count);
 }
 
 // Reads the result of the first movie the worker holds; false when the worker
@@ -231,8 +249,8 @@ bool WorkerPool::receive(Worker& worker, WorkerResult& result)
     return true;
 }
 
-// A worker that ended without a result: the movie it was analysing says why;
-// those it held besides are not analysed.
+// A worker that ended without a result: the movie it was analysing says why,
+// and those it held besides go to the other workers.
 void WorkerPool::lose(Worker& worker, std::vector<WorkerResult>& results)
 {
     close(worker.tasks);
@@ -243,11 +261,14 @@ void WorkerPool::lose(Worker& worker, std::vector<WorkerResult>& results)
     if (waitpid(worker.pid, &status, 0) == worker.pid && WIFSIGNALED(status))
         why += std::string(": ") + strsignal(WTERMSIG(status));
     worker.pid = -1;
-    for (std::size_t movie : worker.held) {
+    if (!worker.held.empty()) {
+        const std::size_t movie = worker.held.front();
         results.push_back({ movie, kExitFailure, { {}, notAnalysed(movies_[movie], why) } });
-        why = "not analysed: its worker ended";
+        returned_.insert(returned_.end(), worker.held.begin() + 1, worker.held.end());
     }
     worker.held.clear();
+    for (Worker& other : workers_)
+        handOut(other);
 }
 
 std::vector<WorkerResult> WorkerPool::collect()
@@ -264,8 +285,8 @@ std::vector<WorkerResult> WorkerPool::collect()
         }
         if (waiting.empty()) {
             // Every worker has ended: the movies left are not analysed.
-            for (; nextMovie_ < movies_.size(); ++nextMovie_)
-                results.push_back({ nextMovie_, kExitFailure, { {}, notAnalysed(movies_[nextMovie_], "not analysed: no worker is left") } });
+            while (const std::optional<std::size_t> movie = nextToHand())
+                results.push_back({ *movie, kExitFailure, { {}, notAnalysed(movies_[*movie], "not analysed: no worker is left") } });
             return results;
         }
         if (poll(waiting.data(), waiting.size(), -1) < 0) {

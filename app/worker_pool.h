@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,10 +43,10 @@ public:
 
     // Waits until some worker has sent results and returns them (handing out
     // further movies meanwhile). A worker that ended without a result gives
-    // one that says so for each movie it held. Empty only when no worker is
-    // left with work; the movies from unhanded() on were then never handed out.
+    // one that says so for the movie it was analysing; the others it held go
+    // to the workers left. When no worker is left, every movie not analysed
+    // gets a result that says so. Empty once every movie has its result.
     std::vector<WorkerResult> collect();
-    std::size_t unhanded() const { return nextMovie_; }
 
 private:
     struct Worker {
@@ -56,6 +57,7 @@ private:
     };
 
     bool start(Worker& worker);
+    std::optional<std::size_t> nextToHand();
     void handOut(Worker& worker);
     bool receive(Worker& worker, WorkerResult& result);
     void lose(Worker& worker, std::vector<WorkerResult>& results);
@@ -65,7 +67,8 @@ private:
     std::vector<Worker> workers_;
     std::size_t started_ = 0;
     int startError_ = 0;
-    std::size_t nextMovie_ = 0;
+    std::size_t nextMovie_ = 0; // the first never handed out
+    std::deque<std::size_t> returned_; // held by a worker that ended, to hand out again
     // Every worker starts alike: what one start said is told once.
     std::vector<std::string> startsTold_;
 };

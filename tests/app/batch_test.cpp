@@ -286,6 +286,29 @@ TEST(ManyMovies, AreAnalysedInOneProcessWhenNoWorkerStarts)
                        "movies are analysed one after another\n" + expected.err);
 }
 
+// A worker that dies in a movie costs that movie only: it is told, and the
+// movies the worker held besides are analysed by the others.
+TEST(ManyMovies, AWorkerLostCostsOnlyItsMovie)
+{
+    ScratchDir scratch;
+    const std::string crashing = scratch / "crash-here.avi";
+    fs::copy_file(kDataDir / "sample.avi", crashing);
+    std::vector<std::string> movies;
+    for (int i = 0; i < 12; ++i)
+        movies.push_back(i == 1 ? crashing : (kDataDir / (i % 2 ? "rgb24.avi" : "sample.avi")).string());
+    std::string expectedOut;
+    for (const std::string& movie : movies)
+        if (movie != crashing)
+            expectedOut += Report(movie, scratch);
+    std::vector<std::string> arguments { "-j", "2" };
+    arguments.insert(arguments.end(), movies.begin(), movies.end());
+    Preloaded crash(MA_CRASH_ON_OPEN);
+    CliRun run = cli::runCli(arguments, scratch);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, expectedOut);
+    EXPECT_EQ(run.err, "movie-analysis: " + crashing + ": the analysis ended without a result: Segmentation fault\n");
+}
+
 // The processes whose parent is `parent`, from /proc.
 std::vector<pid_t> childrenOf(pid_t parent)
 {
