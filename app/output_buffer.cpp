@@ -23,15 +23,14 @@ bool readsBack(double value, int decimals, std::int64_t& digits)
     return static_cast<double>(digits) / kPowersOfTen[decimals] == value;
 }
 
+// digits / 10^decimals, for digits of more figures than decimals.
 char* writeDecimal(char* at, std::int64_t digits, int decimals)
 {
-    char text[kNumberBytes];
-    char* end = std::to_chars(text, text + sizeof text, digits).ptr;
-    const std::size_t whole = static_cast<std::size_t>(end - text) - static_cast<std::size_t>(decimals);
-    std::memcpy(at, text, whole);
-    at[whole] = '.';
-    std::memcpy(at + whole + 1, text + whole, static_cast<std::size_t>(decimals));
-    return at + whole + 1 + decimals;
+    char* end = std::to_chars(at, at + kNumberBytes, digits).ptr;
+    const auto places = static_cast<std::size_t>(decimals);
+    std::memmove(end - places + 1, end - places, places);
+    *(end - places) = '.';
+    return end + 1;
 }
 
 // The shortest text of `value` as std::to_chars writes it, for the common
