@@ -110,16 +110,7 @@ json audioTrack(const MovieRecord* movie, const AudioFigures& audio)
 // Which index the figures come from.
 const char* indexName(const MovieRecord* movie)
 {
-    if (!movie->index)
-        return "none";
-    switch (movie->indexSource) {
-    case kIndexFromOpenDml:
-        return "OpenDML";
-    case kIndexFromChunks:
-        return "rebuilt";
-    default:
-        return "idx1";
-    }
+    return movie->index ? IndexSourceNameOf(movie->indexSource).key : kIndexSourceNames[kIndexNone].key;
 }
 
 // A text field of the host's timecode record, which may lack its terminator.

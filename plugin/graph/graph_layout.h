@@ -20,17 +20,6 @@ inline constexpr COLORREF kKeyframeColor = RGB(0, 191, 191);
 inline constexpr double kSingleSpeedCdRate = 153600.0;
 inline constexpr double kDoubleSpeedCdRate = 307200.0;
 
-// Strings of list 1000 that the graph shows.
-enum GraphString : std::int16_t {
-    kStrKilobytes = 12,
-    kStrGraphTitle = 46,
-    kStrSeconds = 47,
-    kStrData = 48,
-    kStrRate = 49,
-    kStrAverageRate = 50,
-    kStrCdRate = 51,
-    kStrKilobytesPerSecond = 52,
-};
 
 struct GraphLayout {
     HDC dc = 0;

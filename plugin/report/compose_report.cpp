@@ -3,6 +3,7 @@
 #include "platform/controls/edit.h"
 #include "platform/user/window.h"
 #include "plugin/module/resource_ids.h"
+#include "plugin/module/string_ids.h"
 #include "plugin/report/number_format.h"
 #include "plugin/report/report_figures.h"
 #include "plugin/report/report_sections.h"
@@ -36,19 +37,19 @@ void AppendTimecodeLines(TextHandle* text, MovieRef movieRef)
     CopyTimecodeText(userReelName, info.userReelName);
 
     if (timecode[0]) {
-        AppendIndexedString(text, kStrTimecode);
+        AppendIndexedString(text, IDS_TIMECODE);
         AppendText(text, timecode);
-        AppendIndexedString(text, kStrLineEnd);
+        AppendIndexedString(text, IDS_LINE_END);
     }
     if (reelName[0])
-        AppendFormatted(text, kStrReelName, reelName);
+        AppendFormatted(text, IDS_REEL_NAME, reelName);
     if (userTimecode[0]) {
-        AppendIndexedString(text, kStrUserTimecode);
+        AppendIndexedString(text, IDS_USER_TIMECODE);
         AppendText(text, userTimecode);
-        AppendIndexedString(text, kStrLineEnd);
+        AppendIndexedString(text, IDS_LINE_END);
     }
     if (userReelName[0])
-        AppendFormatted(text, kStrUserReelName, userReelName);
+        AppendFormatted(text, IDS_USER_REEL_NAME, userReelName);
 }
 
 void HandOver(HWND window, TextHandle* text)
@@ -56,7 +57,7 @@ void HandOver(HWND window, TextHandle* text)
     if (text->length > kMaxControlText) {
         text->length = kCutReportLength;
         HostSetHandleSize(text->handle, kCutReportLength);
-        AppendIndexedString(text, kStrLineEnd);
+        AppendIndexedString(text, IDS_LINE_END);
     }
     // An empty text has no terminator in its block; hand over an empty string.
     const char* report = text->length > 0 ? *text->handle : "";
@@ -76,22 +77,22 @@ void ComposeReport(HWND window, MovieRecord* movie, MovieRef movieRef, Handle ch
         std::memcpy(name, reinterpret_cast<const HostMovieFileInfo*>(*info)->name, sizeof HostMovieFileInfo::name);
         name[sizeof HostMovieFileInfo::name] = '\0';
     }
-    AppendFormatted(&text, kStrMovieLine, name);
-    AppendIndexedString(&text, kStrLineEnd);
+    AppendFormatted(&text, IDS_MOVIE_LINE, name);
+    AppendIndexedString(&text, IDS_LINE_END);
 
     char number[30];
     FormatByteTotal(MovieFileLength(movie), number);
-    AppendFormatted(&text, kStrFileSize, number);
+    AppendFormatted(&text, IDS_FILE_SIZE, number);
 
     AppendTimecodeLines(&text, movieRef);
 
     MovieFigures figures;
     ComputeMovieFigures(movie, &figures);
     FormatReal(figures.averageDataRate, number, 1);
-    AppendFormatted(&text, kStrDataRate, number);
-    AppendFormatted(&text, kStrTrackCounts, figures.videoCount, figures.audioCount);
+    AppendFormatted(&text, IDS_DATA_RATE, number);
+    AppendFormatted(&text, IDS_TRACK_COUNTS, figures.videoCount, figures.audioCount);
     if (movie->indexSource == kIndexFromChunks)
-        AppendIndexedString(&text, kStrNoIndex);
+        AppendIndexedString(&text, IDS_NO_INDEX);
 
     int count = ReportStreamCount(movie);
     if (figures.firstVideo != -1) {
