@@ -6,7 +6,7 @@
 #include "platform/mmsystem/wave.h"
 #include "plugin/movie/movie_streams.h"
 #include "plugin/module/instance.h"
-#include "plugin/report/report_figures.h"
+#include "plugin/report/movie_facts.h"
 #include "plugin/report/report_sections.h"
 
 #include <nlohmann/json.hpp>
@@ -162,9 +162,11 @@ std::string movieFactsLine(const std::string& path, HWND window, const std::stri
     if (!movie)
         return noMovieFactsLine(path, "the analysis window holds no movie");
     MovieRef movieRef = InstanceOf(instance)->movie;
+    const MovieFacts* facts = InstanceOf(instance)->facts;
+    if (!facts)
+        return noMovieFactsLine(path, "the analysis window holds no facts of its movie");
 
-    MovieFigures figures;
-    ComputeMovieFigures(movie, &figures);
+    const MovieFigures& figures = facts->movie;
     json object = {
         { "schema", kSchema },
         { "path", path },
@@ -187,23 +189,10 @@ std::string movieFactsLine(const std::string& path, HWND window, const std::stri
     object["audio_tracks"] = figures.audioCount;
 
     json tracks = json::array();
-    const int count = ReportStreamCount(movie);
-    int videoNumber = 0;
-    int audioNumber = 0;
-    for (int i = 0; i < count && figures.firstVideo != -1; ++i) {
-        if (StreamIsOfType(movie, i, streamtypeVIDEO)) {
-            VideoFigures video;
-            ComputeVideoFigures(movie, i, ++videoNumber, &video);
-            tracks.push_back(videoTrack(movie, video));
-        }
-    }
-    for (int i = 0; i < count && figures.firstAudio != -1; ++i) {
-        if (StreamIsOfType(movie, i, streamtypeAUDIO)) {
-            AudioFigures audio;
-            ComputeAudioFigures(movie, i, ++audioNumber, &audio);
-            tracks.push_back(audioTrack(movie, audio));
-        }
-    }
+    for (int i = 0; i < facts->videoTrackCount; ++i)
+        tracks.push_back(videoTrack(movie, facts->video[i]));
+    for (int i = 0; i < facts->audioTrackCount; ++i)
+        tracks.push_back(audioTrack(movie, facts->audio[i]));
     object["tracks"] = tracks;
 
     HostTimecodeInfo timecodes {};

@@ -5,6 +5,7 @@
 
 #include "plugin/graph/rate_series.h"
 #include "plugin/movie/movie_record.h"
+#include "plugin/report/movie_facts.h"
 #include "platform/gdi/gdi.h"
 #include "plugin/report/number_format.h"
 
@@ -24,7 +25,7 @@ inline constexpr double kDoubleSpeedCdRate = 307200.0;
 struct GraphLayout {
     HDC dc = 0;
     GraphRecord graph {}; // a copy: the record is a relocatable block
-    const MovieRecord* movie = nullptr;
+    const MovieFigures* movie = nullptr; // of the movie's facts
     RECT given {}; // the rectangle the caller passed
     RECT plot {};
     int sampleWidth = 0; // W: width of "1000K"

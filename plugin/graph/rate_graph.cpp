@@ -90,8 +90,8 @@ void DrawRateGraph(HDC dc, Handle record, const RECT* rect)
     layout.dc = dc;
     layout.graph = *GraphOf(record);
     const InstanceRecord* instance = layout.graph.instance ? InstanceOf(layout.graph.instance) : nullptr;
-    MovieRecord noMovie {};
-    layout.movie = instance && instance->movieRecord ? instance->movieRecord : &noMovie;
+    const MovieFigures noMovie {};
+    layout.movie = instance && instance->facts ? &instance->facts->movie : &noMovie;
     layout.given = *rect;
     SIZE sample = TextExtent(dc, "1000K");
     layout.sampleWidth = sample.cx;

@@ -117,8 +117,6 @@ inline IndexSourceName IndexSourceNameOf(std::int16_t source)
 struct MovieRecord {
     std::uint32_t fileSize; // length of the file
     std::uint32_t riffSize; // length field of the outer RIFF form
-    double averageDataRate; // bytes per second; set by the report composer
-    double duration; // seconds of the first video stream; set by the report composer
     MainAVIHeader mainHeader; // bytes the file did not supply are zero
     // Fixed host blocks of 56 bytes, zero-filled, holding up to 56 bytes of `strh`.
     AVIStreamHeader* streamHeaders[kMaxStreams];
@@ -129,7 +127,6 @@ struct MovieRecord {
     // built from the OpenDML indexes or the chunk headers, in file order. Null
     // when the movie has no index.
     Handle index;
-    std::int16_t hasVideo; // set by the report composer
 
     // What the 32-bit fields above cannot hold for files beyond 2 and 4 GB.
     std::uint64_t fileLength; // length of the file; fileSize is its low half

@@ -62,11 +62,16 @@ struct MovieFigures {
     int firstAudio; // slot of the first audio track with a length, or -1
 };
 
-// The movie's figures, storing the record's averageDataRate, duration and
-// hasVideo as the report does.
-void ComputeMovieFigures(MovieRecord* movie, MovieFigures* figures);
+// The movie's own figures.
+void ComputeMovieFigures(const MovieRecord* movie, MovieFigures* figures);
 
 // The figures of the video or audio track in slot `stream`, the `number`-th
 // of its kind. They ask the codec managers; they need no resources.
 void ComputeVideoFigures(const MovieRecord* movie, int stream, int number, VideoFigures* figures);
 void ComputeAudioFigures(const MovieRecord* movie, int stream, int number, AudioFigures* figures);
+
+struct BITMAPINFOHEADER;
+
+// The installed decompressor for a video format: its short name (16 characters
+// with the terminator) and description (128). Both stay empty when none is found.
+void GetVideoCompressorInfo(const BITMAPINFOHEADER* format, char* name, char* description);

@@ -1,7 +1,4 @@
 #include "platform/mmsystem/bitmap.h"
-#include "platform/kernel/lstring.h"
-#include "platform/mmsystem/vcm.h"
-#include "plugin/report/compose_report.h"
 #include "plugin/report/number_format.h"
 #include "plugin/report/report_figures.h"
 #include "plugin/report/report_sections.h"
@@ -63,18 +60,4 @@ void AppendVideoSection(TextHandle* text, const VideoFigures& video)
     AppendFormatted(text, IDS_FRAME_SIZE, video.width, video.height);
     AppendFormatted(text, IDS_DEPTH, video.depth);
     AppendCompressorLine(text, video);
-}
-
-void GetVideoCompressorInfo(const BITMAPINFOHEADER* format, char* name, char* description)
-{
-    name[0] = '\0';
-    description[0] = '\0';
-    HIC compressor = ICLocate(ICTYPE_VIDEO, 0, format, nullptr, ICMODE_DECOMPRESS);
-    if (!compressor)
-        return;
-    ICINFO info {};
-    ICGetInfo(compressor, &info, sizeof info); // 296 bytes
-    lstrcpyn(name, info.szName, 16);
-    lstrcpyn(description, info.szDescription, 128);
-    ICClose(compressor);
 }

@@ -15,6 +15,7 @@
 #include "plugin/module/string_ids.h"
 #include "plugin/window/save_analysis.h"
 #include "plugin/report/compose_report.h"
+#include "plugin/report/movie_facts.h"
 
 #include <cstring>
 
@@ -213,14 +214,18 @@ void ShowAnalysisWindow(HWND window, MovieRef movie, char (&name)[126])
     LayoutAnalysisWindow(window);
 }
 
-// Composes the report of the read movie into the window's text control, with
-// the library's strings.
-void ReportMovie(HWND window, MovieRecord* movieRecord, MovieRef movie)
+// Composes the report of the read movie from its facts, with the library's
+// strings, and hands it to the window's text control.
+void ReportMovie(HWND window, const MovieFacts& facts, MovieRef movie)
 {
     Handle chunkTable = nullptr;
     std::int32_t chunkCount = HostGetChunkTable(movie, &chunkTable);
     HostSetResourceModule(moduleInstance);
-    ComposeReport(window, movieRecord, movie, chunkTable, chunkCount);
+    TextHandle text = ComposeReport(facts, movie, chunkTable, chunkCount);
+    if (text.handle) {
+        ShowReport(window, &text);
+        HostDisposeHandle(text.handle);
+    }
     HostDisposeHandle(chunkTable);
 }
 
@@ -255,7 +260,13 @@ extern "C" BYTE XNEW(LPCSTR path, WORD movieObject, DWORD, HWND* outWindow)
     }
     InstanceOf(instance)->movieRecord = movieRecord;
     std::int16_t status = ReadMovie(movie, movieRecord);
-    ReportMovie(window, movieRecord, movie);
+    MovieFacts* facts = NewMovieFacts(movieRecord);
+    if (!facts) {
+        XDISPOSE(window);
+        return 1;
+    }
+    InstanceOf(instance)->facts = facts;
+    ReportMovie(window, *facts, movie);
 
     // A damaged movie still gets its window and its report, and the user is
     // told what was wrong with it.
@@ -263,7 +274,7 @@ extern "C" BYTE XNEW(LPCSTR path, WORD movieObject, DWORD, HWND* outWindow)
         HostAlert(0, 0, PLUGIN_STRING_LIST, alert, 0, 0, name);
 
     *outWindow = window;
-    if (movieRecord->hasVideo == 0)
+    if (!facts->hasVideo)
         EnableWindow(GetDlgItem(window, IDC_DATA_RATE_BUTTON), FALSE);
     return 0;
 }
@@ -284,6 +295,7 @@ extern "C" BYTE XDISPOSE(HWND window)
             ReleaseMovie(movieRecord);
             HostDisposePtr(reinterpret_cast<Ptr>(movieRecord));
         }
+        DisposeMovieFacts(InstanceOf(instance)->facts);
     }
     // The control's text lives in the segment, so the control goes first.
     DestroyWindow(GetDlgItem(window, IDC_ANALYSIS_TEXT));

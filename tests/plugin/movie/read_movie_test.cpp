@@ -151,10 +151,6 @@ TEST_P(ReadMovieFailures, StatusAndWhatTheRecordHolds)
         EXPECT_EQ(HostGetHandleSize(r.index), 50u) << "the block holds the 50 bytes that were read";
         break;
     }
-    // The fields of the report composer stay zero.
-    EXPECT_EQ(r.averageDataRate, 0.0);
-    EXPECT_EQ(r.duration, 0.0);
-    EXPECT_EQ(r.hasVideo, 0);
 }
 
 Bytes notRiff()

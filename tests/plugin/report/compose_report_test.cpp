@@ -1,4 +1,6 @@
 #include "plugin/report/compose_report.h"
+#include "plugin/report/movie_facts.h"
+#include "plugin/window/analysis_window.h"
 
 #include "host/settings.h"
 #include "host/testing.h"
@@ -73,9 +75,15 @@ protected:
         ReadMovie(movie.ref(), record);
         Handle table = nullptr;
         std::int32_t count = HostGetChunkTable(movie.ref(), &table);
-        ComposeReport(parent_, record, movie.ref(), table, count);
+        ComputeMovieFacts(record, &result_);
+        riffSize_ = record->riffSize;
+        // Into the control as the analysis window hands it over.
+        TextHandle report = ComposeReport(result_, movie.ref(), table, count);
+        if (report.handle) {
+            ShowReport(parent_, &report);
+            HostDisposeHandle(report.handle);
+        }
         HostDisposeHandle(table);
-        result_ = *record;
         ReleaseMovie(record);
         HostDisposePtr(reinterpret_cast<Ptr>(record));
         HWND edit = GetDlgItem(parent_, IDC_ANALYSIS_TEXT);
@@ -90,7 +98,8 @@ protected:
 
     HWND parent_ = 0;
     std::string name_;
-    MovieRecord result_ {};
+    MovieFacts result_ {};
+    std::uint32_t riffSize_ = 0;
 };
 
 // One video stream of `frames` frames at 15 fps, 320 x 240: 1000 bytes a
@@ -138,8 +147,8 @@ TEST_F(ComposeReportTest, OneVideoStream)
                                  "Depth is 24 bits.\r\n"
                                  "Compressor: 'cvid', Cinepak\r\n"));
     EXPECT_EQ(result_.hasVideo, 1);
-    EXPECT_DOUBLE_EQ(result_.duration, 2.0);
-    EXPECT_DOUBLE_EQ(result_.averageDataRate, result_.riffSize / 2.0);
+    EXPECT_DOUBLE_EQ(result_.movie.duration, 2.0);
+    EXPECT_DOUBLE_EQ(result_.movie.averageDataRate, riffSize_ / 2.0);
 }
 
 TEST_F(ComposeReportTest, KeyFrameSentences)
@@ -258,12 +267,12 @@ TEST_F(ComposeReportTest, DerivedValuesComeFromTheFirstStreams)
 {
     compose(MovieOf({ AudioStream(1, 2, 22050, 16, 22050) }));
     EXPECT_EQ(result_.hasVideo, 0);
-    EXPECT_EQ(result_.duration, 0.0);
-    EXPECT_EQ(result_.averageDataRate, 88200.0);
+    EXPECT_EQ(result_.movie.duration, 0.0);
+    EXPECT_EQ(result_.movie.averageDataRate, 88200.0);
 
     compose(MovieOf({ avi::videoStream(30, 15, 32, 24), avi::videoStream(10, 1, 32, 24) }));
     EXPECT_EQ(result_.hasVideo, 1);
-    EXPECT_DOUBLE_EQ(result_.duration, 2.0);
+    EXPECT_DOUBLE_EQ(result_.movie.duration, 2.0);
 }
 
 TEST_F(ComposeReportTest, PcmAudio)
