@@ -138,14 +138,21 @@ TEST_F(ComposeReportTest, OneVideoStream)
     std::string report = compose(VideoMovie(30));
     EXPECT_THAT(report, StartsWith("Movie: clip.avi\r\n\r\nFile size is "));
     EXPECT_THAT(report, HasSubstr("Contains 1 video track(s) and 0 audio track(s).\r\n"));
-    EXPECT_THAT(report, EndsWith("\r\nVideo track 1:\r\n"
-                                 "Total duration is 2 seconds\r\n"
-                                 "Size is 29.29K bytes (average frame = 0.97K bytes)\r\n"
-                                 "There are 3 keyframes, 27 delta frames.\r\n"
-                                 "Frame rate is 15 fps\r\n"
-                                 "Frame size is 320 x 240\r\n"
-                                 "Depth is 24 bits.\r\n"
-                                 "Compressor: 'cvid', Cinepak\r\n"));
+    // The track's lines, each whole; a line added between them leaves this test
+    // as it is (the golden reports of tests/data hold the whole sections).
+    const char* const lines[] = {
+        "\r\n\r\nVideo track 1:\r\n",
+        "\r\nTotal duration is 2 seconds\r\n",
+        "\r\nSize is 29.29K bytes (average frame = 0.97K bytes)\r\n",
+        "\r\nThere are 3 keyframes, 27 delta frames.\r\n",
+        "\r\nFrame rate is 15 fps\r\n",
+        "\r\nFrame size is 320 x 240\r\n",
+        "\r\nDepth is 24 bits.\r\n",
+    };
+    for (const char* line : lines)
+        EXPECT_THAT(report, HasSubstr(line));
+    EXPECT_THAT(report, EndsWith("\r\nCompressor: 'cvid', Cinepak\r\n"));
+    EXPECT_LT(report.find("Video track 1:"), report.find("Total duration"));
     EXPECT_EQ(result_.hasVideo, 1);
     EXPECT_DOUBLE_EQ(result_.movie.duration, 2.0);
     EXPECT_DOUBLE_EQ(result_.movie.averageDataRate, riffSize_ / 2.0);
