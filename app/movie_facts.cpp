@@ -52,9 +52,8 @@ json fileSize(const std::string& path)
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-json videoTrack(const MovieRecord* movie, const VideoFigures& video)
+json videoTrack(const VideoFigures& video)
 {
-    const AVIStreamHeader* header = StreamHeaderAt(movie, video.stream);
     json compressor = nullptr;
     if (video.compressorName[0] || video.compressorDescription[0])
         compressor = { { "name", jsonText(video.compressorName) }, { "description", jsonText(video.compressorDescription) } };
@@ -72,16 +71,15 @@ json videoTrack(const MovieRecord* movie, const VideoFigures& video)
         { "bytes", video.byteTotal },
         { "average_frame_bytes", quotient(video.averageChunkSize, video.length) },
         { "frames", { { "key", video.keyFrames }, { "delta", video.deltaFrames }, { "empty", video.emptyFrames } } },
-        { "frame_rate", quotient(video.frameRate, header->dwScale) },
+        { "frame_rate", quotient(video.frameRate, video.scale) },
         { "width", video.width },
         { "height", video.height },
         { "depth", video.depth },
     };
 }
 
-json audioTrack(const MovieRecord* movie, const AudioFigures& audio)
+json audioTrack(const AudioFigures& audio)
 {
-    auto source = FormatRecord<WAVEFORMATEX>(movie, audio.stream);
     json pcm = nullptr;
     if (!audio.compressed || audio.converted)
         pcm = { { "sample_rate", audio.rate }, { "channels", audio.stereo ? 2 : 1 }, { "bits", audio.bits } };
@@ -99,18 +97,18 @@ json audioTrack(const MovieRecord* movie, const AudioFigures& audio)
         { "duration", quotient(audio.duration, audio.rate) },
         { "chunks", audio.chunkCount },
         { "bytes", audio.byteTotal },
-        { "sample_rate", source.nSamplesPerSec },
-        { "channels", source.nChannels },
-        { "bits", source.wBitsPerSample },
+        { "sample_rate", audio.sourceRate },
+        { "channels", audio.sourceChannels },
+        { "bits", audio.sourceBits },
         { "pcm", pcm },
         { "compression_ratio", ratio },
     };
 }
 
 // Which index the figures come from.
-const char* indexName(const MovieRecord* movie)
+const char* indexName(const MovieFacts& facts)
 {
-    return movie->index ? IndexSourceNameOf(movie->indexSource).key : kIndexSourceNames[kIndexNone].key;
+    return IndexSourceNameOf(facts.hasIndex ? facts.indexSource : kIndexNone).key;
 }
 
 // A text field of the host's timecode record, which may lack its terminator.
@@ -173,15 +171,15 @@ std::string movieFactsLine(const std::string& path, HWND window, const std::stri
         { "file_size", fileSize(path) },
         { "status", damage.empty() ? "ok" : "damaged" },
         { "message", damage.empty() ? json(nullptr) : json(damage) },
-        { "index", indexName(movie) },
+        { "index", indexName(*facts) },
     };
     // Without video the movie has no duration of its own.
     json dataRate = figures.averageDataRate;
     json duration = nullptr;
-    if (figures.firstVideo != -1) {
-        const AVIStreamHeader* header = StreamHeaderAt(movie, figures.firstVideo);
-        duration = quotient(figures.duration, header->dwRate);
-        dataRate = header->dwRate == 0 ? json(nullptr) : quotient(figures.averageDataRate, figures.duration);
+    if (facts->videoTrackCount > 0) {
+        const DWORD rate = facts->video[0].rate; // of the first video track, whose duration is the movie's
+        duration = quotient(figures.duration, rate);
+        dataRate = rate == 0 ? json(nullptr) : quotient(figures.averageDataRate, figures.duration);
     }
     object["data_rate"] = dataRate;
     object["duration"] = duration;
@@ -190,9 +188,9 @@ std::string movieFactsLine(const std::string& path, HWND window, const std::stri
 
     json tracks = json::array();
     for (int i = 0; i < facts->videoTrackCount; ++i)
-        tracks.push_back(videoTrack(movie, facts->video[i]));
+        tracks.push_back(videoTrack(facts->video[i]));
     for (int i = 0; i < facts->audioTrackCount; ++i)
-        tracks.push_back(audioTrack(movie, facts->audio[i]));
+        tracks.push_back(audioTrack(facts->audio[i]));
     object["tracks"] = tracks;
 
     HostTimecodeInfo timecodes {};

@@ -33,6 +33,7 @@ void ComputeMovieFacts(const MovieRecord* movie, MovieFacts* facts)
     *facts = MovieFacts {};
     ComputeMovieFigures(movie, &facts->movie);
     facts->indexSource = movie->indexSource;
+    facts->hasIndex = movie->index != nullptr;
     facts->hasVideo = facts->movie.firstVideo != -1;
     if (facts->movie.firstVideo != -1)
         ComputeVideoTracks(movie, facts);

@@ -11,7 +11,8 @@
 
 struct MovieFacts {
     MovieFigures movie; // its size, data rate, duration and track counts
-    std::int16_t indexSource; // one of the kIndex… values
+    std::int16_t indexSource; // one of the kIndex… values, as the reader left it
+    std::int16_t hasIndex; // 1 when the reader kept an index
     std::int16_t hasVideo; // 1 when the movie has a video track: the graph has something to show
     // The tracks the report shows, in stream order: every video stream when
     // there is one, every audio stream when one of them has a length.

@@ -152,6 +152,8 @@ void ComputeVideoFigures(const MovieRecord* movie, int stream, int number, Video
     figures->deltaFrames = counts.deltaFrames;
     figures->byteTotal = counts.byteTotal;
     figures->length = static_cast<std::int32_t>(header->dwLength);
+    figures->rate = header->dwRate;
+    figures->scale = header->dwScale;
     figures->frameRate = DivideOrZero(header->dwRate, header->dwScale);
     figures->duration = DivideOrZero(figures->length, figures->frameRate);
     figures->averageChunkSize = DivideOrZero(static_cast<double>(figures->byteTotal), figures->length);
@@ -186,6 +188,9 @@ void ComputeAudioFigures(const MovieRecord* movie, int stream, int number, Audio
     const AVIStreamHeader* header = StreamHeaderAt(movie, stream);
     auto length = static_cast<std::int32_t>(header->dwLength);
     figures->formatTag = source.wFormatTag;
+    figures->sourceRate = source.nSamplesPerSec;
+    figures->sourceChannels = source.nChannels;
+    figures->sourceBits = source.wBitsPerSample;
     figures->compressed = source.wFormatTag != kFormatPcm;
     if (!figures->compressed) {
         figures->rate = source.nSamplesPerSec;

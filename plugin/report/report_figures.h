@@ -15,6 +15,8 @@ struct VideoFigures {
     int stream; // the stream's slot
     int number; // 1 for the first video track
     std::int32_t length; // dwLength, as the report reads it
+    DWORD rate; // dwRate
+    DWORD scale; // dwScale
     std::int32_t chunkCount; // of the stream in the index
     std::uint64_t byteTotal; // the chunks' lengths
     std::int32_t emptyFrames;
@@ -42,6 +44,10 @@ struct AudioFigures {
     std::uint32_t rate; // samples a second: of the PCM it converts to, when compressed
     std::int16_t stereo;
     std::int16_t bits;
+    // The stream's own format, as its header says, whatever it converts to.
+    std::uint32_t sourceRate; // nSamplesPerSec
+    WORD sourceChannels;
+    WORD sourceBits; // wBitsPerSample
     double duration;
     double ratio; // PCM bytes over stored bytes; 1 for PCM
     std::int16_t compressed; // not PCM
