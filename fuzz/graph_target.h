@@ -107,7 +107,7 @@ inline int RunGraph(const std::uint8_t* data, std::size_t size)
 
     const Census before;
 
-    // The figures as the reader and the report composer would have left them.
+    // The record as the reader would have left it, and the facts worked out of it.
     auto* record = reinterpret_cast<MovieRecord*>(HostNewPtr(sizeof(MovieRecord)));
     record->riffSize = riffSize;
     auto* facts = reinterpret_cast<MovieFacts*>(HostNewPtr(sizeof(MovieFacts)));
