@@ -82,6 +82,19 @@ TEST_P(GoldenReport, MatchesTheCommittedReportByteForByte)
 INSTANTIATE_TEST_SUITE_P(SampleMovies, GoldenReport, ::testing::ValuesIn(sampleMovies()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return testName(p.param); });
 
+// The facts of every sample movie as --json writes them, run from tests/data
+// so that the path is the movie's name.
+TEST_P(GoldenReport, FactsMatchTheCommittedJsonByteForByte)
+{
+    std::string movie = GetParam();
+    CliSetup setup;
+    setup.workingDir = kDataDir;
+    CliRun run = runCli({ "--json", movie }, scratch_, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, golden(movie, ".facts.json"));
+}
+
 // The saved file holds the plug-in's own bytes: CR LF, one closing zero byte,
 // and INFO items as the file has them (not converted to UTF-8).
 class GoldenSavedFile : public ::testing::TestWithParam<std::string> {
