@@ -514,7 +514,7 @@ const std::vector<MalformedCase>& malformedCases()
         { "NoIndex", file<noIndex>, 0, kNothing, true },
         { "CutInsideMovieData", file<cutInsideMovieData>, 3, kReadError, true },
         { "TruncatedIndex", file<truncatedIndex>, 3, kReadError, true },
-        { "IndexClaims4GB", file<indexClaims4GB>, 3, kOutOfMemory, true },
+        { "IndexClaims4GB", file<indexClaims4GB>, 3, kReadError, true },
         { "IndexJustUnderTheBlockLimit", file<indexJustUnderTheBlockLimit>, 3, kReadError, true },
         { "OddIndexWithoutPadAtTheEnd", file<oddIndexWithoutPadAtTheEnd>, 0, kNothing, true },
         { "OddFrameWithoutPadAtTheEnd", file<oddFrameWithoutPadAtTheEnd>, 0, kNothing, true },

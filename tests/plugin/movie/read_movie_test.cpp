@@ -148,7 +148,7 @@ TEST_P(ReadMovieFailures, StatusAndWhatTheRecordHolds)
         break;
     case IndexHeld::Partial:
         ASSERT_NE(r.index, nullptr);
-        EXPECT_EQ(HostGetHandleSize(r.index), 50u) << "the block holds the 50 bytes that were read";
+        EXPECT_EQ(HostGetHandleSize(r.index), 48u) << "the block holds the 3 whole entries of the 50 bytes read";
         break;
     }
     // The fields of the report composer stay zero.
@@ -226,9 +226,11 @@ INSTANTIATE_TEST_SUITE_P(
                      kReadMovieBadStructure, 56, 2, 2, true, IndexHeld::None },
         FailureRow { "IndexCannotBeAllocated", [] { return avi::serialize(baseTree()); }, kReadMovieOutOfMemory, 56,
                      2, 2, true, IndexHeld::None, [] { host::testing::failAllocationsAbove(100); } },
+        // A length past the host's block limit costs no more memory than the
+        // entries the file holds: the file ends inside the chunk.
         FailureRow { "IndexBeyondTheBlockLimit",
                      [] { return edited([](Chunk& tree) { tree.find("idx1")->withSize(0xFFFFFFFF); }); },
-                     kReadMovieOutOfMemory, 56, 2, 2, true, IndexHeld::None },
+                     kReadMovieReadError, 56, 2, 2, true, IndexHeld::Whole },
         FailureRow { "IndexReadShort", [] { return cutInto("idx1", 0, 50); }, kReadMovieReadError, 56, 2, 2, true,
                      IndexHeld::Partial }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
@@ -265,8 +267,8 @@ TEST_F(ReadMovieTest, TruncatedIndexHoldsThePartThatWasRead)
     ASSERT_EQ(read(cut), kReadMovieReadError);
     EXPECT_EQ(record()->fileSize, cut.size()) << "the truncated length";
     const std::size_t indexData = *avi::offsetOf(tree, "idx1") + 8;
-    EXPECT_EQ(std::memcmp(*record()->index, whole.data() + indexData, 50), 0);
-    EXPECT_EQ(HostGetHandleSize(record()->index), 50u) << "the block holds what was read and no more";
+    EXPECT_EQ(std::memcmp(*record()->index, whole.data() + indexData, 48), 0);
+    EXPECT_EQ(HostGetHandleSize(record()->index), 48u) << "the block holds the whole entries read and no more";
 }
 
 // Every allocation of a read, failed in turn: the read ends as out of memory or
@@ -279,7 +281,7 @@ TEST_F(ReadMovieTest, EveryAllocationFailingInTurn)
         const std::int16_t status = read(bytes, [k] { host::testing::failAllocationAfter(k); });
         ASSERT_TRUE(status == kReadMovieOk || status == kReadMovieOutOfMemory) << k;
         if (status == kReadMovieOk) {
-            EXPECT_EQ(k, 5) << "two streams of two blocks each and the index";
+            EXPECT_EQ(k, 7) << "two streams of two blocks each, the index's piece, its block and its growth";
             break;
         }
     }
