@@ -282,7 +282,7 @@ bool AnalysisSession::printReport(HWND window)
     // The host's alert says that printing failed; the printer tells why.
     std::optional<platform::DocumentOutcome> printed = platform::lastDocumentOutcome();
     if (printed && printed->error != 0) {
-        complain(options_.printReportTo, std::string("cannot print: ") + std::strerror(printed->error));
+        complain(options_.printReportTo, "cannot print: " + whyNotWritten(printed->error));
         return false;
     }
     if (responder_->printRefused() || responder_->alerts() > alertsBefore)
@@ -301,7 +301,7 @@ int AnalysisSession::captureGraph(HWND window)
     if (capture.graphPath.empty() && capture.printPath.empty()) {
         if (!capture.screenshotPath.empty()) {
             if (int failed = writeScreenshot(capture.screenshotPath)) {
-                complain(capture.screenshotPath, std::string("cannot write the screenshot: ") + std::strerror(failed));
+                complain(capture.screenshotPath, "cannot write the screenshot: " + whyNotWritten(failed));
                 return kExitFailure;
             }
         }
@@ -331,7 +331,7 @@ int AnalysisSession::captureGraph(HWND window)
         return kExitFailure;
     }
     if (!capture.printPath.empty() && printed->error != 0) {
-        complain(capture.printPath, std::string("cannot print: ") + std::strerror(printed->error));
+        complain(capture.printPath, "cannot print: " + whyNotWritten(printed->error));
         return kExitFailure;
     }
     return kExitDone;

@@ -13,6 +13,7 @@
 #include "app/messages.h"
 #include "app/movie_list.h"
 #include "app/output_targets.h"
+#include "platform/kernel/atomic_file.h"
 
 #include <algorithm>
 #include <exception>
@@ -66,6 +67,8 @@ bool outputsCanBeWritten(const Options& options)
 {
     std::vector<OutputRefusal> refusals
         = planOutputs(outputTargets(options), options.force ? ReplaceExisting::Yes : ReplaceExisting::No);
+    // A file that appears while ours is being written is kept as well.
+    platform::setExistingTargets(options.force ? platform::ExistingTarget::Replace : platform::ExistingTarget::Keep);
     for (const OutputRefusal& refusal : refusals)
         complain(refusal.path, refusal.message);
     return refusals.empty();
