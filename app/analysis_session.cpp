@@ -7,6 +7,7 @@
 #include "app/text_output.h"
 #include "host/zelminfo.h"
 #include "platform/gdi/screen.h"
+#include "platform/kernel/file.h"
 #include "platform/user/window.h"
 #include "platform/user/window_focus.h"
 #include "platform/print/printer.h"
@@ -218,11 +219,18 @@ bool AnalysisSession::saveReport(HWND window)
     responder_->saveTo(options_.saveTo, saveDialogName(options_.saveTo));
     responder_->startSaving();
     int alertsBefore = responder_->alerts();
+    platform::forgetLastCreatedFileError();
     HostMessage save { HOST_MSG_COMMAND, HOST_CMD_SAVE };
     plugin_->xmessage(window, &save);
     pumpMessages();
-    if (responder_->saveRefused() || responder_->alerts() > alertsBefore)
+    if (responder_->saveRefused())
         return false;
+    if (responder_->alerts() > alertsBefore) {
+        // The plug-in's alert says only that saving failed; the file tells why.
+        if (int error = platform::lastCreatedFileError())
+            complain(saveDialogName(options_.saveTo), "cannot save: " + whyNotWritten(error));
+        return false;
+    }
     // The plug-in says nothing when the dialog itself fails.
     switch (DWORD error = CommDlgExtendedError()) {
     case 0:
