@@ -4,6 +4,7 @@
 // folder afterwards (an old file kept byte for byte or a new one complete,
 // nothing planted beside it touched, no temporary left).
 
+#include "platform/gdi/font.h"
 #include "tests/support/cli_runner.h"
 
 #include <gtest/gtest-spi.h>
@@ -564,6 +565,37 @@ TEST_F(OutputFiles, MissingFontsAreNamedOnceAndNothingIsDrawn)
         EXPECT_TRUE(fs::is_empty(folder));
     }
     unsetenv("MA_FONT_DIR");
+}
+
+// A font file that is no regular file (a FIFO would block its reader
+// forever, a folder cannot be read) is refused by name at once.
+TEST_F(OutputFiles, AFontFileThatIsNoRegularFileIsRefused)
+{
+    for (const char* kind : { "fifo", "folder" }) {
+        fs::path fonts = scratch_.path() / (std::string("fonts_") + kind);
+        fs::create_directory(fonts);
+        for (const char* font : { platform::kRegularFontPath, platform::kBoldFontPath, platform::kFixedBoldFontPath })
+            fs::create_symlink(font, fonts / fs::path(font).filename());
+        const fs::path odd = fonts / fs::path(platform::kFixedFontPath).filename();
+        if (std::string(kind) == "fifo")
+            ASSERT_EQ(mkfifo(odd.c_str(), 0644), 0);
+        else
+            fs::create_directory(odd);
+        for (const Writer& writer : kWriters) {
+            if (std::string(writer.option) == "--save" || std::string(writer.option) == "--series")
+                continue; // they draw nothing
+            SCOPED_TRACE(std::string(writer.name) + ", " + kind);
+            fs::path folder = scratch_.path() / (std::string(writer.name) + "_" + kind);
+            fs::create_directory(folder);
+            CliSetup setup;
+            setup.stdoutPath = "/dev/null";
+            setup.environment.push_back("MA_FONT_DIR=" + fonts.string());
+            CliRun run = runCli({ kSample, writer.option, named(folder, writer) }, scratch_, setup);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "movie-analysis: " + odd.string() + ": cannot read the font file: Not a regular file\n");
+            EXPECT_TRUE(fs::is_empty(folder));
+        }
+    }
 }
 
 // A run of the program that the test does not wait for.
