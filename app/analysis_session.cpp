@@ -92,6 +92,19 @@ private:
     platform::WindowTextObserver previous_;
 };
 
+// The report for a terminal: control characters shown as ^X, line ends and
+// tabs kept, but not those of the movie's name that heads it, which stays
+// one line as in every message.
+std::string terminalReport(const std::string& text, const std::string& movie)
+{
+    const std::string name = toTerminalText(fs::path(movie).filename().string());
+    const std::size_t at = name.empty() ? std::string::npos : text.find(name);
+    if (at == std::string::npos || text.find('\n') < at)
+        return visibleControls(text, ControlsKept::LineEndsAndTabs);
+    return visibleControls(text.substr(0, at), ControlsKept::LineEndsAndTabs) + visibleControls(name)
+        + visibleControls(text.substr(at + name.size()), ControlsKept::LineEndsAndTabs);
+}
+
 } // namespace
 
 std::string whyNoMovie(const std::string& path)
@@ -187,7 +200,7 @@ int AnalysisSession::analyseWindow(HWND window)
     } else if (!options_.quiet && options_.saveTo != "-" && options_.seriesTo != "-") {
         std::string text = toTerminalText(reportText(window));
         if (outputIsTerminal())
-            text = visibleControls(text, ControlsKept::LineEndsAndTabs);
+            text = terminalReport(text, responder_->movie());
         if (!writeOut(text))
             status = kExitFailure;
     }

@@ -287,6 +287,13 @@ TEST(TerminalSafety, ControlCharactersAreShownOnATerminalAndKeptInAPipe)
     EXPECT_NE(screen.find("^[]52;c;ZXZpbA==^G^[[2J^Mgone^H"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Movie: evil^[[31m.avi"), std::string::npos) << screen;
 
+    // A line end in the name is shown too: the name stays on its line.
+    const std::string newline = scratch / "new\nline.avi";
+    fs::copy_file(movie, newline);
+    cli::runCli({ newline }, scratch, setup);
+    screen = terminal.drain();
+    EXPECT_NE(screen.find("Movie: new^Jline.avi\r\n"), std::string::npos) << screen;
+
     // Messages are shown so wherever they go.
     CliRun missing = cli::runCli({ scratch / "gone\x1b[2J.avi" }, scratch);
     EXPECT_EQ(missing.err, "movie-analysis: " + (scratch / "gone^[[2J.avi") + ": No such file or directory\n");
