@@ -147,7 +147,7 @@ struct Case {
     std::function<std::string(const fs::path& folder, const Writer& writer)> prepare;
     std::vector<std::string> options; // besides the writer's own; "%" is the target
     int status; // negative: the run ends by that signal
-    // The first line of standard error, "" for none.
+    // The first lines of standard error, "" for none.
     std::function<std::string(const Writer& writer, const std::string& target)> message;
     Target target;
     std::function<void(CliSetup& setup)> setup = {};
@@ -165,13 +165,14 @@ std::string noMessage(const Writer&, const std::string&)
 }
 
 // A failure found while writing: the plug-in's and the host's alerts come
-// first, word for word, and the reason follows them.
+// first, word for word, and the reason follows them on a line of its own.
 std::string failedWhileWriting(const Writer& writer, const std::string& target, const std::string& why)
 {
     const std::string option = writer.option;
-    return option == "--save"   ? "movie-analysis: " + target + ": Error saving file."
-        : option == "--print-report" ? "movie-analysis: " + target + ": Error printing."
-                                     : refusal(writer, target, why);
+    const std::string alert = option == "--save" ? "movie-analysis: " + target + ": Error saving file.\n"
+        : option == "--print-report"            ? "movie-analysis: " + target + ": Error printing.\n"
+                                                : "";
+    return alert + refusal(writer, target, why);
 }
 
 std::string named(const fs::path& folder, const Writer& writer, const std::string& stem = "out")
@@ -287,7 +288,8 @@ void runCase(const Case& c, const Writer& writer, const fs::path& folder, const 
     fs::permissions(folder, fs::perms::owner_all, error);
     EXPECT_EQ(acted, static_cast<bool>(c.during)) << "the run was caught while it wrote";
     EXPECT_EQ(run.status >= 0 ? run.status : -run.signal, c.status) << run.err;
-    EXPECT_EQ(run.firstErrorLine(), c.message(writer, target));
+    const std::string message = c.message(writer, target);
+    EXPECT_EQ(run.err.substr(0, message.empty() ? run.err.find('\n') : message.size()), message) << run.err;
 
     FolderState after = stateOf(folder);
     std::string targetName = fs::path(target).filename().string();
@@ -524,15 +526,8 @@ TEST_F(OutputFiles, AReadOnlyFolderAndAFullDisk)
         [&] {
             EXPECT_EQ(run.status, 1);
             std::string why = fullDiskAvailable() ? "No space left on device" : "File too large";
-            // The plug-in's and the host's alerts come first, word for word.
-            const std::string option = writer.option;
-            EXPECT_EQ(run.firstErrorLine(), option == "--save" ? "movie-analysis: " + target + ": Error saving file."
-                          : option == "--print-report"     ? "movie-analysis: " + target + ": Error printing."
-                                                           : refusal(writer, target, why));
-            // And then the reason, as every other writer gives it.
-            if (option == "--print-report" || option == "--save") {
-                EXPECT_NE(run.err.find("\n" + refusal(writer, target, why) + "\n"), std::string::npos) << run.err;
-            }
+            const std::string message = failedWhileWriting(writer, target, why) + "\n";
+            EXPECT_EQ(run.err.substr(0, message.size()), message) << run.err;
             EXPECT_EQ(stateOf(full), before) << "the old file stands and no temporary is left";
         }();
     }
