@@ -270,6 +270,7 @@ bool AnalysisSession::saveReportToStandardOutput(HWND window)
     responder_->saveTo(file, "-");
     responder_->startSaving();
     int alertsBefore = responder_->alerts();
+    platform::forgetLastCreatedFileError();
     HostMessage save { HOST_MSG_COMMAND, HOST_CMD_SAVE };
     plugin_->xmessage(window, &save);
     pumpMessages();
@@ -283,7 +284,8 @@ bool AnalysisSession::saveReportToStandardOutput(HWND window)
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     if (!saved) {
-        complain("-", "cannot save the report");
+        int error = platform::lastCreatedFileError();
+        complain("-", error ? "cannot save: " + whyNotWritten(error) : std::string("cannot save the report"));
         return false;
     }
     return writeOut(bytes.str());

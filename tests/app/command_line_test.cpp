@@ -181,7 +181,8 @@ TEST(Messages, NameTheFileAsTyped)
 {
     ScratchDir scratch;
     // A file size limit stands for a full disk, so that a writer fails once it
-    // has begun; the save then fails behind the plug-in's own alert.
+    // has begun; the save then fails behind the plug-in's own alert, and
+    // the reason follows.
     constexpr rlim_t kFull = 300;
     const struct {
         std::vector<std::string> options;
@@ -194,9 +195,11 @@ TEST(Messages, NameTheFileAsTyped)
         { { "--save", "nofolder/x" }, {}, "movie-analysis: nofolder/x.txt: cannot save: No such file or directory\n" },
         { { "--print-graph", "nofolder/g.pdf" }, {}, "movie-analysis: nofolder/g.pdf: cannot print: No such file or directory\n" },
         { { "--print-report", "nofolder/r.pdf" }, {}, "movie-analysis: nofolder/r.pdf: cannot print: No such file or directory\n" },
-        { { "--save", "full" }, kFull, "movie-analysis: full.txt: Error saving file.\n" },
-        { { "--save", "./full.txt" }, kFull, "movie-analysis: ./full.txt: Error saving file.\n" },
-        { { "--save", "-" }, kFull, "movie-analysis: -: Error saving file.\nmovie-analysis: -: cannot save the report\n" },
+        { { "--save", "full" }, kFull,
+          "movie-analysis: full.txt: Error saving file.\nmovie-analysis: full.txt: cannot save: File too large\n" },
+        { { "--save", "./full.txt" }, kFull,
+          "movie-analysis: ./full.txt: Error saving file.\nmovie-analysis: ./full.txt: cannot save: File too large\n" },
+        { { "--save", "-" }, kFull, "movie-analysis: -: Error saving file.\nmovie-analysis: -: cannot save: File too large\n" },
         { { "--series", "full.csv" }, kFull, "movie-analysis: full.csv: cannot write the series: File too large\n" },
         { { "--graph", "full.svg" }, kFull, "movie-analysis: full.svg: cannot write the graph: File too large\n" },
     };
