@@ -67,8 +67,6 @@ bool outputsCanBeWritten(const Options& options)
 {
     std::vector<OutputRefusal> refusals
         = planOutputs(outputTargets(options), options.force ? ReplaceExisting::Yes : ReplaceExisting::No);
-    // A file that appears while ours is being written is kept as well.
-    platform::setExistingTargets(options.force ? platform::ExistingTarget::Replace : platform::ExistingTarget::Keep);
     for (const OutputRefusal& refusal : refusals)
         complain(refusal.path, refusal.message);
     return refusals.empty();
@@ -79,6 +77,9 @@ int commandLine(int argc, char** argv)
     Options options;
     if (int status = parseCommandLine(argc, argv, options); status >= 0)
         return status;
+    // Without --force an existing file is kept, also one that appears while
+    // ours is being written.
+    platform::setExistingTargets(options.force ? platform::ExistingTarget::Replace : platform::ExistingTarget::Keep);
     if (options.movies.empty())
         return outputsCanBeWritten(options) ? analyseMovies(options, { "" }) : kExitFailure; // asked for on the terminal
 

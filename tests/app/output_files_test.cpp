@@ -21,6 +21,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -238,6 +239,33 @@ pid_t writerIn(const fs::path& folder)
     return 0;
 }
 
+// Runs the program with its writes slowed down, and calls `during` once, as
+// soon as the run has a file open in `folder`.
+CliRun runWhileWriting(const std::vector<std::string>& arguments, const fs::path& folder, CliSetup setup,
+                       const std::function<void(pid_t writer)>& during)
+{
+    static ScratchDir outputs;
+    setup.environment.push_back(std::string("LD_PRELOAD=") + MA_SLOW_WRITES);
+    setup.environment.push_back("MA_SLOW_WRITE_MS=100");
+    // The sanitizers' runtime would rather be loaded first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setup.environment.push_back("ASAN_OPTIONS=" + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+    std::atomic<bool> finished { false };
+    std::thread watcher([&] {
+        while (!finished.load()) {
+            if (pid_t writer = writerIn(folder)) {
+                during(writer);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    CliRun run = runCli(arguments, outputs, setup);
+    finished.store(true);
+    watcher.join();
+    return run;
+}
+
 // Runs the writer on the case's target and checks the outcome: the exit
 // status, the message, the target, and that what stood beside it is as it was
 // with nothing left behind.
@@ -261,29 +289,12 @@ void runCase(const Case& c, const Writer& writer, const fs::path& folder, const 
     setup.stdoutPath = "/dev/null";
     if (c.setup)
         c.setup(setup);
-    std::atomic<bool> finished { false };
     bool acted = false;
-    std::thread watcher;
-    if (c.during) {
-        setup.environment.push_back(std::string("LD_PRELOAD=") + MA_SLOW_WRITES);
-        setup.environment.push_back("MA_SLOW_WRITE_MS=100");
-        // The sanitizers' runtime would rather be loaded first.
-        setup.environment.push_back("ASAN_OPTIONS=verify_asan_link_order=0");
-        watcher = std::thread([&] {
-            while (!finished.load()) {
-                if (pid_t run = writerIn(folder)) {
-                    c.during(folder, target, run);
-                    acted = true;
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
-        });
-    }
-    CliRun run = runCli(arguments, scratch, setup);
-    finished.store(true);
-    if (watcher.joinable())
-        watcher.join();
+    CliRun run = c.during ? runWhileWriting(arguments, folder, setup, [&](pid_t writing) {
+        c.during(folder, target, writing);
+        acted = true;
+    })
+                          : runCli(arguments, scratch, setup);
     std::error_code error;
     fs::permissions(folder, fs::perms::owner_all, error);
     EXPECT_EQ(acted, static_cast<bool>(c.during)) << "the run was caught while it wrote";
@@ -485,6 +496,38 @@ TEST_F(OutputFiles, EveryWriterWhileItWrites)
             fs::path folder = scratch_.path() / (std::string(writer.name) + "_while_" + std::to_string(&c - cases));
             runCase(c, writer, folder, scratch_);
         }
+    }
+}
+
+// Where the file system has no unnamed files, the new file has a name of our
+// own beside the target: SIGKILL leaves it, and a later run that writes there
+// removes it once nobody holds it and it has not been written for a while.
+TEST_F(OutputFiles, WhereUnnamedFilesAreRefusedAKilledRunsFileIsRemovedLater)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        fs::path folder = scratch_.path() / (std::string(writer.name) + "_named");
+        fs::create_directory(folder);
+        std::string target = withOld(folder, writer);
+        CliSetup setup;
+        setup.stdoutPath = "/dev/null";
+        setup.environment.push_back("MA_REFUSE_TMPFILE=1");
+        const std::vector<std::string> arguments { kSample, writer.option, target, "--force" };
+        CliRun killed = runWhileWriting(arguments, folder, setup, [](pid_t run) { kill(run, SIGKILL); });
+        EXPECT_EQ(killed.signal, SIGKILL);
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path() != target)
+                left.push_back(entry.path());
+        ASSERT_EQ(left.size(), 1u) << "the named file SIGKILL leaves";
+        EXPECT_TRUE(left[0].filename().string().starts_with(".tmp-"));
+        const timespec anHourAgo[2] = { { std::time(nullptr) - 3600, 0 }, { std::time(nullptr) - 3600, 0 } };
+        utimensat(AT_FDCWD, left[0].c_str(), anHourAgo, 0);
+
+        CliRun again = runCli(arguments, scratch_, setup);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_TRUE(writer.complete(readFile(target)));
+        EXPECT_EQ(stateOf(folder).size(), 1u) << "the target alone";
     }
 }
 

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -171,9 +172,12 @@ CliRun runCli(const std::vector<std::string>& arguments, const ScratchDir& scrat
     std::vector<std::string> variables;
     for (char** v = environ; *v; ++v) {
         std::string_view variable = *v;
+        const bool given = std::any_of(setup.environment.begin(), setup.environment.end(), [&](const std::string& own) {
+            return variable.starts_with(own.substr(0, own.find('=') + 1));
+        });
         if (!variable.starts_with("LC_") && !variable.starts_with("LANG=") && !variable.starts_with("LANGUAGE=")
             && !variable.starts_with("MA_LIVE_COUNTS=")
-            && !(setup.cacheHome && variable.starts_with("XDG_CACHE_HOME=")))
+            && !(setup.cacheHome && variable.starts_with("XDG_CACHE_HOME=")) && !given)
             variables.emplace_back(variable);
     }
     if (setup.cacheHome)

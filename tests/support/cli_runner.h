@@ -63,7 +63,7 @@ struct CliSetup {
     // dropped from its bounding set), so that tests of permissions hold for
     // root as for anyone.
     enum class Permissions { AsTheUser, Binding } permissions = Permissions::AsTheUser;
-    std::vector<std::string> environment; // "NAME=value" added for the child
+    std::vector<std::string> environment; // "NAME=value" for the child, in place of the test's own
     std::optional<std::string> cacheHome; // XDG_CACHE_HOME of the child, else the test's own
 };
 
