@@ -221,13 +221,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
 
 TEST(MovieAnalysisCli, UnreadableFileIsNoMovie)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
     ScratchDir scratch;
     std::string movie = scratch / "locked.avi";
     writeFile(movie, readFile(kDataDir / "sample.avi"));
     ASSERT_EQ(chmod(movie.c_str(), 0), 0);
-    CliRun run = runCli({ movie }, scratch);
+    CliSetup setup;
+    setup.permissions = CliSetup::Permissions::Binding; // root too
+    CliRun run = runCli({ movie }, scratch, setup);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.firstErrorLine(), "movie-analysis: " + movie + ": Permission denied");
     EXPECT_EQ(run.out, "");
