@@ -271,7 +271,11 @@ bool AtomicFile::open(const std::string& target)
     // Made with the old file's bits, so that it is never open to more people
     // than the old one while it is being written.
     const unsigned mode = keepMode_ ? mode_ : 0666;
-    int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    // Without /proc an unnamed file can be named only with a privilege.
+    static const bool canNameUnnamed = access("/proc/self/fd", X_OK) == 0;
+    int fd = canNameUnnamed ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
+    if (!canNameUnnamed)
+        errno = EOPNOTSUPP;
     if (fd < 0) {
         // EOPNOTSUPP: the file system has no unnamed files; EISDIR or EINVAL:
         // the kernel does not know the flag.

@@ -10,7 +10,8 @@
 // makes that fail with EEXIST; where they are replaced, it is linked under an
 // unpredictable name beside the target and renamed over it at once.
 //
-// Where the file system refuses unnamed files, the new file is made beside the
+// Where the file system refuses unnamed files (or no /proc is there to name
+// them through), the new file is made beside the
 // target under an unpredictable name (".tmp-" and 16 hex digits), exclusively
 // and without following links, and locked (flock) for as long as it lives.
 // Such a file of ours that nobody holds locked and that has not been written
