@@ -11,9 +11,9 @@
 // unpredictable name beside the target and renamed over it at once.
 //
 // Where the file system refuses unnamed files (or no /proc is there to name
-// them through), the new file is made beside the
-// target under an unpredictable name (".tmp-" and 16 hex digits), exclusively
-// and without following links, and locked (flock) for as long as it lives.
+// them through), the new file is made beside the target under an
+// unpredictable name (".tmp-" and 16 hex digits), exclusively and without
+// following links, and locked (flock) for as long as it lives.
 // Such a file of ours that nobody holds locked and that has not been written
 // for a while was left by a process that was killed; it is removed when a file
 // is next written in that folder.
