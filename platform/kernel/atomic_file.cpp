@@ -231,6 +231,7 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     , descriptor_(std::exchange(other.descriptor_, -1))
     , slot_(std::exchange(other.slot_, -1))
     , error_(std::exchange(other.error_, 0))
+    , existing_(other.existing_)
     , keepMode_(other.keepMode_)
     , mode_(other.mode_)
 {
@@ -246,6 +247,7 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept
         descriptor_ = std::exchange(other.descriptor_, -1);
         slot_ = std::exchange(other.slot_, -1);
         error_ = std::exchange(other.error_, 0);
+        existing_ = other.existing_;
         keepMode_ = other.keepMode_;
         mode_ = other.mode_;
     }
@@ -254,9 +256,15 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept
 
 bool AtomicFile::open(const std::string& target)
 {
+    return open(target, existingTargets.load());
+}
+
+bool AtomicFile::open(const std::string& target, ExistingTarget existing)
+{
     discard();
     error_ = 0;
     target_ = target;
+    existing_ = existing;
     if (int problem = checkWritableTarget(target)) {
         error_ = problem;
         return false;
@@ -393,7 +401,7 @@ bool AtomicFile::placeUnnamed()
 {
     if (linkDescriptor(descriptor_, target_) == 0)
         return true;
-    if (errno != EEXIST || existingTargets.load() == ExistingTarget::Keep) {
+    if (errno != EEXIST || existing_ == ExistingTarget::Keep) {
         fail(errno);
         return false;
     }
@@ -432,7 +440,7 @@ bool AtomicFile::placeUnnamed()
 
 bool AtomicFile::placeNamed()
 {
-    if (existingTargets.load() == ExistingTarget::Replace) {
+    if (existing_ == ExistingTarget::Replace) {
         if (rename(temporary_.c_str(), target_.c_str()) != 0) {
             fail(errno);
             return false;

@@ -55,7 +55,10 @@ public:
 
     // Makes the new file for `target`. False, with error() set, when the
     // target names a folder or the folder it would go in cannot take a file.
+    // An existing target is treated as setExistingTargets says, or as
+    // `existing` says for a file of the program's own (a cache it rewrites).
     bool open(const std::string& target);
+    bool open(const std::string& target, ExistingTarget existing);
     bool isOpen() const { return descriptor_ >= 0; }
     // The new file's descriptor, for callers that write at positions of their
     // own; a failure they see must be told with fail().
@@ -90,6 +93,7 @@ private:
     int descriptor_ = -1;
     int slot_ = -1; // in the table the signal handler cleans up
     int error_ = 0;
+    ExistingTarget existing_ = ExistingTarget::Replace;
     bool keepMode_ = false;
     unsigned mode_ = 0;
 };

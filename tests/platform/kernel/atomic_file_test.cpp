@@ -113,6 +113,13 @@ TEST(AtomicFile, ATargetThatAppearsMeanwhileIsKeptUnlessReplacing)
         EXPECT_EQ(file.error(), keep ? EEXIST : 0);
         EXPECT_EQ(readFile(target), keep ? "theirs" : "ours");
         EXPECT_EQ(entries(scratch.path()), 1u);
+
+        // A file of the program's own says for itself.
+        platform::AtomicFile own;
+        ASSERT_TRUE(own.open(target, platform::ExistingTarget::Replace));
+        own.write("cache", 5);
+        EXPECT_TRUE(own.commit());
+        EXPECT_EQ(readFile(target), "cache");
     }
     platform::setExistingTargets(platform::ExistingTarget::Replace);
 }
