@@ -1,7 +1,6 @@
 #include "app/graph_capture.h"
 
 #include "app/output_targets.h"
-
 #include "host/zelminfo.h"
 #include "platform/gdi/mapping.h"
 #include "platform/gdi/surface.h"
