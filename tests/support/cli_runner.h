@@ -65,6 +65,7 @@ struct CliSetup {
     enum class Permissions { AsTheUser, Binding } permissions = Permissions::AsTheUser;
     std::vector<std::string> environment; // "NAME=value" for the child, in place of the test's own
     std::optional<std::string> cacheHome; // XDG_CACHE_HOME of the child, else the test's own
+    fs::path program; // the built program when empty (an installed copy, say)
 };
 
 // Runs the program as a shell would; its output goes through files in
