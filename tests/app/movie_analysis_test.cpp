@@ -212,6 +212,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
                    "movie-analysis: @/cut_in_index.avi: Error reading file.", Output::Report),
         statusCase("SeparatorOfTwoCharacters", { "--decimal-separator", "ab", "%/sample.avi" }, 1,
                    "movie-analysis: --decimal-separator: must be a single character"),
+        statusCase("SeparatorALineEnd", { "--decimal-separator", "\n", "%/sample.avi" }, 1,
+                   "movie-analysis: --decimal-separator: must not be a control character"),
+        statusCase("SeparatorAnEscape", { "--decimal-separator", "\x1b", "%/sample.avi" }, 1,
+                   "movie-analysis: --decimal-separator: must not be a control character"),
         statusCase("SaveWithoutFile", { "%/sample.avi", "--save" }, 1,
                    "movie-analysis: --save: 1 required TEXT missing"),
         statusCase("ForceWithoutSave", { "--force", "%/sample.avi" }, 1,
@@ -230,13 +234,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
 
 TEST(MovieAnalysisCli, UnreadableFileIsNoMovie)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
     ScratchDir scratch;
     std::string movie = scratch / "locked.avi";
     writeFile(movie, readFile(kDataDir / "sample.avi"));
     ASSERT_EQ(chmod(movie.c_str(), 0), 0);
-    CliRun run = runCli({ movie }, scratch);
+    CliSetup setup;
+    setup.permissions = CliSetup::Permissions::Binding; // root too
+    CliRun run = runCli({ movie }, scratch, setup);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.firstErrorLine(), "movie-analysis: " + movie + ": Permission denied");
     EXPECT_EQ(run.out, "");
