@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -28,22 +29,41 @@ bool isFolder(const std::string& path, struct stat* status)
     return stat(path.c_str(), status) == 0 && S_ISDIR(status->st_mode);
 }
 
+// What could not be looked at is told, and counts as no movie: a user who
+// names a folder expects every movie in it, and one left out silently would
+// look analysed.
+void tellUnreadable(const std::string& path, int error, MovieList& list, bool& told)
+{
+    complain(path, std::strerror(error));
+    list.status = std::max(list.status, kExitNoMovie);
+    told = true;
+}
+
 // What a folder's entry is, found for many entries side by side: a folder of
 // ten thousand movies takes ten thousand stat, open and read calls, longer
 // one after another than analysing the movies on every core.
 struct Entry {
     std::string path;
     struct stat status {};
-    bool found = false; // stat succeeded
-    bool avi = false; // a regular file that begins as an AVI movie
+    int statError = 0; // errno of a failed stat
+    AviHead head = AviHead::Other; // of a regular file
+    int headError = 0; // errno of an Unreadable head
 };
+
+void classifyOne(Entry& entry)
+{
+    if (stat(entry.path.c_str(), &entry.status) != 0) {
+        entry.statError = errno;
+        return;
+    }
+    if (S_ISREG(entry.status.st_mode)) {
+        entry.head = readAviHead(entry.path);
+        entry.headError = errno;
+    }
+}
 
 void classify(std::vector<Entry>& entries)
 {
-    auto classifyOne = [](Entry& entry) {
-        entry.found = stat(entry.path.c_str(), &entry.status) == 0;
-        entry.avi = entry.found && S_ISREG(entry.status.st_mode) && looksLikeAvi(entry.path);
-    };
     // Small folders are not worth a thread; past eight, the threads mostly
     // wait on each other in the kernel.
     constexpr std::size_t kEntriesAThread = 256;
@@ -93,30 +113,54 @@ void openFolder(const std::string& folder, const struct stat& status, bool recur
     for (std::size_t i = 0; i < names.size(); ++i)
         entries[i].path = (fs::path(folder) / names[i]).string();
     classify(entries);
+    // What was found is told and listed in name order, as one look at a time would.
     for (const Entry& entry : entries) {
-        if (entry.found && S_ISDIR(entry.status.st_mode)) {
+        if (entry.statError != 0) {
+            // A link to nothing names no movie; a folder that may be listed
+            // but not entered hides what its names are.
+            if (entry.statError != ENOENT && entry.statError != ELOOP)
+                tellUnreadable(entry.path, entry.statError, list, told);
+            continue;
+        }
+        if (S_ISDIR(entry.status.st_mode)) {
             if (recursive)
                 openFolder(entry.path, entry.status, recursive, visited, list, found, told);
-        } else if (entry.avi) {
-            list.movies.push_back(entry.path);
-            ++found;
+        } else if (S_ISREG(entry.status.st_mode)) {
+            switch (entry.head) {
+            case AviHead::Avi:
+                list.movies.push_back(entry.path);
+                ++found;
+                break;
+            case AviHead::Unreadable:
+                tellUnreadable(entry.path, entry.headError, list, told);
+                break;
+            case AviHead::Other:
+                break;
+            }
         }
     }
 }
 
 } // namespace
 
-bool looksLikeAvi(const std::string& path)
+AviHead readAviHead(const std::string& path)
 {
     // A FIFO among the files must not hold us up.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return AviHead::Unreadable;
     char head[12];
     const ssize_t n = read(fd, head, sizeof head);
+    const int error = errno;
     close(fd);
+    if (n < 0 && error != EAGAIN) {
+        errno = error;
+        return AviHead::Unreadable;
+    }
     return n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "RIFF", 4) == 0
-        && std::memcmp(head + 8, "AVI ", 4) == 0;
+            && std::memcmp(head + 8, "AVI ", 4) == 0
+        ? AviHead::Avi
+        : AviHead::Other;
 }
 
 MovieList listMovies(const std::vector<std::string>& arguments, bool recursive)

@@ -1,12 +1,12 @@
 #include "app/series_output.h"
 
 #include "app/output_buffer.h"
+#include "app/output_targets.h"
 #include "plugin/graph/rate_series.h"
 #include "host/zelminfo.h"
 #include "plugin/module/instance.h"
 
 #include <cstdint>
-#include <system_error>
 
 namespace {
 
@@ -65,5 +65,5 @@ std::string writeSeries(HWND window, const std::string& path)
         return {};
     if (out.toStandardOutput())
         return "cannot write the series to standard output";
-    return "cannot write the series: " + std::generic_category().message(out.error());
+    return "cannot write the series: " + whyNotWritten(out.error());
 }

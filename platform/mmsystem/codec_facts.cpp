@@ -320,7 +320,7 @@ std::map<std::string, std::string> mergeFact(const std::string& path, const std:
         environments.erase(environments.begin(), environments.end() - kMaxEnvironments);
     const std::string contents = render(environments);
     platform::AtomicFile file;
-    if (file.open(path) && file.write(contents.data(), contents.size()))
+    if (file.open(path, platform::ExistingTarget::Replace) && file.write(contents.data(), contents.size()))
         file.commit();
     return current.facts;
 }

@@ -5,9 +5,7 @@
 
 #include "tests/support/cli_runner.h"
 
-#include <fcntl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -15,10 +13,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,44 +24,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// An environment variable of this process, and so of the programs it runs,
-// for one scope.
-class ScopedVariable {
-public:
-    ScopedVariable(const char* name, const std::string& value)
-        : name_(name)
-    {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedVariable()
-    {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-    ScopedVariable(const ScopedVariable&) = delete;
-    ScopedVariable& operator=(const ScopedVariable&) = delete;
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
-// Preloads a library of tests/preload into the programs run in this scope; the
-// sanitizers' runtime then no longer comes first, which they are told to allow.
-struct Preloaded {
-    explicit Preloaded(const std::string& library)
-        : preload("LD_PRELOAD", library)
-        , sanitizer("ASAN_OPTIONS", std::string(std::getenv("ASAN_OPTIONS") ? std::getenv("ASAN_OPTIONS") : "")
-                                        + ":verify_asan_link_order=0")
-    {
-    }
-    ScopedVariable preload;
-    ScopedVariable sanitizer;
-};
+// A setup whose run has `library` (one of tests/preload) preloaded.
+cli::CliSetup preloaded(const std::string& library)
+{
+    cli::CliSetup setup;
+    setup.environment = cli::preloading(library);
+    return setup;
+}
 using cli::CliRun;
 using cli::ScratchDir;
 
@@ -156,6 +121,48 @@ TEST_F(Folders, WithoutMoviesAreNoMovie)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "movie-analysis: " + (scratch_ / "empty") + ": no AVI movie in the folder\n");
     EXPECT_EQ(run.out, Report(top_ + "/a_rgb24.avi", scratch_));
+}
+
+// What cannot be looked at in a folder is told and counted, and the rest is
+// analysed: a folder that cannot be read, one that can be listed but not
+// entered, a movie that cannot be read. The run has no power to pass over
+// permissions, root's included.
+TEST_F(Folders, WhatCannotBeReadIsToldAndCounted)
+{
+    struct Row {
+        const char* name;
+        const char* folderMode; // "" for none: the movie lies in top itself
+        bool movieReadable;
+        const char* told; // the message's subject and text, after top/
+    };
+    const Row rows[] = {
+        { "a folder that cannot be read", "000", true, "secret: cannot open the folder: Permission denied" },
+        { "a folder that can be listed but not entered", "444", true, "secret/hidden.avi: Permission denied" },
+        { "a movie that cannot be read", "", false, "hidden.avi: Permission denied" },
+    };
+    const std::string expected = Report(top_ + "/a_rgb24.avi", scratch_) + Report(top_ + "/b_sample.dat", scratch_)
+        + Report(top_ + "/inner/info.avi", scratch_);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path folder = *row.folderMode ? fs::path(top_) / "secret" : fs::path(top_);
+        fs::create_directories(folder);
+        const fs::path movie = folder / "hidden.avi";
+        fs::copy_file(kDataDir / "sample.avi", movie);
+        if (!row.movieReadable)
+            fs::permissions(movie, fs::perms::none);
+        if (*row.folderMode)
+            fs::permissions(folder, static_cast<fs::perms>(std::stoi(row.folderMode, nullptr, 8)));
+        cli::CliSetup setup;
+        setup.permissions = cli::CliSetup::Permissions::Binding;
+        CliRun run = cli::runCli({ "-r", top_ }, scratch_, setup);
+        fs::permissions(folder, fs::perms::owner_all);
+        fs::remove(movie);
+        if (folder != fs::path(top_))
+            fs::remove(folder);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "movie-analysis: " + top_ + "/" + row.told + "\n");
+        EXPECT_EQ(run.out, expected) << "the other movies are analysed";
+    }
 }
 
 // Side by side or one after another, the output is the same: the reports in
@@ -278,8 +285,7 @@ TEST(ManyMovies, AreAnalysedInOneProcessWhenNoWorkerStarts)
     const CliRun expected = cli::runCli(oneJob, scratch);
     std::vector<std::string> manyJobs { "-j", "16" };
     manyJobs.insert(manyJobs.end(), movies.begin(), movies.end());
-    Preloaded noFork(MA_FORK_FAILS);
-    CliRun run = cli::runCli(manyJobs, scratch);
+    CliRun run = cli::runCli(manyJobs, scratch, preloaded(MA_FORK_FAILS));
     EXPECT_EQ(run.status, expected.status);
     EXPECT_EQ(run.out, expected.out);
     EXPECT_EQ(run.err, "movie-analysis: cannot start worker processes (Resource temporarily unavailable); the "
@@ -302,8 +308,7 @@ TEST(ManyMovies, AWorkerLostCostsOnlyItsMovie)
             expectedOut += Report(movie, scratch);
     std::vector<std::string> arguments { "-j", "2" };
     arguments.insert(arguments.end(), movies.begin(), movies.end());
-    Preloaded crash(MA_CRASH_ON_OPEN);
-    CliRun run = cli::runCli(arguments, scratch);
+    CliRun run = cli::runCli(arguments, scratch, preloaded(MA_CRASH_ON_OPEN));
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, expectedOut);
     EXPECT_EQ(run.err, "movie-analysis: " + crashing + ": the analysis ended without a result: Segmentation fault\n");
@@ -348,35 +353,30 @@ bool ended(pid_t pid)
 TEST(ManyMovies, WorkersEndWithTheirParent)
 {
     ScratchDir scratch;
-    std::vector<std::string> words { cli::kProgram.string(), "-j", "4" };
+    std::vector<std::string> arguments { "-j", "4" };
     for (int i = 0; i < 8; ++i)
-        words.push_back((kDataDir / "sample.avi").string());
+        arguments.push_back((kDataDir / "sample.avi").string());
     for (int signal : { SIGKILL, SIGTERM }) {
         SCOPED_TRACE(strsignal(signal));
-        Preloaded slowOpen(MA_SLOW_MOVIE_OPEN);
-        const pid_t parent = fork();
-        ASSERT_GE(parent, 0);
-        if (parent == 0) {
-            const int null = open("/dev/null", O_RDWR);
-            dup2(null, 0);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::vector<char*> argv;
-            for (std::string& word : words)
-                argv.push_back(word.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
         std::vector<pid_t> workers;
-        for (auto waited = 0ms; workers.size() < 4 && waited < 10s; waited += 20ms) {
-            std::this_thread::sleep_for(20ms);
-            workers = childrenOf(parent);
-        }
+        // The program is this process's child; once it has its four workers,
+        // it is sent the signal.
+        std::thread killer([&] {
+            for (auto waited = 0ms; waited < 10s; waited += 20ms) {
+                std::this_thread::sleep_for(20ms);
+                for (pid_t program : childrenOf(getpid())) {
+                    workers = childrenOf(program);
+                    if (workers.size() == 4) {
+                        kill(program, signal);
+                        return;
+                    }
+                }
+            }
+        });
+        CliRun run = cli::runCli(arguments, scratch, preloaded(MA_SLOW_MOVIE_OPEN));
+        killer.join();
+        EXPECT_EQ(run.signal, signal);
         ASSERT_EQ(workers.size(), 4u);
-        kill(parent, signal);
-        int status = 0;
-        waitpid(parent, &status, 0);
         const auto killed = std::chrono::steady_clock::now();
         for (pid_t worker : workers)
             while (!ended(worker) && std::chrono::steady_clock::now() - killed < 3s)

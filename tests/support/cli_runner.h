@@ -57,7 +57,13 @@ struct CliSetup {
     int stdinFd = -1; // used instead of stdinPath when not negative
     std::string stdoutPath; // captured when empty
     std::string locale = "C"; // LC_ALL of the child
-    std::optional<rlim_t> fileSizeLimit; // RLIMIT_FSIZE, with SIGXFSZ ignored
+    std::optional<rlim_t> fileSizeLimit; // RLIMIT_FSIZE, with SIGXFSZ ignored unless told
+    enum class AtSizeLimit { WriteFails, Signal } atSizeLimit = AtSizeLimit::WriteFails; // Signal: SIGXFSZ as a shell leaves it
+    // Root runs without its power to pass over permissions (the capabilities
+    // dropped from its bounding set), so that tests of permissions hold for
+    // root as for anyone.
+    enum class Permissions { AsTheUser, Binding } permissions = Permissions::AsTheUser;
+    std::vector<std::string> environment; // "NAME=value" for the child, in place of the test's own
     std::optional<std::string> cacheHome; // XDG_CACHE_HOME of the child, else the test's own
     fs::path program; // the built program when empty (an installed copy, say)
 };
@@ -65,6 +71,10 @@ struct CliSetup {
 // Runs the program as a shell would; its output goes through files in
 // `scratch`, so neither stream can block the other.
 CliRun runCli(const std::vector<std::string>& arguments, const ScratchDir& scratch, const CliSetup& setup = {});
+
+// The variables that preload `library` (one of tests/preload) into a run:
+// LD_PRELOAD, and the sanitizers told that their runtime need not come first.
+std::vector<std::string> preloading(const std::string& library);
 
 // The loader's log of the files it opened for one run, through LD_DEBUG;
 // empty where the loader keeps no log.
