@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <map>
 #include <optional>
 #include <string>
@@ -43,6 +44,11 @@ struct WindowTable {
     bool fontsGoWithFrame = false;
     const host::Plugin* menuPlugin = nullptr;
     HMENU windowMenu = 0;
+    // The child of each plug-in window that had the focus when another
+    // window took it, given it back when the window is activated again.
+    std::map<HWND, HWND> focusChildren;
+    // Where the last window the host placed went, in the frame's client area.
+    std::optional<POINT> lastPlace;
 };
 
 WindowTable& windows()
@@ -54,6 +60,83 @@ WindowTable& windows()
 std::uint16_t readWord(const std::uint8_t* bytes, std::size_t offset)
 {
     return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+bool isPluginWindow(const WindowTable& table, HWND window)
+{
+    return window && table.records.count(window) > 0;
+}
+
+// The plug-in window holding the focus; 0 when the focus is elsewhere.
+HWND pluginWindowWithFocus(const WindowTable& table)
+{
+    for (HWND w = GetFocus(); w; w = GetParent(w)) {
+        if (isPluginWindow(table, w))
+            return w;
+    }
+    return 0;
+}
+
+RECT rectInFrame(const WindowTable& table, HWND window)
+{
+    RECT r {};
+    GetWindowRect(window, &r);
+    POINT corners[2] = { { r.left, r.top }, { r.right, r.bottom } };
+    MapWindowPoints(HWND_DESKTOP, table.frame, corners, 2);
+    return { corners[0].x, corners[0].y, corners[1].x, corners[1].y };
+}
+
+// The child that takes the keyboard when the window is activated: the one
+// that last had it, else its first text control.
+HWND focusChildOf(const WindowTable& table, HWND window)
+{
+    auto kept = table.focusChildren.find(window);
+    if (kept != table.focusChildren.end() && IsChild(window, kept->second) && IsWindowVisible(kept->second))
+        return kept->second;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[16] = "";
+        GetClassName(child, className, sizeof className);
+        if (strcasecmp(className, "edit") == 0)
+            return child;
+    }
+    return window;
+}
+
+// Brings the plug-in window to the top of the frame and gives it the
+// keyboard, remembering where the window it takes it from had it.
+void activatePluginWindow(WindowTable& table, HWND window)
+{
+    if (!IsWindow(window))
+        return;
+    BringWindowToTop(window);
+    HWND holder = pluginWindowWithFocus(table);
+    if (holder == window)
+        return;
+    if (holder)
+        table.focusChildren[holder] = GetFocus();
+    SetFocus(focusChildOf(table, window));
+}
+
+// A new window goes a caption's height right of and below the last one the
+// host placed, and back to where its plug-in put it once it would leave the
+// frame's client area.
+void cascade(WindowTable& table, HWND window)
+{
+    RECT asked = rectInFrame(table, window);
+    RECT client {};
+    GetClientRect(table.frame, &client);
+    int step = GetSystemMetrics(SM_CYCAPTION);
+    POINT place { asked.left, asked.top };
+    if (table.lastPlace) {
+        POINT next { platform::coord(table.lastPlace->x + step), platform::coord(table.lastPlace->y + step) };
+        int right = next.x + (asked.right - asked.left);
+        int bottom = next.y + (asked.bottom - asked.top);
+        if (right <= client.right && bottom <= client.bottom)
+            place = next;
+    }
+    table.lastPlace = place;
+    if (place.x != asked.left || place.y != asked.top)
+        SetWindowPos(window, 0, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 HMENU makeFrameMenu(WindowTable& table)
@@ -149,8 +232,7 @@ void frameCommand(WindowTable& table, HWND frame, WORD command)
                 HWND window = table.order[index];
                 if (IsIconic(window))
                     ShowWindow(window, SW_RESTORE);
-                BringWindowToTop(window);
-                SetFocus(window);
+                activatePluginWindow(table, window);
             }
         }
         return;
@@ -210,15 +292,32 @@ void HostUnregisterWindow(HWND window)
     auto& table = windows();
     table.records.erase(window);
     table.owners.erase(window);
+    table.focusChildren.erase(window);
     std::erase(table.order, window);
 }
 
 void HostWindowClosed()
 {
+    // The window under the one that closed takes the keyboard.
+    auto& table = windows();
+    if (pluginWindowWithFocus(table))
+        return;
+    for (HWND w = table.frame ? GetWindow(table.frame, GW_CHILD) : 0; w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (isPluginWindow(table, w) && IsWindowVisible(w)) {
+            activatePluginWindow(table, w);
+            return;
+        }
+    }
 }
 
 std::int16_t HostPreDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    // A plug-in window given the keyboard hands it to its child.
+    if (message == WM_SETFOCUS && isPluginWindow(windows(), window)) {
+        HWND child = focusChildOf(windows(), window);
+        if (child != window)
+            SetFocus(child);
+    }
     if (windows().preDispatchHook)
         return windows().preDispatchHook(window, message, wParam, lParam, result);
     // The host lets plug-in windows handle all their messages themselves.
@@ -245,7 +344,15 @@ void HostSizeWindow(HWND window, std::int16_t width, std::int16_t height)
 
 void HostShowWindow(HWND window)
 {
+    auto& table = windows();
+    bool placing = isPluginWindow(table, window) && !IsWindowVisible(window) && table.frame
+        && GetParent(window) == table.frame;
+    if (placing)
+        cascade(table, window);
     ShowWindow(window, SW_SHOWNORMAL);
+    // The newest window is the one the person works in.
+    if (placing)
+        activatePluginWindow(table, window);
 }
 
 void HostCloseWindow(HWND window)
@@ -255,7 +362,10 @@ void HostCloseWindow(HWND window)
 
 void HostActivateWindow(HWND window)
 {
-    BringWindowToTop(window);
+    if (isPluginWindow(windows(), window))
+        activatePluginWindow(windows(), window);
+    else
+        BringWindowToTop(window);
 }
 
 void HostAttachButtonBar(HWND window, HINSTANCE module, std::int16_t resource, HANDLE font)
@@ -344,6 +454,7 @@ void destroyFrameWindow()
         DestroyWindow(table.frame);
     table.frame = 0;
     table.windowMenu = 0;
+    table.lastPlace.reset();
     table.menuPlugin = nullptr;
     // After the windows that drew with them.
     if (table.fontsGoWithFrame) {
