@@ -53,8 +53,8 @@ HWND createFrameWindow(int width, int height);
 void destroyFrameWindow();
 
 // The frame's menu bar: File (Open Movie..., the plug-in's own entry, Save
-// Analysis..., Print..., Close, Exit) and Window (the analysis windows, made
-// each time it opens). The frame carries out its commands itself: opening
+// Analysis..., Print..., Close, Exit) and Window (Cascade, Tile and the
+// analysis windows, made each time it opens). The frame carries out its commands itself: opening
 // goes through the plug-in given to addPluginMenuEntry, saving and printing
 // are host commands to the active analysis window, Exit closes the frame.
 inline constexpr WORD kMenuOpenMovie = 100;
@@ -63,6 +63,8 @@ inline constexpr WORD kMenuSave = 102;
 inline constexpr WORD kMenuPrint = 103;
 inline constexpr WORD kMenuClose = 104;
 inline constexpr WORD kMenuExit = 105;
+inline constexpr WORD kMenuCascade = 106;
+inline constexpr WORD kMenuTile = 107;
 inline constexpr WORD kMenuFirstWindow = 200; // and one more for each window in the list
 inline constexpr int kMaxWindowMenuItems = 9;
 struct Plugin;
@@ -88,6 +90,12 @@ struct Plugin {
 // a plug-in, with the reason in `error`.
 std::optional<Plugin> loadPlugin(const std::string& path, std::string* error);
 void unloadPlugin(Plugin& plugin);
+// A plug-in window shown for the first time (HostShowWindow) is placed by the
+// host: the first where its plug-in made it, each next one a caption's height
+// right of and below the last placed, back at its plug-in's place where it
+// would leave the frame's client area; it comes to the top and its first text
+// control takes the keyboard. A window the host activates again gets the
+// keyboard back where it last had it.
 // Calls the plug-in's XNEW as the user's menu choice does, with the plug-in's
 // module as the current resource module; windows it makes are the plug-in's. A
 // movie that the plug-in opens during the call is the call's: the host gives

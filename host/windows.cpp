@@ -139,6 +139,73 @@ void cascade(WindowTable& table, HWND window)
         SetWindowPos(window, 0, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// The plug-in windows in the frame that can be arranged, the bottom one first.
+std::vector<HWND> arrangeableWindows(const WindowTable& table)
+{
+    std::vector<HWND> found;
+    for (HWND w = table.frame ? GetWindow(table.frame, GW_CHILD) : 0; w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (isPluginWindow(table, w) && IsWindowVisible(w) && !IsIconic(w))
+            found.insert(found.begin(), w);
+    }
+    return found;
+}
+
+// Window > Cascade: from the top left corner of the frame's client area, each
+// window a caption's height right of and below the one under it, back at the
+// corner where one would leave the client area; sizes and Z order are kept.
+void cascadeAll(WindowTable& table)
+{
+    RECT client {};
+    GetClientRect(table.frame, &client);
+    int step = GetSystemMetrics(SM_CYCAPTION);
+    POINT place {};
+    bool first = true;
+    for (HWND window : arrangeableWindows(table)) {
+        if (IsZoomed(window))
+            ShowWindow(window, SW_RESTORE);
+        RECT r = rectInFrame(table, window);
+        if (!first) {
+            place = { platform::coord(place.x + step), platform::coord(place.y + step) };
+            if (place.x + (r.right - r.left) > client.right || place.y + (r.bottom - r.top) > client.bottom)
+                place = {};
+        }
+        first = false;
+        SetWindowPos(window, 0, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        table.lastPlace = place;
+    }
+}
+
+// Window > Tile: the frame's client area in as many equal cells as there
+// are windows, in columns of about the same number of rows, the bottom
+// window in the first cell.
+void tileAll(WindowTable& table)
+{
+    std::vector<HWND> arranged = arrangeableWindows(table);
+    if (arranged.empty())
+        return;
+    RECT client {};
+    GetClientRect(table.frame, &client);
+    int count = static_cast<int>(arranged.size());
+    int columns = 1;
+    while (columns * columns < count)
+        ++columns;
+    int rows = (count + columns - 1) / columns;
+    for (int i = 0; i < count; ++i) {
+        int column = i / rows;
+        int row = i % rows;
+        // The last column may have fewer rows, each taller.
+        int rowsHere = std::min(rows, count - column * rows);
+        int left = client.right * column / columns;
+        int right = client.right * (column + 1) / columns;
+        int top = client.bottom * row / rowsHere;
+        int bottom = client.bottom * (row + 1) / rowsHere;
+        if (IsZoomed(arranged[i]))
+            ShowWindow(arranged[i], SW_RESTORE);
+        SetWindowPos(arranged[i], 0, left, top, right - left, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    table.lastPlace.reset();
+}
+
 HMENU makeFrameMenu(WindowTable& table)
 {
     HMENU bar = CreateMenu();
@@ -165,6 +232,10 @@ void initFrameMenu(WindowTable& table, HMENU popup)
     if (popup == table.windowMenu) {
         while (GetMenuItemCount(popup) > 0)
             DeleteMenu(popup, 0, MF_BYPOSITION);
+        UINT arrange = arrangeableWindows(table).empty() ? MF_GRAYED : MF_ENABLED;
+        AppendMenu(popup, MF_STRING | arrange, host::kMenuCascade, "&Cascade");
+        AppendMenu(popup, MF_STRING | arrange, host::kMenuTile, "&Tile");
+        AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
         int number = 0;
         for (HWND window : table.order) {
             if (number == host::kMaxWindowMenuItems)
@@ -224,6 +295,12 @@ void frameCommand(WindowTable& table, HWND frame, WORD command)
         return;
     case host::kMenuExit:
         PostMessage(frame, WM_CLOSE, 0, 0);
+        return;
+    case host::kMenuCascade:
+        cascadeAll(table);
+        return;
+    case host::kMenuTile:
+        tileAll(table);
         return;
     default:
         if (command >= host::kMenuFirstWindow && command < host::kMenuFirstWindow + host::kMaxWindowMenuItems) {

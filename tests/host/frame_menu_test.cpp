@@ -4,6 +4,7 @@
 
 #include "host/application.h"
 #include "host/zelminfo.h"
+#include "platform/controls/edit.h"
 #include "platform/kernel/fault_log.h"
 #include "platform/user/keyboard_input.h"
 #include "platform/user/menu.h"
@@ -47,8 +48,12 @@ BYTE fakeNew(LPCSTR path, WORD, DWORD, HWND* out)
     std::string title = path ? path : "";
     calls().opened.push_back(title);
     HWND window = CreateWindow("FakeAnalysis", ("Analysis of " + title).c_str(),
-        WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10, 200, 150, HostGlobals()->frameWindow, 1, 0x0F20, nullptr);
+        WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU, 10, 10, 200, 150, HostGlobals()->frameWindow, 1, 0x0F20,
+        nullptr);
     HostRegisterWindow(window);
+    CreateWindow("button", "Data Rate...", WS_CHILD | WS_VISIBLE, 0, 130, 90, 20, window, 50, 0x0F20, nullptr);
+    CreateWindow("edit", nullptr, WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 200, 130, window, 100, 0x0F20, nullptr);
+    HostShowWindow(window);
     *out = window;
     return 0;
 }
@@ -174,7 +179,8 @@ TEST_F(FrameMenuTest, CommandsReachThePlugIn)
 TEST_F(FrameMenuTest, TheWindowMenuListsTheAnalysisWindows)
 {
     initPopup(1);
-    EXPECT_EQ(items(popup(1)), std::vector<std::string> { "(No Windows) (grayed)" });
+    EXPECT_EQ(items(popup(1)),
+        (std::vector<std::string> { "&Cascade (grayed)", "&Tile (grayed)", "", "(No Windows) (grayed)" }));
     command(host::kMenuOpenMovie);
     command(host::kMenuPluginEntry);
     std::vector<HWND> windows = host::pluginWindows();
@@ -182,10 +188,87 @@ TEST_F(FrameMenuTest, TheWindowMenuListsTheAnalysisWindows)
     SetFocus(windows[1]);
     initPopup(1);
     EXPECT_EQ(items(popup(1)),
-        (std::vector<std::string> { "&1 Analysis of chosen.avi", "&2 Analysis of  (checked)" }));
+        (std::vector<std::string> { "&Cascade", "&Tile", "", "&1 Analysis of chosen.avi", "&2 Analysis of  (checked)" }));
     command(host::kMenuFirstWindow);
-    EXPECT_EQ(GetFocus(), windows[0]);
+    EXPECT_EQ(GetFocus(), GetDlgItem(windows[0], 100));
     EXPECT_EQ(host::activePluginWindow(), windows[0]);
+    EXPECT_EQ(GetWindow(frame, GW_CHILD), windows[0]);
+}
+
+RECT placeInFrame(HWND frame, HWND window)
+{
+    RECT r {};
+    GetWindowRect(window, &r);
+    POINT corners[2] = { { r.left, r.top }, { r.right, r.bottom } };
+    MapWindowPoints(HWND_DESKTOP, frame, corners, 2);
+    return { corners[0].x, corners[0].y, corners[1].x, corners[1].y };
+}
+
+TEST_F(FrameMenuTest, NewWindowsCascadeOnTopWithTheirTextTakingTheKeyboard)
+{
+    RECT client {};
+    GetClientRect(frame, &client);
+    int step = GetSystemMetrics(SM_CYCAPTION);
+    // The fake plug-in makes each window at 10,10, 200 x 150: the host moves
+    // each next one a caption's height on, until one would leave the client
+    // area, which goes back to 10,10.
+    int fitting = (client.bottom - 150 - 10) / step + 1;
+    for (int i = 0; i <= fitting; ++i) {
+        command(host::kMenuPluginEntry);
+        HWND newest = host::pluginWindows().back();
+        int expected = i < fitting ? 10 + i * step : 10;
+        RECT r = placeInFrame(frame, newest);
+        EXPECT_EQ(r.left, expected) << "window " << i;
+        EXPECT_EQ(r.top, expected) << "window " << i;
+        EXPECT_EQ(r.right - r.left, 200);
+        EXPECT_EQ(GetWindow(frame, GW_CHILD), newest);
+        EXPECT_EQ(GetFocus(), GetDlgItem(newest, 100));
+    }
+    // Clicking back into an older window gives its text the keyboard, and
+    // closing the top window hands the keyboard to the one under it.
+    std::vector<HWND> windows = host::pluginWindows();
+    HostActivateWindow(windows[0]);
+    EXPECT_EQ(GetWindow(frame, GW_CHILD), windows[0]);
+    EXPECT_EQ(GetFocus(), GetDlgItem(windows[0], 100));
+    host::closePluginWindow(windows[0]);
+    HostWindowClosed();
+    EXPECT_EQ(GetFocus(), GetDlgItem(windows.back(), 100));
+}
+
+TEST_F(FrameMenuTest, CascadeAndTileArrangeTheWindows)
+{
+    for (int i = 0; i < 3; ++i)
+        command(host::kMenuPluginEntry);
+    std::vector<HWND> windows = host::pluginWindows();
+    // The first window on top: the arrangement keeps the Z order.
+    HostActivateWindow(windows[0]);
+    int step = GetSystemMetrics(SM_CYCAPTION);
+    command(host::kMenuCascade);
+    const std::vector<HWND> bottomFirst { windows[1], windows[2], windows[0] };
+    for (int i = 0; i < 3; ++i) {
+        RECT r = placeInFrame(frame, bottomFirst[i]);
+        EXPECT_EQ(r.left, i * step) << i;
+        EXPECT_EQ(r.top, i * step) << i;
+        EXPECT_EQ(r.bottom - r.top, 150);
+    }
+    EXPECT_EQ(GetWindow(frame, GW_CHILD), windows[0]);
+
+    RECT client {};
+    GetClientRect(frame, &client);
+    command(host::kMenuTile);
+    // Two columns: two rows on the left, the top window alone on the right.
+    const RECT expected[] = {
+        { 0, 0, static_cast<short>(client.right / 2), static_cast<short>(client.bottom / 2) },
+        { 0, static_cast<short>(client.bottom / 2), static_cast<short>(client.right / 2), client.bottom },
+        { static_cast<short>(client.right / 2), 0, client.right, client.bottom },
+    };
+    for (int i = 0; i < 3; ++i) {
+        RECT r = placeInFrame(frame, bottomFirst[i]);
+        EXPECT_EQ(r.left, expected[i].left) << i;
+        EXPECT_EQ(r.top, expected[i].top) << i;
+        EXPECT_EQ(r.right, expected[i].right) << i;
+        EXPECT_EQ(r.bottom, expected[i].bottom) << i;
+    }
 }
 
 TEST_F(FrameMenuTest, TheShortcutsAreTheMenusCommands)
