@@ -1,0 +1,143 @@
+// Several analysis windows in the desktop program: where new ones open, which
+// one holds the keyboard, and that a window brought to the top by any means
+// shows exactly what a full repaint of the screen shows.
+
+#include "tests/support/desktop_fixture.h"
+#include "tests/support/x_session.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using xsession::Desktop;
+using xsession::windowRect;
+
+constexpr int kScreenWidth = 640;
+constexpr int kScreenHeight = 480;
+const std::string kData = MA_TEST_DATA_DIR;
+// Two movies of different figures, and a third.
+const std::string kFirst = kData + "/sample.avi";
+const std::string kSecond = kData + "/rgb24.avi";
+const std::string kThird = kData + "/mpeg4_mp3.avi";
+const std::string kFirstWindow = "ZLAnalyze \"Analysis of sample.avi\"";
+const std::string kSecondWindow = "ZLAnalyze \"Analysis of rgb24.avi\"";
+const std::string kThirdWindow = "ZLAnalyze \"Analysis of mpeg4_mp3.avi\"";
+
+// The line of the tree under the frame's: its top child.
+std::string firstFrameChild(const std::string& state)
+{
+    std::size_t frame = state.find("HostFrame");
+    std::size_t line = state.find('\n', frame);
+    if (frame == std::string::npos || line == std::string::npos)
+        return "";
+    std::size_t end = state.find('\n', line + 1);
+    return state.substr(line + 1, end == std::string::npos ? std::string::npos : end - line - 1);
+}
+
+// The report of the movie holds the focus: its line ends with it.
+bool reportHasFocus(const std::string& state, const std::string& movie)
+{
+    std::size_t edit = state.find("Edit \"Movie: " + movie + "\"");
+    if (edit == std::string::npos)
+        return false;
+    std::size_t end = state.find('\n', edit);
+    return state.substr(edit, end - edit).ends_with(" focus");
+}
+
+class DesktopWindowsTest : public xsession::DesktopFixture {
+protected:
+    DesktopWindowsTest()
+        : DesktopFixture(kScreenWidth + 60, kScreenHeight + 60)
+    {
+    }
+
+    Desktop& start(const std::vector<std::string>& movies)
+    {
+        std::vector<std::string> arguments { "--size", std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight),
+                                             "--scale", "1" };
+        arguments.insert(arguments.end(), movies.begin(), movies.end());
+        return launch(arguments);
+    }
+
+    // The screen as it is now against the same screen repainted whole: the
+    // real window made larger and given its size back repaints everything.
+    long differencesFromAFullRepaint(Desktop& desktop)
+    {
+        if (!desktop.screenshot(scratch_ / "shown.png"))
+            return -1;
+        const std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight);
+        if (!desktop.resize(kScreenWidth + 40, kScreenHeight + 40)
+            || !desktop.waitForText("screen " + std::to_string(kScreenWidth + 40) + "x")
+            || !desktop.resize(kScreenWidth, kScreenHeight) || !desktop.waitForText("screen " + size + " ")
+            || !desktop.screenshot(scratch_ / "repainted.png"))
+            return -1;
+        return xsession::differingPixels(scratch_ / "shown.png", scratch_ / "repainted.png");
+    }
+};
+
+TEST_F(DesktopWindowsTest, NewWindowsCascadeAndTheNewestIsOnTopWithTheKeyboard)
+{
+    Desktop& desktop = start({ kFirst, kSecond, kThird });
+    ASSERT_TRUE(desktop.waitForText(kThirdWindow)) << desktop.errors();
+    std::string state = desktop.state();
+    auto first = windowRect(state, kFirstWindow);
+    auto second = windowRect(state, kSecondWindow);
+    auto third = windowRect(state, kThirdWindow);
+    ASSERT_TRUE(first && second && third) << state;
+    // Each a caption's height (20 pixels) right of and below the one before.
+    EXPECT_EQ(second->left, first->left + 20);
+    EXPECT_EQ(second->top, first->top + 20);
+    EXPECT_EQ(third->left, second->left + 20);
+    EXPECT_EQ(third->top, second->top + 20);
+    EXPECT_EQ(third->width(), first->width());
+    EXPECT_NE(firstFrameChild(state).find(kThirdWindow), std::string::npos) << state;
+    EXPECT_TRUE(reportHasFocus(state, "mpeg4_mp3.avi")) << state;
+    closeAndCheck(desktop);
+}
+
+// The ways a person brings the lower of two overlapping windows to the top.
+struct RaiseCase {
+    const char* name;
+    std::function<bool(Desktop&, const xsession::ScreenRect& lower)> raise;
+};
+
+void PrintTo(const RaiseCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DesktopRaiseTest : public DesktopWindowsTest, public ::testing::WithParamInterface<RaiseCase> { };
+
+TEST_P(DesktopRaiseTest, TheRaisedWindowShowsWhatAFullRepaintShows)
+{
+    Desktop& desktop = start({ kFirst, kSecond });
+    ASSERT_TRUE(desktop.waitForText(kSecondWindow)) << desktop.errors();
+    ASSERT_NE(firstFrameChild(desktop.state()).find(kSecondWindow), std::string::npos) << desktop.state();
+    auto lower = windowRect(desktop.state(), kFirstWindow);
+    ASSERT_TRUE(lower);
+    ASSERT_TRUE(GetParam().raise(desktop, *lower));
+    ASSERT_TRUE(desktop.waitFor([](const std::string& state) {
+        return firstFrameChild(state).find(kFirstWindow) != std::string::npos && reportHasFocus(state, "sample.avi");
+    })) << desktop.state();
+    EXPECT_EQ(differencesFromAFullRepaint(desktop), 0);
+    closeAndCheck(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DesktopRaiseTest,
+    ::testing::Values(
+        RaiseCase { "WindowMenu", [](Desktop& d, const xsession::ScreenRect&) { return d.key("alt+w") && d.key("1"); } },
+        // The strip of its caption and of its report that the upper window
+        // leaves uncovered (it lies 20 pixels right and below).
+        RaiseCase { "CaptionClick",
+            [](Desktop& d, const xsession::ScreenRect& lower) { return d.click(lower.centreX(), lower.top + 10); } },
+        RaiseCase { "ClickInside",
+            [](Desktop& d, const xsession::ScreenRect& lower) { return d.click(lower.left + 10, lower.centreY()); } },
+        RaiseCase { "ClosingTheWindowAbove", [](Desktop& d, const xsession::ScreenRect&) { return d.key("ctrl+w"); } }),
+    [](const ::testing::TestParamInfo<RaiseCase>& param) { return std::string(param.param.name); });
+
+} // namespace
