@@ -24,6 +24,8 @@ public:
     virtual std::optional<std::string> chooseMovie(const std::string& prompt) = 0;
     // The host prints a text control's contents under a title.
     virtual void printText(const std::string& title, const std::string& text) = 0;
+    // The movie the person chose is not one the plug-in could open.
+    virtual void movieNotOpened(const std::string& path) { alert("Not a movie the analysis can read", path); }
 };
 void setResponder(Responder* responder);
 Responder* responder();
@@ -96,6 +98,8 @@ void unloadPlugin(Plugin& plugin);
 // would leave the frame's client area; it comes to the top and its first text
 // control takes the keyboard. A window the host activates again gets the
 // keyboard back where it last had it.
+// A movie chosen in the host's open dialog, or in the plug-in's own through
+// the host, that XNEW then refuses is told to the responder (movieNotOpened).
 // Calls the plug-in's XNEW as the user's menu choice does, with the plug-in's
 // module as the current resource module; windows it makes are the plug-in's. A
 // movie that the plug-in opens during the call is the call's: the host gives

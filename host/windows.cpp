@@ -24,6 +24,8 @@
 namespace {
 
 constexpr std::uint16_t kHostInstance = 0x0F00;
+// What XNEW returns for a movie it would not take (or none chosen).
+constexpr BYTE kNewRefused = 2;
 
 // Dialog base units of the host's alternate font (the button font): a button
 // of 60 x 12 dialog units is 90 x 19 pixels.
@@ -268,16 +270,19 @@ void frameCommand(WindowTable& table, HWND frame, WORD command)
         if (!table.menuPlugin)
             return;
         HWND window = 0;
+        host::Responder* answers = host::responder();
         // The host's open dialog names the movie; the plug-in's own entry asks
         // with its own prompt.
         if (command == host::kMenuOpenMovie) {
-            host::Responder* answers = host::responder();
             std::optional<std::string> path = answers ? answers->chooseMovie("Open Movie") : std::nullopt;
-            if (path)
-                host::newPluginWindow(*table.menuPlugin, path->c_str(), 0, &window);
+            if (path && host::newPluginWindow(*table.menuPlugin, path->c_str(), 0, &window) == kNewRefused
+                && host::responder())
+                host::responder()->movieNotOpened(*path);
             return;
         }
-        host::newPluginWindow(*table.menuPlugin, nullptr, 0, &window);
+        if (host::newPluginWindow(*table.menuPlugin, nullptr, 0, &window) == kNewRefused
+            && !host::detail::lastChosenMovie().empty() && host::responder())
+            host::responder()->movieNotOpened(host::detail::lastChosenMovie());
         return;
     }
     case host::kMenuSave:
@@ -601,6 +606,7 @@ void unloadPlugin(Plugin& plugin)
 
 BYTE newPluginWindow(const Plugin& plugin, LPCSTR path, WORD movieObject, HWND* window)
 {
+    detail::lastChosenMovie().clear();
     std::vector<MovieRef> openBefore = openMovies();
     windows().creatingPlugin = &plugin;
     // The plug-in reads its own strings (the open dialog's prompt, the window's

@@ -1,6 +1,7 @@
 #include "app/desktop/desktop_responder.h"
 
 #include "app/desktop/frame_session.h"
+#include "app/movie_problem.h"
 #include "host/zelminfo.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/dialogs/file_dialog_box.h"
@@ -35,6 +36,14 @@ void DesktopResponder::alert(const std::string& message, const std::string& subj
 {
     complain(subject, message);
     std::string text = subject.empty() ? message : subject + "\n" + message;
+    MessageBox(owner(), text.c_str(), kCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+void DesktopResponder::movieNotOpened(const std::string& path)
+{
+    std::string why = whyNoMovie(path);
+    complain(path, "not an AVI movie the analysis can read: " + why);
+    std::string text = fs::path(path).filename().string() + " is not an AVI movie the analysis can read.\n" + why + ".";
     MessageBox(owner(), text.c_str(), kCaption, MB_OK | MB_ICONEXCLAMATION);
 }
 

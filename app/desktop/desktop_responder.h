@@ -23,6 +23,9 @@ public:
     // refused with a message, as it would name another file.
     std::optional<std::string> chooseMovie(const std::string& prompt) override;
     void printText(const std::string&, const std::string&) override { }
+    // A message box naming the file and why it is no movie, as the command
+    // line words it.
+    void movieNotOpened(const std::string& path) override;
 
     std::optional<std::string> chooseSaveName(
         const std::string& title, const std::vector<platform::FileFilter>& filters, const std::string&) override;

@@ -72,8 +72,8 @@ public:
     {
         HWND window = 0;
         BYTE result = host::newPluginWindow(plugin_, path.c_str(), 0, &window);
-        if (result == 2)
-            complain(path, "not a movie the analysis can read");
+        if (result == 2 && host::responder())
+            host::responder()->movieNotOpened(path);
         else if (result != 0)
             complain(path, "the analysis window could not be made");
     }

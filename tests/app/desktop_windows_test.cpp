@@ -4,9 +4,12 @@
 
 #include "tests/support/desktop_fixture.h"
 #include "tests/support/x_session.h"
+#include "tests/support/xdnd_source.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -139,5 +142,59 @@ INSTANTIATE_TEST_SUITE_P(Ways, DesktopRaiseTest,
             [](Desktop& d, const xsession::ScreenRect& lower) { return d.click(lower.left + 10, lower.centreY()); } },
         RaiseCase { "ClosingTheWindowAbove", [](Desktop& d, const xsession::ScreenRect&) { return d.key("ctrl+w"); } }),
     [](const ::testing::TestParamInfo<RaiseCase>& param) { return std::string(param.param.name); });
+
+// The ways a file reaches the desktop; a text file is told in a message box
+// with the reason the command line gives, and no window opens.
+enum class Way { CommandLine, OpenDialog, PluginEntry, Drop };
+
+struct NotAMovieCase {
+    const char* name;
+    Way way;
+};
+
+void PrintTo(const NotAMovieCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DesktopNotAMovieTest : public DesktopWindowsTest, public ::testing::WithParamInterface<NotAMovieCase> { };
+
+TEST_P(DesktopNotAMovieTest, AFileThatIsNoMovieIsToldOnScreen)
+{
+    const std::filesystem::path notes = scratch_ / "notes.txt";
+    std::ofstream(notes) << "shopping list\n";
+    const Way way = GetParam().way;
+    Desktop& desktop = start(way == Way::CommandLine ? std::vector<std::string> { notes.string() }
+                                                     : std::vector<std::string> {});
+    ASSERT_TRUE(desktop.waitForText("HostFrame")) << desktop.errors();
+    ASSERT_TRUE(desktop.pointAt(kScreenWidth - 20, kScreenHeight - 20));
+    switch (way) {
+    case Way::CommandLine:
+        break;
+    case Way::OpenDialog:
+    case Way::PluginEntry:
+        ASSERT_TRUE(way == Way::OpenDialog ? desktop.key("ctrl+o") : desktop.key("alt+f") && desktop.key("a"));
+        ASSERT_TRUE(desktop.waitForText("#32770 \"")) << desktop.state();
+        ASSERT_TRUE(desktop.type(notes.string()));
+        ASSERT_TRUE(desktop.key("Return"));
+        break;
+    case Way::Drop:
+        ASSERT_EQ(xsession::dropFiles(server_->display(), desktop.window(), { notes }), "");
+        break;
+    }
+    ASSERT_TRUE(desktop.waitForText("Static \"notes.txt is not an AVI movie the analysis can read.")) << desktop.state();
+    EXPECT_NE(desktop.errors().find("notes.txt: not an AVI movie the analysis can read: Not an AVI movie"),
+        std::string::npos)
+        << desktop.errors();
+    ASSERT_TRUE(desktop.key("Return"));
+    ASSERT_TRUE(desktop.waitForNoText("is not an AVI movie")) << desktop.state();
+    EXPECT_EQ(desktop.state().find("ZLAnalyze"), std::string::npos) << desktop.state();
+    closeAndCheck(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DesktopNotAMovieTest,
+    ::testing::Values(NotAMovieCase { "CommandLine", Way::CommandLine }, NotAMovieCase { "OpenDialog", Way::OpenDialog },
+        NotAMovieCase { "PluginEntry", Way::PluginEntry }, NotAMovieCase { "Drop", Way::Drop }),
+    [](const ::testing::TestParamInfo<NotAMovieCase>& param) { return std::string(param.param.name); });
 
 } // namespace
