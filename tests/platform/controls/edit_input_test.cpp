@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -238,6 +239,86 @@ TEST_F(EditInputTest, AClickOnALineAsLongAsTheWholeText)
     press({ VK_END, kShift });
     EXPECT_EQ(selection(edit), std::make_pair(20, static_cast<int>(platform::kMaxEditText)));
 }
+
+// A multi-line control without ES_AUTOHSCROLL wraps its lines at its right
+// edge: after the last space that fits, or inside a word wider than the
+// control; with ES_AUTOHSCROLL, and in a single-line control, a line stays one.
+struct WrapCase {
+    const char* what;
+    DWORD style;
+    std::string text;
+    bool wraps;
+    bool atSpaces;
+};
+
+void PrintTo(const WrapCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class EditWrapTest : public EditInputTest, public ::testing::WithParamInterface<WrapCase> {
+protected:
+    // The text's lines as shown: each character on the row its caret place is on.
+    static std::vector<std::string> rowsOf(HWND edit, const std::string& text)
+    {
+        std::vector<std::string> rows;
+        int y = -1;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            POINT p = pointOf(edit, static_cast<int>(i));
+            if (p.y != y || rows.empty()) {
+                EXPECT_TRUE(rows.empty() || p.y > y) << "rows go down";
+                rows.emplace_back();
+                y = p.y;
+            }
+            rows.back() += text[i];
+        }
+        return rows;
+    }
+};
+
+const std::string kSentence = "The movie has no index: its chunks were counted in the file, and only frames of "
+                              "compressors that code every frame alone count as keyframes.";
+
+TEST_P(EditWrapTest, LinesWrapAtTheRightEdge)
+{
+    const WrapCase& c = GetParam();
+    HWND edit = makeEdit(c.text.c_str(), c.style);
+    RECT client {};
+    GetClientRect(edit, &client);
+    std::vector<std::string> rows = rowsOf(edit, c.text);
+    std::string joined;
+    for (const std::string& row : rows)
+        joined += row;
+    EXPECT_EQ(joined, c.text);
+    if (!c.wraps) {
+        EXPECT_EQ(rows.size(), 1u);
+        return;
+    }
+    ASSERT_GT(rows.size(), 1u);
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        // The last character of the row ends inside the client area (a space
+        // that ends it may hang over).
+        std::size_t last = at + rows[r].size() - 1;
+        if (c.text[last] == ' ' && last > at)
+            --last;
+        EXPECT_LT(pointOf(edit, static_cast<int>(last + 1)).x, client.right + 1) << "row " << r << ": " << rows[r];
+        if (r + 1 < rows.size()) {
+            EXPECT_EQ(rows[r].back() == ' ', c.atSpaces) << "row " << r << ": " << rows[r];
+        }
+        at += rows[r].size();
+    }
+    // The caret goes to the end of the text on the last row, under the first.
+    POINT end = pointOf(edit, static_cast<int>(c.text.size()));
+    EXPECT_EQ(end.y, pointOf(edit, static_cast<int>(c.text.size() - rows.back().size())).y);
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, EditWrapTest,
+    ::testing::Values(WrapCase { "a report line", kReportStyle, kSentence, true, true },
+        WrapCase { "a word wider than the control", kReportStyle, std::string(120, 'm'), true, false },
+        WrapCase { "a short line", kReportStyle, "alpha beta", false, false },
+        WrapCase { "ES_AUTOHSCROLL", kReportStyle | ES_AUTOHSCROLL, kSentence, false, false },
+        WrapCase { "a single-line control", WS_CHILD | WS_VISIBLE, kSentence, false, false }));
 
 TEST_F(EditInputTest, CopyingPutsTheSelectionOnTheClipboard)
 {
