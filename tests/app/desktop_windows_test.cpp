@@ -2,12 +2,14 @@
 // one holds the keyboard, and that a window brought to the top by any means
 // shows exactly what a full repaint of the screen shows.
 
+#include "tests/support/avi_writer.h"
 #include "tests/support/desktop_fixture.h"
 #include "tests/support/x_session.h"
 #include "tests/support/xdnd_source.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -196,5 +198,35 @@ INSTANTIATE_TEST_SUITE_P(Ways, DesktopNotAMovieTest,
     ::testing::Values(NotAMovieCase { "CommandLine", Way::CommandLine }, NotAMovieCase { "OpenDialog", Way::OpenDialog },
         NotAMovieCase { "PluginEntry", Way::PluginEntry }, NotAMovieCase { "Drop", Way::Drop }),
     [](const ::testing::TestParamInfo<NotAMovieCase>& param) { return std::string(param.param.name); });
+
+// A movie without an index has the report's longest line; the report wraps
+// it at its right edge instead of cutting it off.
+TEST_F(DesktopWindowsTest, TheReportWrapsItsLongLines)
+{
+    avi::MoviePlan plan = avi::normalMovie(10);
+    plan.withIndex = false;
+    avi::Bytes bytes = avi::serialize(avi::buildMovie(plan));
+    const std::filesystem::path movie = scratch_ / "no-index.avi";
+    std::ofstream(movie, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+        static_cast<std::streamsize>(bytes.size()));
+    Desktop& desktop = start({ movie.string() });
+    ASSERT_TRUE(desktop.waitForText("ZLAnalyze \"Analysis of no-index.avi\"")) << desktop.errors();
+    auto report = windowRect(desktop.state(), "Edit \"Movie: no-index.avi\"");
+    ASSERT_TRUE(report);
+    ASSERT_TRUE(desktop.screenshot(scratch_ / "report.png"));
+    // The columns right of the report's text, up to its scroll bar, show no
+    // text on any row: nothing runs into its right edge.
+    const int scrollBar = 17;
+    int left = report->right - scrollBar - 3;
+    std::string crop = std::to_string(2) + "x" + std::to_string(report->height()) + "+" + std::to_string(left) + "+"
+        + std::to_string(report->top);
+    auto colours = xsession::runTool({ "convert", scratch_ / "report.png", "-crop", crop, "-unique-colors",
+                                       "txt:-" },
+        server_->display());
+    ASSERT_EQ(colours.status, 0);
+    // A header line and the background's colour alone.
+    EXPECT_EQ(std::count(colours.out.begin(), colours.out.end(), '\n'), 2) << colours.out;
+    closeAndCheck(desktop);
+}
 
 } // namespace
