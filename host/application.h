@@ -4,6 +4,7 @@
 
 #include "host/zelminfo.h"
 #include "platform/types.h"
+#include "platform/user/message.h"
 
 #include <cstdint>
 #include <functional>
@@ -106,6 +107,10 @@ void unloadPlugin(Plugin& plugin);
 // back the reference it was opened with when XNEW returns, so the movie stays
 // open only if the plug-in retained it.
 BYTE newPluginWindow(const Plugin& plugin, LPCSTR path, WORD movieObject, HWND* window);
+// The keys of a plug-in window that its controls leave to the host, for the
+// front end's message loop: Tab and Shift+Tab move the keyboard from control
+// to control, Enter presses a push button. True when the key was used.
+bool translatePluginKey(const MSG& message);
 // Plug-in windows open now, in the order they were made.
 std::vector<HWND> pluginWindows();
 // Asks the plug-in that owns a window to close it (host message code 2).

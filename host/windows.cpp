@@ -6,9 +6,11 @@
 #include "host/testing.h"
 #include "host/zelminfo.h"
 
+#include "platform/controls/button.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resource.h"
+#include "platform/user/keyboard_input.h"
 #include "platform/user/menu.h"
 #include "platform/user/window.h"
 
@@ -74,6 +76,16 @@ HWND pluginWindowWithFocus(const WindowTable& table)
 {
     for (HWND w = GetFocus(); w; w = GetParent(w)) {
         if (isPluginWindow(table, w))
+            return w;
+    }
+    return 0;
+}
+
+// The plug-in window on top in the frame; 0 for none.
+HWND topPluginWindow(const WindowTable& table)
+{
+    for (HWND w = table.frame ? GetWindow(table.frame, GW_CHILD) : 0; w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (isPluginWindow(table, w) && IsWindowVisible(w))
             return w;
     }
     return 0;
@@ -330,6 +342,18 @@ LRESULT frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_COMMAND:
         frameCommand(windows(), window, static_cast<WORD>(wParam));
         return 0;
+    case WM_ACTIVATE:
+        // The control that had the keyboard gets it back when the frame is
+        // active again (after a dialog, say).
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            if (HWND holder = pluginWindowWithFocus(windows()))
+                windows().focusChildren[holder] = GetFocus();
+        }
+        return DefWindowProc(window, message, wParam, lParam);
+    case WM_SETFOCUS:
+        if (HWND top = topPluginWindow(windows()))
+            SetFocus(focusChildOf(windows(), top));
+        return 0;
     default:
         return DefWindowProc(window, message, wParam, lParam);
     }
@@ -382,14 +406,8 @@ void HostWindowClosed()
 {
     // The window under the one that closed takes the keyboard.
     auto& table = windows();
-    if (pluginWindowWithFocus(table))
-        return;
-    for (HWND w = table.frame ? GetWindow(table.frame, GW_CHILD) : 0; w; w = GetWindow(w, GW_HWNDNEXT)) {
-        if (isPluginWindow(table, w) && IsWindowVisible(w)) {
-            activatePluginWindow(table, w);
-            return;
-        }
-    }
+    if (HWND top = topPluginWindow(table); top && !pluginWindowWithFocus(table))
+        activatePluginWindow(table, top);
 }
 
 std::int16_t HostPreDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
@@ -673,6 +691,43 @@ HWND activePluginWindow()
 std::vector<HWND> pluginWindows()
 {
     return windows().order;
+}
+
+bool translatePluginKey(const MSG& message)
+{
+    auto& table = windows();
+    HWND window = pluginWindowWithFocus(table);
+    if (message.message != WM_KEYDOWN || !window || message.hwnd != GetFocus())
+        return false;
+    HWND focus = message.hwnd;
+    if (message.wParam == VK_TAB && focus != window) {
+        // The children that can take the keyboard, in their Z order, round
+        // and round; Shift goes the other way.
+        std::vector<HWND> stops;
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (IsWindowVisible(child) && IsWindowEnabled(child))
+                stops.push_back(child);
+        }
+        auto at = std::find(stops.begin(), stops.end(), focus);
+        if (at == stops.end())
+            return false;
+        std::size_t index = static_cast<std::size_t>(at - stops.begin());
+        bool back = GetKeyState(static_cast<int>(VK_SHIFT)) < 0;
+        index = back ? (index + stops.size() - 1) % stops.size() : (index + 1) % stops.size();
+        SetFocus(stops[index]);
+        return true;
+    }
+    if (message.wParam == VK_RETURN && GetParent(focus) == window) {
+        char className[16] = "";
+        GetClassName(focus, className, sizeof className);
+        LONG type = GetWindowLong(focus, GWL_STYLE) & 0x0F;
+        if (strcasecmp(className, "button") != 0 || (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON))
+            return false;
+        // Enter presses the push button that has the keyboard, as Space does.
+        SendMessage(window, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(focus)), MAKELONG(focus, BN_CLICKED));
+        return true;
+    }
+    return false;
 }
 
 void closePluginWindow(HWND window)

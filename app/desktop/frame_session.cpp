@@ -126,6 +126,8 @@ public:
             // modal dialog runs its own.
             if (accelerators_ && TranslateAccelerator(frame_, accelerators_, &message))
                 continue;
+            if (host::translatePluginKey(message))
+                continue;
             TranslateMessage(&message);
             DispatchMessage(&message);
         }

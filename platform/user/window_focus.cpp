@@ -203,9 +203,10 @@ BOOL EnableWindow(HWND window, BOOL enable)
         if (!(w = findWindow(window)))
             return FALSE;
         w->style |= WS_DISABLED;
-        // A disabled window can't have the focus.
-        HWND focus = GetFocus();
-        if (focus == window || IsChild(window, focus))
+        // A disabled window can't have the focus. A control of it keeps it
+        // until another window is activated, which is how a dialog disabled
+        // under a modal one remembers the control to give it back to.
+        if (GetFocus() == window)
             SetFocus(0);
         SendMessage(window, WM_ENABLE, FALSE, 0);
     }
