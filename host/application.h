@@ -70,6 +70,10 @@ inline constexpr WORD kMenuCascade = 106;
 inline constexpr WORD kMenuTile = 107;
 inline constexpr WORD kMenuFirstWindow = 200; // and one more for each window in the list
 inline constexpr int kMaxWindowMenuItems = 9;
+// The active window's push buttons (its button row) follow Print... in the
+// File menu; choosing one presses it.
+inline constexpr WORD kMenuFirstButton = 300;
+inline constexpr std::size_t kMaxButtonMenuItems = 4;
 struct Plugin;
 // Adds the plug-in's entry (its menu text) to the File menu; the frame opens
 // movies with this plug-in from then on.

@@ -153,6 +153,64 @@ void cascade(WindowTable& table, HWND window)
         SetWindowPos(window, 0, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+bool isPushButton(HWND window)
+{
+    char className[16] = "";
+    GetClassName(window, className, sizeof className);
+    LONG type = GetWindowLong(window, GWL_STYLE) & 0x0F;
+    return strcasecmp(className, "button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+// The push buttons of a plug-in window (its button row), in their Z order.
+std::vector<HWND> pushButtonsOf(HWND window)
+{
+    std::vector<HWND> buttons;
+    for (HWND child = window ? GetWindow(window, GW_CHILD) : 0; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (isPushButton(child) && IsWindowVisible(child) && buttons.size() < host::kMaxButtonMenuItems)
+            buttons.push_back(child);
+    }
+    return buttons;
+}
+
+void pressButton(HWND window, HWND button)
+{
+    SendMessage(window, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(button)), MAKELONG(button, BN_CLICKED));
+}
+
+// The File menu holds the active window's buttons after Print...: the items
+// after it are taken off, the buttons put in and the items put back.
+void listButtonsInFileMenu(HMENU file, HWND active)
+{
+    int count = GetMenuItemCount(file);
+    int print = 0;
+    while (print < count && GetMenuItemID(file, static_cast<UINT>(print)) != host::kMenuPrint)
+        ++print;
+    if (print == count)
+        return;
+    struct Item {
+        UINT id;
+        std::string text;
+    };
+    std::vector<Item> rest;
+    while (GetMenuItemCount(file) > print + 1) {
+        char text[128] = "";
+        GetMenuString(file, static_cast<UINT>(print + 1), text, sizeof text, MF_BYPOSITION);
+        UINT id = GetMenuItemID(file, static_cast<UINT>(print + 1));
+        if (id < host::kMenuFirstButton || id >= host::kMenuFirstButton + host::kMaxButtonMenuItems)
+            rest.push_back({ id, text });
+        DeleteMenu(file, static_cast<UINT>(print + 1), MF_BYPOSITION);
+    }
+    std::vector<HWND> buttons = pushButtonsOf(active);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        char label[64] = "";
+        GetWindowText(buttons[i], label, sizeof label);
+        UINT enabled = IsWindowEnabled(buttons[i]) ? MF_ENABLED : MF_GRAYED;
+        AppendMenu(file, MF_STRING | enabled, static_cast<UINT>(host::kMenuFirstButton + i), label);
+    }
+    for (const Item& item : rest)
+        AppendMenu(file, item.text.empty() && item.id == 0 ? MF_SEPARATOR : MF_STRING, item.id, item.text.c_str());
+}
+
 // The plug-in windows in the frame that can be arranged, the bottom one first.
 std::vector<HWND> arrangeableWindows(const WindowTable& table)
 {
@@ -265,6 +323,8 @@ void initFrameMenu(WindowTable& table, HMENU popup)
             AppendMenu(popup, MF_STRING | MF_GRAYED, host::kMenuFirstWindow, "(No Windows)");
         return;
     }
+    // Items are put back plain: their states are set after.
+    listButtonsInFileMenu(popup, active);
     UINT withWindow = active ? MF_ENABLED : MF_GRAYED;
     EnableMenuItem(popup, host::kMenuSave, withWindow);
     EnableMenuItem(popup, host::kMenuPrint, withWindow);
@@ -320,6 +380,13 @@ void frameCommand(WindowTable& table, HWND frame, WORD command)
         tileAll(table);
         return;
     default:
+        if (command >= host::kMenuFirstButton && command < host::kMenuFirstButton + host::kMaxButtonMenuItems) {
+            std::vector<HWND> buttons = pushButtonsOf(active);
+            std::size_t index = command - host::kMenuFirstButton;
+            if (index < buttons.size() && IsWindowEnabled(buttons[index]))
+                pressButton(active, buttons[index]);
+            return;
+        }
         if (command >= host::kMenuFirstWindow && command < host::kMenuFirstWindow + host::kMaxWindowMenuItems) {
             std::size_t index = command - host::kMenuFirstWindow;
             if (index < table.order.size()) {
@@ -717,14 +784,9 @@ bool translatePluginKey(const MSG& message)
         SetFocus(stops[index]);
         return true;
     }
-    if (message.wParam == VK_RETURN && GetParent(focus) == window) {
-        char className[16] = "";
-        GetClassName(focus, className, sizeof className);
-        LONG type = GetWindowLong(focus, GWL_STYLE) & 0x0F;
-        if (strcasecmp(className, "button") != 0 || (type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON))
-            return false;
+    if (message.wParam == VK_RETURN && GetParent(focus) == window && isPushButton(focus)) {
         // Enter presses the push button that has the keyboard, as Space does.
-        SendMessage(window, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(focus)), MAKELONG(focus, BN_CLICKED));
+        pressButton(window, focus);
         return true;
     }
     return false;

@@ -229,4 +229,49 @@ TEST_F(DesktopWindowsTest, TheReportWrapsItsLongLines)
     closeAndCheck(desktop);
 }
 
+// Without the mouse: Tab reaches "Data Rate..." from the report, Enter and
+// Space press it, and after printing from the graph dialog and closing it the
+// keyboard is back on a control each time.
+TEST_F(DesktopWindowsTest, TheKeyboardAloneReachesDataRateAndComesBack)
+{
+    const std::string button = "Button \"Data Rate...\"";
+    const std::string graph = "#32770 \"Data Rate Graph for sample.avi\"";
+    auto focused = [](const std::string& key) {
+        return [key](const std::string& state) {
+            std::size_t line = state.find(key);
+            return line != std::string::npos && state.substr(line, state.find('\n', line) - line).ends_with(" focus");
+        };
+    };
+    Desktop& desktop = start({ kFirst });
+    ASSERT_TRUE(desktop.waitForText(kFirstWindow)) << desktop.errors();
+    ASSERT_TRUE(desktop.pointAt(kScreenWidth - 20, kScreenHeight - 20));
+    ASSERT_TRUE(reportHasFocus(desktop.state(), "sample.avi")) << desktop.state();
+    ASSERT_TRUE(desktop.key("Tab"));
+    ASSERT_TRUE(desktop.waitFor(focused(button))) << desktop.state();
+    ASSERT_TRUE(desktop.key("shift+Tab"));
+    ASSERT_TRUE(desktop.waitFor([](const std::string& s) { return reportHasFocus(s, "sample.avi"); })) << desktop.state();
+    ASSERT_TRUE(desktop.key("Tab"));
+    ASSERT_TRUE(desktop.waitFor(focused(button))) << desktop.state();
+    ASSERT_TRUE(desktop.key("Return"));
+    ASSERT_TRUE(desktop.waitForText(graph)) << desktop.state();
+
+    ASSERT_TRUE(desktop.key("p"));
+    ASSERT_TRUE(desktop.waitForText("#32770 \"Print\" ")) << desktop.state();
+    std::string pdf = scratch_ / "graph.pdf";
+    ASSERT_TRUE(desktop.type(pdf));
+    ASSERT_TRUE(desktop.key("Return"));
+    ASSERT_TRUE(desktop.waitFor([&](const std::string& s) {
+        return std::filesystem::exists(pdf) && s.find("\"Printing\"") == std::string::npos && focused("Button \"&Print...\"")(s);
+    })) << desktop.state();
+
+    ASSERT_TRUE(desktop.key("Escape"));
+    ASSERT_TRUE(desktop.waitForNoText(graph)) << desktop.state();
+    ASSERT_TRUE(desktop.waitFor(focused(button))) << desktop.state();
+    ASSERT_TRUE(desktop.key("space"));
+    ASSERT_TRUE(desktop.waitForText(graph)) << desktop.state();
+    ASSERT_TRUE(desktop.key("Escape"));
+    ASSERT_TRUE(desktop.waitForNoText(graph)) << desktop.state();
+    closeAndCheck(desktop);
+}
+
 } // namespace

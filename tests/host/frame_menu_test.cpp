@@ -22,6 +22,7 @@ namespace {
 struct PluginCalls {
     std::vector<std::string> opened; // XNEW's path, "" for none
     std::vector<std::pair<HWND, HostMessage>> messages;
+    std::vector<WPARAM> commands; // WM_COMMAND's wParam, to any window
 };
 
 PluginCalls& calls()
@@ -32,6 +33,8 @@ PluginCalls& calls()
 
 LRESULT fakeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_COMMAND)
+        calls().commands.push_back(wParam);
     return DefWindowProc(window, message, wParam, lParam);
 }
 
@@ -140,6 +143,15 @@ TEST_F(FrameMenuTest, FileOffersWhatTheActiveWindowAllows)
     initPopup(0);
     EXPECT_EQ(GetMenuState(popup(0), host::kMenuSave, MF_BYCOMMAND) & MF_GRAYED, 0);
     EXPECT_EQ(GetMenuState(popup(0), host::kMenuClose, MF_BYCOMMAND) & MF_GRAYED, 0);
+    // The active window's button follows Print..., once however often the
+    // menu opens, and choosing it presses the button.
+    initPopup(0);
+    EXPECT_EQ(items(popup(0)),
+        (std::vector<std::string> { "&Open Movie...\tCtrl+O", "&Analyze...", "", "&Save Analysis...\tCtrl+S",
+            "&Print...\tCtrl+P", "Data Rate...", "&Close\tCtrl+W", "", "E&xit\tCtrl+Q" }));
+    calls().commands.clear();
+    command(host::kMenuFirstButton);
+    EXPECT_EQ(calls().commands, std::vector<WPARAM> { 50 });
 }
 
 TEST_F(FrameMenuTest, CommandsReachThePlugIn)
