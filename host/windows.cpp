@@ -81,11 +81,11 @@ HWND pluginWindowWithFocus(const WindowTable& table)
     return 0;
 }
 
-// The plug-in window on top in the frame; 0 for none.
+// The plug-in window on top in the frame, minimised ones left out; 0 for none.
 HWND topPluginWindow(const WindowTable& table)
 {
     for (HWND w = table.frame ? GetWindow(table.frame, GW_CHILD) : 0; w; w = GetWindow(w, GW_HWNDNEXT)) {
-        if (isPluginWindow(table, w) && IsWindowVisible(w))
+        if (isPluginWindow(table, w) && IsWindowVisible(w) && !IsIconic(w))
             return w;
     }
     return 0;
@@ -479,14 +479,30 @@ void HostWindowClosed()
 
 std::int16_t HostPreDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    auto& table = windows();
     // A plug-in window given the keyboard hands it to its child.
-    if (message == WM_SETFOCUS && isPluginWindow(windows(), window)) {
-        HWND child = focusChildOf(windows(), window);
+    if (message == WM_SETFOCUS && isPluginWindow(table, window) && !IsIconic(window)) {
+        HWND child = focusChildOf(table, window);
         if (child != window)
             SetFocus(child);
     }
-    if (windows().preDispatchHook)
-        return windows().preDispatchHook(window, message, wParam, lParam, result);
+    // A window minimised gives the keyboard to the top window still open, or
+    // keeps it itself; restored, it takes it back.
+    if (message == WM_SIZE && isPluginWindow(table, window) && IsWindowVisible(window)) {
+        if (wParam == SIZE_MINIMIZED && pluginWindowWithFocus(table) == window) {
+            table.focusChildren[window] = GetFocus();
+            if (HWND next = topPluginWindow(table))
+                activatePluginWindow(table, next);
+            else
+                SetFocus(table.frame);
+        } else if (wParam != SIZE_MINIMIZED && topPluginWindow(table) == window
+            && pluginWindowWithFocus(table) != window) {
+            // Restored from its icon: it came to the top, and takes the keyboard.
+            activatePluginWindow(table, window);
+        }
+    }
+    if (table.preDispatchHook)
+        return table.preDispatchHook(window, message, wParam, lParam, result);
     // The host lets plug-in windows handle all their messages themselves.
     return 0;
 }
@@ -514,8 +530,12 @@ void HostShowWindow(HWND window)
     auto& table = windows();
     bool placing = isPluginWindow(table, window) && !IsWindowVisible(window) && table.frame
         && GetParent(window) == table.frame;
-    if (placing)
+    if (placing) {
+        // The frame's windows can all be minimised and maximised inside it.
+        SetWindowLong(window, GWL_STYLE,
+            GetWindowLong(window, GWL_STYLE) | static_cast<LONG>(WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
         cascade(table, window);
+    }
     ShowWindow(window, SW_SHOWNORMAL);
     // The newest window is the one the person works in.
     if (placing)

@@ -184,10 +184,19 @@ private:
             return 0;
         case WM_NCHITTEST: {
             // The real window is moved and sized by the desktop; the frame's
-            // own caption and borders only show where it is.
+            // borders only show where it is. Its boxes and a double click on
+            // its caption act on the real window (WM_SYSCOMMAND below), and a
+            // drag of its caption leaves it where it is (WM_WINDOWPOSCHANGING).
             LRESULT hit = CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
-            return hit == HTCLIENT || hit == HTSYSMENU || hit == HTMENU ? hit : HTNOWHERE;
+            return hit == HTCLIENT || hit == HTSYSMENU || hit == HTMENU || hit == HTCAPTION || hit == HTMINBUTTON
+                    || hit == HTMAXBUTTON
+                ? hit
+                : HTNOWHERE;
         }
+        case WM_WINDOWPOSCHANGING:
+            if (auto* pos = platform::lParamTo<WINDOWPOS>(lParam))
+                pos->flags |= SWP_NOMOVE;
+            return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
         case WM_SYSCOMMAND:
             // The frame is the real window: its system menu minimises,
             // maximises and restores that, and the desktop moves and sizes it.
@@ -196,7 +205,11 @@ private:
                 SDL_MinimizeWindow(desktop->display_.window());
                 return 0;
             case SC_MAXIMIZE:
-                SDL_MaximizeWindow(desktop->display_.window());
+                // The frame's box and caption ask again to give the size back.
+                if (SDL_GetWindowFlags(desktop->display_.window()) & SDL_WINDOW_MAXIMIZED)
+                    SDL_RestoreWindow(desktop->display_.window());
+                else
+                    SDL_MaximizeWindow(desktop->display_.window());
                 return 0;
             case SC_RESTORE:
                 SDL_RestoreWindow(desktop->display_.window());

@@ -243,6 +243,23 @@ void paintScrollBars(HDC dc, const Window& w)
 
 namespace platform {
 
+void paintIconLook(HWND window, HDC dc)
+{
+    Window* w = findWindow(window);
+    if (!w || !(w->style & WS_MINIMIZE))
+        return;
+    int width = w->rect.right - w->rect.left;
+    int height = w->rect.bottom - w->rect.top;
+    // A small window: its frame, a caption strip in its active or inactive
+    // colour, and the window's face below.
+    fill(dc, 0, 0, width, height, sys(COLOR_WINDOWFRAME));
+    fill(dc, 1, 1, width - 1, 9, sys(activeLook(*w) ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    fill(dc, 1, 10, width - 1, height - 1, sys(COLOR_WINDOW));
+    fill(dc, 4, 14, width - 4, 15, sys(COLOR_BTNSHADOW));
+    fill(dc, 4, 18, width - 8, 19, sys(COLOR_BTNSHADOW));
+    fill(dc, 4, 22, width - 4, 23, sys(COLOR_BTNSHADOW));
+}
+
 void paintWindowFrame(HWND window)
 {
     Window* w = findWindow(window);

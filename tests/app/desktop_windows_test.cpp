@@ -274,4 +274,45 @@ TEST_F(DesktopWindowsTest, TheKeyboardAloneReachesDataRateAndComesBack)
     closeAndCheck(desktop);
 }
 
+// The analysis window's caption: a double click maximises it inside the
+// frame and another gives its place back; its minimise box makes it an icon
+// at the bottom of the frame, the other window takes the keyboard, and a
+// double click on the icon brings it back on top with the keyboard.
+TEST_F(DesktopWindowsTest, AnAnalysisWindowMaximisesAndMinimisesInsideTheFrame)
+{
+    Desktop& desktop = start({ kFirst, kSecond });
+    ASSERT_TRUE(desktop.waitForText(kSecondWindow)) << desktop.errors();
+    auto normal = windowRect(desktop.state(), kSecondWindow);
+    auto frame = windowRect(desktop.state(), "HostFrame");
+    ASSERT_TRUE(normal && frame);
+    ASSERT_TRUE(desktop.doubleClick(normal->centreX(), normal->top + 10));
+    ASSERT_TRUE(desktop.waitFor([&](const std::string& state) {
+        auto now = windowRect(state, kSecondWindow);
+        // Its frame lies just outside the frame's client area.
+        return now && now->left == frame->left && now->right == frame->right && now->bottom == frame->bottom;
+    })) << desktop.state();
+    auto maximised = windowRect(desktop.state(), kSecondWindow);
+    ASSERT_TRUE(desktop.doubleClick(maximised->centreX(), maximised->top + 10));
+    ASSERT_TRUE(desktop.waitFor([&](const std::string& state) {
+        auto now = windowRect(state, kSecondWindow);
+        return now && now->left == normal->left && now->top == normal->top && now->bottom == normal->bottom;
+    })) << desktop.state();
+
+    // The minimise box is the second box from the right of the caption.
+    ASSERT_TRUE(desktop.click(normal->right - 4 - 18 - 10, normal->top + 10));
+    ASSERT_TRUE(desktop.waitFor([&](const std::string& state) {
+        auto now = windowRect(state, kSecondWindow);
+        return now && now->width() == 32 && now->height() == 32 && reportHasFocus(state, "sample.avi");
+    })) << desktop.state();
+    auto icon = windowRect(desktop.state(), kSecondWindow);
+    EXPECT_EQ(icon->bottom, frame->bottom - 4) << desktop.state();
+    ASSERT_TRUE(desktop.doubleClick(icon->centreX(), icon->centreY()));
+    ASSERT_TRUE(desktop.waitFor([&](const std::string& state) {
+        auto now = windowRect(state, kSecondWindow);
+        return now && now->width() == normal->width() && reportHasFocus(state, "rgb24.avi")
+            && firstFrameChild(state).find(kSecondWindow) != std::string::npos;
+    })) << desktop.state();
+    closeAndCheck(desktop);
+}
+
 } // namespace
