@@ -117,6 +117,9 @@ BYTE newPluginWindow(const Plugin& plugin, LPCSTR path, WORD movieObject, HWND* 
 bool translatePluginKey(const MSG& message);
 // Plug-in windows open now, in the order they were made.
 std::vector<HWND> pluginWindows();
+// The file name (without its folder) of the movie the window was opened
+// with; empty when none was named.
+std::string pluginWindowMovie(HWND window);
 // Asks the plug-in that owns a window to close it (host message code 2).
 void closePluginWindow(HWND window);
 

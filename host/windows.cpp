@@ -53,6 +53,10 @@ struct WindowTable {
     std::map<HWND, HWND> focusChildren;
     // Where the last window the host placed went, in the frame's client area.
     std::optional<POINT> lastPlace;
+    // The file name of the movie each plug-in window was opened with.
+    std::map<HWND, std::string> movieNames;
+    // The movie the XNEW now running was given or chose.
+    std::string openingMovie;
 };
 
 WindowTable& windows()
@@ -450,6 +454,9 @@ Handle HostRegisterWindow(HWND window)
     table.order.push_back(window);
     if (table.creatingPlugin)
         table.owners[window] = table.creatingPlugin;
+    std::string opening = table.openingMovie.empty() ? host::detail::lastChosenMovie() : table.openingMovie;
+    if (!opening.empty())
+        table.movieNames[window] = opening.substr(opening.find_last_of('/') + 1);
     return record;
 }
 
@@ -466,6 +473,7 @@ void HostUnregisterWindow(HWND window)
     table.records.erase(window);
     table.owners.erase(window);
     table.focusChildren.erase(window);
+    table.movieNames.erase(window);
     std::erase(table.order, window);
 }
 
@@ -714,11 +722,13 @@ BYTE newPluginWindow(const Plugin& plugin, LPCSTR path, WORD movieObject, HWND* 
     detail::lastChosenMovie().clear();
     std::vector<MovieRef> openBefore = openMovies();
     windows().creatingPlugin = &plugin;
+    windows().openingMovie = path ? path : "";
     // The plug-in reads its own strings (the open dialog's prompt, the window's
     // title) before it makes its module current itself.
     HostSetResourceModule(plugin.module);
     BYTE result = plugin.xnew(path, movieObject, 0, window);
     windows().creatingPlugin = nullptr;
+    windows().openingMovie.clear();
     for (MovieRef movie : openMovies()) {
         if (!std::binary_search(openBefore.begin(), openBefore.end(), movie))
             HostCloseMovie(movie);
@@ -778,6 +788,12 @@ HWND activePluginWindow()
 std::vector<HWND> pluginWindows()
 {
     return windows().order;
+}
+
+std::string pluginWindowMovie(HWND window)
+{
+    auto found = windows().movieNames.find(window);
+    return found == windows().movieNames.end() ? std::string() : found->second;
 }
 
 bool translatePluginKey(const MSG& message)

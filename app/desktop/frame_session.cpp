@@ -38,6 +38,8 @@ void complain(const std::string& subject, const std::string& message)
 
 namespace {
 
+// The real window's title, followed by the active movie's name.
+constexpr const char* kTitle = "Movie Analysis";
 // Asks the frame to analyse the movies waiting in the desktop's list.
 constexpr UINT kOpenWaitingMovies = WM_USER + 1;
 // How often the frame's closing waits for dialogs asked to close before it
@@ -84,6 +86,7 @@ public:
     {
         for (;;) {
             platform::paintAll();
+            showActiveMovieInTitle();
             display_.present();
             display_.followCursor();
             writeState();
@@ -304,6 +307,17 @@ private:
         }
     }
 
+    // The real window's title names the movie of the active analysis window.
+    void showActiveMovieInTitle()
+    {
+        std::string movie = host::pluginWindowMovie(host::activePluginWindow());
+        std::string title = movie.empty() ? std::string(kTitle) : std::string(kTitle) + " \u2013 " + movie;
+        if (title != title_) {
+            SDL_SetWindowTitle(display_.window(), title.c_str());
+            title_ = title;
+        }
+    }
+
     void writeState()
     {
         if (statePath_.empty())
@@ -330,6 +344,7 @@ private:
     POINT pointer_ { -1, -1 }; // where the pointer was last seen, for the state file
     std::string statePath_;
     std::string lastState_;
+    std::string title_;
     std::uint32_t lastPollPresent_ = 0;
     std::uint32_t pollDelayMs_ = 0; // a testing aid: see main.cpp
 };

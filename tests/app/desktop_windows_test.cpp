@@ -130,6 +130,9 @@ TEST_P(DesktopRaiseTest, TheRaisedWindowShowsWhatAFullRepaintShows)
         return firstFrameChild(state).find(kFirstWindow) != std::string::npos && reportHasFocus(state, "sample.avi");
     })) << desktop.state();
     EXPECT_EQ(differencesFromAFullRepaint(desktop), 0);
+    // The real window's title names the movie now in front.
+    auto title = xsession::runTool({ "xdotool", "getwindowname", std::to_string(desktop.window()) }, server_->display());
+    EXPECT_EQ(title.out, "Movie Analysis \u2013 sample.avi\n");
     closeAndCheck(desktop);
 }
 
