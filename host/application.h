@@ -31,6 +31,10 @@ public:
 void setResponder(Responder* responder);
 Responder* responder();
 
+// Why the host's last file call failed, as an errno value, and forgotten;
+// 0 when it did not fail. Front ends add it to the plug-in's alerts.
+int takeFileError();
+
 // Everything HostNotify was told, for front ends and tests.
 struct Notification {
     std::uint32_t code;
@@ -117,8 +121,8 @@ BYTE newPluginWindow(const Plugin& plugin, LPCSTR path, WORD movieObject, HWND* 
 bool translatePluginKey(const MSG& message);
 // Plug-in windows open now, in the order they were made.
 std::vector<HWND> pluginWindows();
-// The file name (without its folder) of the movie the window was opened
-// with; empty when none was named.
+// The path of the movie the window was opened with, as it was given or
+// chosen; empty when none was named.
 std::string pluginWindowMovie(HWND window);
 // Asks the plug-in that owns a window to close it (host message code 2).
 void closePluginWindow(HWND window);

@@ -53,7 +53,7 @@ struct WindowTable {
     std::map<HWND, HWND> focusChildren;
     // Where the last window the host placed went, in the frame's client area.
     std::optional<POINT> lastPlace;
-    // The file name of the movie each plug-in window was opened with.
+    // The path of the movie each plug-in window was opened with.
     std::map<HWND, std::string> movieNames;
     // The movie the XNEW now running was given or chose.
     std::string openingMovie;
@@ -456,7 +456,7 @@ Handle HostRegisterWindow(HWND window)
         table.owners[window] = table.creatingPlugin;
     std::string opening = table.openingMovie.empty() ? host::detail::lastChosenMovie() : table.openingMovie;
     if (!opening.empty())
-        table.movieNames[window] = opening.substr(opening.find_last_of('/') + 1);
+        table.movieNames[window] = opening;
     return record;
 }
 

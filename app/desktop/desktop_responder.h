@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,12 @@ public:
     bool choosePrinter(platform::PrinterSetup& setup) override;
 
 private:
+    // The folder a dialog starts in: `preferred` unless a file could not be
+    // written there, else where the last file was chosen, else the current one.
+    std::string startFolder(const std::string& preferred = {}) const;
+
     std::string folder_; // where the last file was chosen; empty: the current folder
+    std::set<std::string> failedFolders_; // where a file could not be written
 };
 
 class DesktopResponderScope {

@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -310,7 +311,7 @@ private:
     // The real window's title names the movie of the active analysis window.
     void showActiveMovieInTitle()
     {
-        std::string movie = host::pluginWindowMovie(host::activePluginWindow());
+        std::string movie = std::filesystem::path(host::pluginWindowMovie(host::activePluginWindow())).filename().string();
         std::string title = movie.empty() ? std::string(kTitle) : std::string(kTitle) + " \u2013 " + movie;
         if (title != title_) {
             SDL_SetWindowTitle(display_.window(), title.c_str());
