@@ -318,4 +318,37 @@ TEST_F(DesktopWindowsTest, AnAnalysisWindowMaximisesAndMinimisesInsideTheFrame)
     closeAndCheck(desktop);
 }
 
+// Saving: the dialog proposes the movie's name in the movie's folder; a file
+// that cannot be written is told with the system's reason, and the next
+// dialog does not start in the folder that failed.
+TEST_F(DesktopWindowsTest, ASaveThatFailsSaysWhyAndItsFolderIsNotOfferedAgain)
+{
+    const std::filesystem::path movie = scratch_ / "clip.avi";
+    std::filesystem::copy_file(kFirst, movie);
+    Desktop& desktop = start({ movie.string() });
+    ASSERT_TRUE(desktop.waitForText("ZLAnalyze \"Analysis of clip.avi\"")) << desktop.errors();
+    ASSERT_TRUE(desktop.pointAt(kScreenWidth - 20, kScreenHeight - 20));
+    ASSERT_TRUE(desktop.key("ctrl+s"));
+    ASSERT_TRUE(desktop.waitForText("#32770 \"Save Analysis\"")) << desktop.state();
+    EXPECT_NE(desktop.state().find("Edit \"clip.txt\""), std::string::npos) << desktop.state();
+    EXPECT_NE(desktop.state().find("Static \"" + movie.parent_path().string() + "\""), std::string::npos)
+        << desktop.state();
+    // No file can be made in /proc.
+    ASSERT_TRUE(desktop.type("/proc/report.txt"));
+    ASSERT_TRUE(desktop.key("Return"));
+    ASSERT_TRUE(desktop.waitForText("Static \"/proc/report.txt\"")) << desktop.state();
+    const std::string told = "/proc/report.txt: Error saving file. ";
+    std::size_t at = desktop.errors().find(told);
+    ASSERT_NE(at, std::string::npos) << desktop.errors();
+    EXPECT_NE(desktop.errors()[at + told.size()], '\n') << "a reason follows: " << desktop.errors();
+    ASSERT_TRUE(desktop.key("Return"));
+    ASSERT_TRUE(desktop.waitForNoText("Static \"/proc/report.txt\"")) << desktop.state();
+    ASSERT_TRUE(desktop.key("ctrl+o"));
+    ASSERT_TRUE(desktop.waitForText("#32770 \"Open Movie\"")) << desktop.state();
+    EXPECT_EQ(desktop.state().find("Static \"/proc\""), std::string::npos) << desktop.state();
+    ASSERT_TRUE(desktop.key("Escape"));
+    ASSERT_TRUE(desktop.waitForNoText("#32770 \"Open Movie\"")) << desktop.state();
+    closeAndCheck(desktop);
+}
+
 } // namespace
