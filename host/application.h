@@ -78,10 +78,18 @@ inline constexpr int kMaxWindowMenuItems = 9;
 // File menu; choosing one presses it.
 inline constexpr WORD kMenuFirstButton = 300;
 inline constexpr std::size_t kMaxButtonMenuItems = 4;
+// The movies opened last, latest first, before Exit; choosing one opens it.
+inline constexpr WORD kMenuFirstRecent = 400;
+inline constexpr std::size_t kMaxRecentMovies = 4;
 struct Plugin;
 // Adds the plug-in's entry (its menu text) to the File menu; the frame opens
 // movies with this plug-in from then on.
 void addPluginMenuEntry(const Plugin& plugin);
+// The recent movies of the File menu, latest first: each movie opened by a
+// path goes to the top. A front end that remembers them between sessions
+// gives them back with setRecentMovies (duplicates and past the most dropped).
+std::vector<std::string> recentMovies();
+void setRecentMovies(const std::vector<std::string>& movies);
 // The frame's shortcuts, Ctrl+O, Ctrl+S, Ctrl+P, Ctrl+W and Ctrl+Q; the
 // caller gives the table back with DestroyAcceleratorTable.
 HANDLE createFrameAccelerators();

@@ -57,6 +57,8 @@ struct WindowTable {
     std::map<HWND, std::string> movieNames;
     // The movie the XNEW now running was given or chose.
     std::string openingMovie;
+    // The movies opened last, the latest first.
+    std::vector<std::string> recentMovies;
 };
 
 WindowTable& windows()
@@ -181,29 +183,23 @@ void pressButton(HWND window, HWND button)
     SendMessage(window, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(button)), MAKELONG(button, BN_CLICKED));
 }
 
-// The File menu holds the active window's buttons after Print...: the items
-// after it are taken off, the buttons put in and the items put back.
-void listButtonsInFileMenu(HMENU file, HWND active)
+// The File menu, made again each time it opens: Open Movie..., the plug-in's
+// entry, Save Analysis..., Print..., the active window's push buttons,
+// Close, the recent movies and Exit.
+void fillFileMenu(const WindowTable& table, HMENU file, HWND active)
 {
-    int count = GetMenuItemCount(file);
-    int print = 0;
-    while (print < count && GetMenuItemID(file, static_cast<UINT>(print)) != host::kMenuPrint)
-        ++print;
-    if (print == count)
-        return;
-    struct Item {
-        UINT id;
-        std::string text;
-    };
-    std::vector<Item> rest;
-    while (GetMenuItemCount(file) > print + 1) {
-        char text[128] = "";
-        GetMenuString(file, static_cast<UINT>(print + 1), text, sizeof text, MF_BYPOSITION);
-        UINT id = GetMenuItemID(file, static_cast<UINT>(print + 1));
-        if (id < host::kMenuFirstButton || id >= host::kMenuFirstButton + host::kMaxButtonMenuItems)
-            rest.push_back({ id, text });
-        DeleteMenu(file, static_cast<UINT>(print + 1), MF_BYPOSITION);
+    while (GetMenuItemCount(file) > 0)
+        DeleteMenu(file, 0, MF_BYPOSITION);
+    UINT withWindow = active ? MF_ENABLED : MF_GRAYED;
+    AppendMenu(file, MF_STRING | (table.menuPlugin ? MF_ENABLED : MF_GRAYED), host::kMenuOpenMovie,
+        "&Open Movie...\tCtrl+O");
+    if (table.menuPlugin) {
+        std::string entry = table.menuPlugin->menuText.empty() ? std::string("&Analyze...") : table.menuPlugin->menuText;
+        AppendMenu(file, MF_STRING, host::kMenuPluginEntry, entry.c_str());
     }
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(file, MF_STRING | withWindow, host::kMenuSave, "&Save Analysis...\tCtrl+S");
+    AppendMenu(file, MF_STRING | withWindow, host::kMenuPrint, "&Print...\tCtrl+P");
     std::vector<HWND> buttons = pushButtonsOf(active);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         char label[64] = "";
@@ -211,8 +207,18 @@ void listButtonsInFileMenu(HMENU file, HWND active)
         UINT enabled = IsWindowEnabled(buttons[i]) ? MF_ENABLED : MF_GRAYED;
         AppendMenu(file, MF_STRING | enabled, static_cast<UINT>(host::kMenuFirstButton + i), label);
     }
-    for (const Item& item : rest)
-        AppendMenu(file, item.text.empty() && item.id == 0 ? MF_SEPARATOR : MF_STRING, item.id, item.text.c_str());
+    AppendMenu(file, MF_STRING | withWindow, host::kMenuClose, "&Close\tCtrl+W");
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    if (!table.recentMovies.empty()) {
+        for (std::size_t i = 0; i < table.recentMovies.size(); ++i) {
+            std::string name = table.recentMovies[i].substr(table.recentMovies[i].find_last_of('/') + 1);
+            std::string text = "&" + std::to_string(i + 1) + " " + name;
+            AppendMenu(file, MF_STRING | (table.menuPlugin ? MF_ENABLED : MF_GRAYED),
+                static_cast<UINT>(host::kMenuFirstRecent + i), text.c_str());
+        }
+        AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    }
+    AppendMenu(file, MF_STRING, host::kMenuExit, "E&xit\tCtrl+Q");
 }
 
 // The plug-in windows in the frame that can be arranged, the bottom one first.
@@ -287,13 +293,7 @@ HMENU makeFrameMenu(WindowTable& table)
     HMENU bar = CreateMenu();
     HMENU file = CreatePopupMenu();
     HMENU list = CreatePopupMenu();
-    AppendMenu(file, MF_STRING, host::kMenuOpenMovie, "&Open Movie...\tCtrl+O");
-    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(file, MF_STRING, host::kMenuSave, "&Save Analysis...\tCtrl+S");
-    AppendMenu(file, MF_STRING, host::kMenuPrint, "&Print...\tCtrl+P");
-    AppendMenu(file, MF_STRING, host::kMenuClose, "&Close\tCtrl+W");
-    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(file, MF_STRING, host::kMenuExit, "E&xit\tCtrl+Q");
+    fillFileMenu(table, file, 0);
     AppendMenu(bar, MF_POPUP, file, "&File");
     AppendMenu(bar, MF_POPUP, list, "&Window");
     table.windowMenu = list;
@@ -327,14 +327,7 @@ void initFrameMenu(WindowTable& table, HMENU popup)
             AppendMenu(popup, MF_STRING | MF_GRAYED, host::kMenuFirstWindow, "(No Windows)");
         return;
     }
-    // Items are put back plain: their states are set after.
-    listButtonsInFileMenu(popup, active);
-    UINT withWindow = active ? MF_ENABLED : MF_GRAYED;
-    EnableMenuItem(popup, host::kMenuSave, withWindow);
-    EnableMenuItem(popup, host::kMenuPrint, withWindow);
-    EnableMenuItem(popup, host::kMenuClose, withWindow);
-    UINT canOpen = table.menuPlugin ? MF_ENABLED : MF_GRAYED;
-    EnableMenuItem(popup, host::kMenuOpenMovie, canOpen);
+    fillFileMenu(table, popup, active);
 }
 
 void frameCommand(WindowTable& table, HWND frame, WORD command)
@@ -384,6 +377,16 @@ void frameCommand(WindowTable& table, HWND frame, WORD command)
         tileAll(table);
         return;
     default:
+        if (command >= host::kMenuFirstRecent && command < host::kMenuFirstRecent + host::kMaxRecentMovies) {
+            std::size_t index = command - host::kMenuFirstRecent;
+            if (table.menuPlugin && index < table.recentMovies.size()) {
+                std::string path = table.recentMovies[index];
+                HWND window = 0;
+                if (host::newPluginWindow(*table.menuPlugin, path.c_str(), 0, &window) == kNewRefused && host::responder())
+                    host::responder()->movieNotOpened(path);
+            }
+            return;
+        }
         if (command >= host::kMenuFirstButton && command < host::kMenuFirstButton + host::kMaxButtonMenuItems) {
             std::vector<HWND> buttons = pushButtonsOf(active);
             std::size_t index = command - host::kMenuFirstButton;
@@ -728,7 +731,13 @@ BYTE newPluginWindow(const Plugin& plugin, LPCSTR path, WORD movieObject, HWND* 
     HostSetResourceModule(plugin.module);
     BYTE result = plugin.xnew(path, movieObject, 0, window);
     windows().creatingPlugin = nullptr;
+    std::string opened = windows().openingMovie.empty() ? detail::lastChosenMovie() : windows().openingMovie;
     windows().openingMovie.clear();
+    if (result == 0 && !opened.empty()) {
+        std::vector<std::string> recent { opened };
+        recent.insert(recent.end(), windows().recentMovies.begin(), windows().recentMovies.end());
+        setRecentMovies(recent);
+    }
     for (MovieRef movie : openMovies()) {
         if (!std::binary_search(openBefore.begin(), openBefore.end(), movie))
             HostCloseMovie(movie);
@@ -743,18 +752,22 @@ void addPluginMenuEntry(const Plugin& plugin)
     if (!file || table.menuPlugin)
         return;
     table.menuPlugin = &plugin;
-    // Not an insertion: the entry goes after Open Movie by rebuilding the rest.
-    std::vector<std::pair<UINT, std::string>> rest;
-    while (GetMenuItemCount(file) > 1) {
-        char text[128] = "";
-        GetMenuString(file, 1, text, sizeof text, MF_BYPOSITION);
-        rest.emplace_back(GetMenuItemID(file, 1), text);
-        DeleteMenu(file, 1, MF_BYPOSITION);
+    fillFileMenu(table, file, activePluginWindow());
+}
+
+std::vector<std::string> recentMovies()
+{
+    return windows().recentMovies;
+}
+
+void setRecentMovies(const std::vector<std::string>& movies)
+{
+    auto& list = windows().recentMovies;
+    list.clear();
+    for (const std::string& movie : movies) {
+        if (!movie.empty() && list.size() < kMaxRecentMovies && std::find(list.begin(), list.end(), movie) == list.end())
+            list.push_back(movie);
     }
-    std::string entry = plugin.menuText.empty() ? std::string("&Analyze...") : plugin.menuText;
-    AppendMenu(file, MF_STRING, kMenuPluginEntry, entry.c_str());
-    for (const auto& [id, text] : rest)
-        AppendMenu(file, text.empty() && id == 0 ? MF_SEPARATOR : MF_STRING, id, text.c_str());
 }
 
 HANDLE createFrameAccelerators()

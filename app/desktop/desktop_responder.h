@@ -37,6 +37,10 @@ public:
     // first time, a file in the current folder.
     bool choosePrinter(platform::PrinterSetup& setup) override;
 
+    // Where the last file was chosen, kept between sessions.
+    const std::string& folder() const { return folder_; }
+    void setFolder(const std::string& folder) { folder_ = folder; }
+
 private:
     // The folder a dialog starts in: `preferred` unless a file could not be
     // written there, else where the last file was chosen, else the current one.
@@ -49,6 +53,7 @@ private:
 class DesktopResponderScope {
 public:
     DesktopResponderScope();
+    DesktopResponder& responder() { return *responder_; }
     ~DesktopResponderScope();
     DesktopResponderScope(const DesktopResponderScope&) = delete;
     DesktopResponderScope& operator=(const DesktopResponderScope&) = delete;

@@ -1,6 +1,7 @@
 #include "app/desktop/frame_session.h"
 
 #include "app/desktop/desktop_responder.h"
+#include "app/desktop/remembered_places.h"
 #include "app/desktop/sdl_input.h"
 #include "app/desktop/window_tree.h"
 #include "host/zelminfo.h"
@@ -355,6 +356,9 @@ private:
 void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const std::vector<std::string>& movies)
 {
     DesktopResponderScope responders;
+    RememberedPlaces places = loadRememberedPlaces();
+    responders.responder().setFolder(places.folder);
+    host::setRecentMovies(places.recentMovies);
     Desktop desktop(display, plugin);
     desktop.adoptFrame(frame);
     auto previous = platform::setInputSource([&desktop] { return desktop.waitForInput(); });
@@ -370,6 +374,7 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
     }
     desktop.run();
     desktop.closeAll();
+    saveRememberedPlaces({ responders.responder().folder(), host::recentMovies() });
     platform::setClipboardReceiver(previousReceiver);
     platform::setInputPoll(previousPoll);
     platform::setInputSource(previous);

@@ -71,15 +71,27 @@ protected:
 
     // The screen as it is now against the same screen repainted whole: the
     // real window made larger and given its size back repaints everything.
+    // A picture of the window once two in a row are the same.
+    bool settledScreenshot(Desktop& desktop, const std::string& name)
+    {
+        for (int attempt = 0; attempt < 20; ++attempt) {
+            if (!desktop.screenshot(scratch_ / name) || !desktop.screenshot(scratch_ / "again.png"))
+                return false;
+            if (xsession::differingPixels(scratch_ / name, scratch_ / "again.png") == 0)
+                return true;
+        }
+        return false;
+    }
+
     long differencesFromAFullRepaint(Desktop& desktop)
     {
-        if (!desktop.screenshot(scratch_ / "shown.png"))
+        if (!settledScreenshot(desktop, "shown.png"))
             return -1;
         const std::string size = std::to_string(kScreenWidth) + "x" + std::to_string(kScreenHeight);
         if (!desktop.resize(kScreenWidth + 40, kScreenHeight + 40)
             || !desktop.waitForText("screen " + std::to_string(kScreenWidth + 40) + "x")
             || !desktop.resize(kScreenWidth, kScreenHeight) || !desktop.waitForText("screen " + size + " ")
-            || !desktop.screenshot(scratch_ / "repainted.png"))
+            || !settledScreenshot(desktop, "repainted.png"))
             return -1;
         return xsession::differingPixels(scratch_ / "shown.png", scratch_ / "repainted.png");
     }
@@ -349,6 +361,36 @@ TEST_F(DesktopWindowsTest, ASaveThatFailsSaysWhyAndItsFolderIsNotOfferedAgain)
     ASSERT_TRUE(desktop.key("Escape"));
     ASSERT_TRUE(desktop.waitForNoText("#32770 \"Open Movie\"")) << desktop.state();
     closeAndCheck(desktop);
+}
+
+// The next session remembers: the folder of the last file chosen is where the
+// open dialog starts, and the File menu lists the movies opened last.
+TEST_F(DesktopWindowsTest, TheNextSessionRemembersTheFolderAndTheRecentMovies)
+{
+    {
+        Desktop& first = start({});
+        ASSERT_TRUE(first.waitForText("HostFrame")) << first.errors();
+        ASSERT_TRUE(first.pointAt(kScreenWidth - 20, kScreenHeight - 20));
+        ASSERT_TRUE(first.key("ctrl+o"));
+        ASSERT_TRUE(first.waitForText("#32770 \"Open Movie\"")) << first.state();
+        ASSERT_TRUE(first.type(kSecond));
+        ASSERT_TRUE(first.key("Return"));
+        ASSERT_TRUE(first.waitForText(kSecondWindow)) << first.state();
+        closeAndCheck(first);
+    }
+    Desktop& second = start({});
+    ASSERT_TRUE(second.waitForText("HostFrame")) << second.errors();
+    ASSERT_TRUE(second.pointAt(kScreenWidth - 20, kScreenHeight - 20));
+    ASSERT_TRUE(second.key("alt+f"));
+    ASSERT_TRUE(second.waitForText("PopupMenu \"&File\"")) << second.state();
+    ASSERT_TRUE(second.key("1"));
+    ASSERT_TRUE(second.waitForText(kSecondWindow)) << second.state();
+    ASSERT_TRUE(second.key("ctrl+o"));
+    ASSERT_TRUE(second.waitForText("#32770 \"Open Movie\"")) << second.state();
+    EXPECT_NE(second.state().find("Static \"" + kData + "\""), std::string::npos) << second.state();
+    ASSERT_TRUE(second.key("Escape"));
+    ASSERT_TRUE(second.waitForNoText("#32770 \"Open Movie\"")) << second.state();
+    closeAndCheck(second);
 }
 
 } // namespace

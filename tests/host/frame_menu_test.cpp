@@ -283,6 +283,24 @@ TEST_F(FrameMenuTest, CascadeAndTileArrangeTheWindows)
     }
 }
 
+TEST_F(FrameMenuTest, TheFileMenuListsTheRecentMoviesAndOpensThem)
+{
+    host::setRecentMovies({ "/a/one.avi", "/b/two.avi", "/a/one.avi", "/c/three.avi", "/d/four.avi", "/e/five.avi" });
+    EXPECT_EQ(host::recentMovies(),
+        (std::vector<std::string> { "/a/one.avi", "/b/two.avi", "/c/three.avi", "/d/four.avi" }));
+    // A movie opened by a path goes to the top, once.
+    command(static_cast<WORD>(host::kMenuFirstRecent + 2));
+    EXPECT_EQ(calls().opened, std::vector<std::string> { "/c/three.avi" });
+    command(host::kMenuOpenMovie);
+    EXPECT_EQ(host::recentMovies(),
+        (std::vector<std::string> { "chosen.avi", "/c/three.avi", "/a/one.avi", "/b/two.avi" }));
+    initPopup(0);
+    std::vector<std::string> menu = items(popup(0));
+    ASSERT_GE(menu.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(menu.end() - 6, menu.end()),
+        (std::vector<std::string> { "&1 chosen.avi", "&2 three.avi", "&3 one.avi", "&4 two.avi", "", "E&xit\tCtrl+Q" }));
+}
+
 TEST_F(FrameMenuTest, TheShortcutsAreTheMenusCommands)
 {
     HACCEL table = host::createFrameAccelerators();
