@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -368,6 +369,17 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
     // What the platform's programs copy goes to the desktop's clipboard.
     auto previousReceiver
         = platform::setClipboardReceiver([](const std::string& utf8) { SDL_SetClipboardText(utf8.c_str()); });
+    // What the platform's programs paste comes from the desktop's clipboard.
+    auto previousSource = platform::setClipboardSource([]() -> std::optional<std::string> {
+        if (!SDL_HasClipboardText())
+            return std::nullopt;
+        char* text = SDL_GetClipboardText();
+        if (!text)
+            return std::nullopt;
+        std::string utf8 = text;
+        SDL_free(text);
+        return utf8;
+    });
     for (const std::string& movie : movies) {
         desktop.openMovie(movie);
         Desktop::pumpMessages();
@@ -375,6 +387,7 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
     desktop.run();
     desktop.closeAll();
     saveRememberedPlaces({ responders.responder().folder(), host::recentMovies() });
+    platform::setClipboardSource(previousSource);
     platform::setClipboardReceiver(previousReceiver);
     platform::setInputPoll(previousPoll);
     platform::setInputSource(previous);

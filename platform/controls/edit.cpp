@@ -674,6 +674,30 @@ bool isReadOnly(HWND window)
 }
 
 // Replaces the selection with typed text, within the typing limit.
+void typeText(HWND window, EditState& state, const std::string& typed);
+
+// Ctrl+V and Shift+Insert: the clipboard's text in place of the selection,
+// its first line alone in a single-line control, as much as the limit leaves
+// room for.
+void paste(HWND window, EditState& state)
+{
+    if (isReadOnly(window))
+        return;
+    std::string text = platform::pasteText();
+    if (!isMultiline(window))
+        text = text.substr(0, text.find_first_of("\r\n"));
+    std::size_t selected = std::max(state.selectionStart, state.selectionEnd) - std::min(state.selectionStart, state.selectionEnd);
+    std::size_t room = state.typingLimit - std::min(state.typingLimit, state.text.size() - selected);
+    if (text.size() > room) {
+        text.resize(room);
+        // A CR LF is not cut in half.
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+    }
+    if (!text.empty())
+        typeText(window, state, text);
+}
+
 void typeText(HWND window, EditState& state, const std::string& typed)
 {
     std::size_t low = std::min(state.selectionStart, state.selectionEnd);
@@ -763,6 +787,8 @@ LRESULT onKeyDown(HWND window, EditState& state, WPARAM key)
     case VK_INSERT:
         if (control)
             copySelection(window, state);
+        else if (shift)
+            paste(window, state);
         return 0;
     case VK_DELETE:
         if (!isReadOnly(window))
@@ -779,6 +805,10 @@ LRESULT onKeyDown(HWND window, EditState& state, WPARAM key)
     case 'C':
         if (control)
             copySelection(window, state);
+        return 0;
+    case 'V':
+        if (control)
+            paste(window, state);
         return 0;
     default:
         return 0;

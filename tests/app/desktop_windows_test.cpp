@@ -393,4 +393,35 @@ TEST_F(DesktopWindowsTest, TheNextSessionRemembersTheFolderAndTheRecentMovies)
     closeAndCheck(second);
 }
 
+// The desktop's clipboard pastes into the open dialog's name field with
+// Ctrl+V and Shift+Insert; Enter then opens the movie.
+class DesktopPasteTest : public DesktopWindowsTest, public ::testing::WithParamInterface<const char*> { };
+
+TEST_P(DesktopPasteTest, APastedNameOpensTheMovie)
+{
+    if (xsession::runTool({ "xclip", "-version" }, server_->display()).status != 0)
+        GTEST_SKIP() << "xclip is not installed";
+    Desktop& desktop = start({});
+    ASSERT_TRUE(desktop.waitForText("HostFrame")) << desktop.errors();
+    // xclip keeps the selection in a process of its own, with nothing left
+    // on the pipes.
+    ASSERT_EQ(xsession::runTool({ "sh", "-c", "printf %s '" + kSecond + "' | xclip -selection clipboard >/dev/null 2>&1" },
+                  server_->display())
+                  .status,
+        0);
+    ASSERT_TRUE(desktop.pointAt(kScreenWidth - 20, kScreenHeight - 20));
+    ASSERT_TRUE(desktop.key("ctrl+o"));
+    ASSERT_TRUE(desktop.waitForText("#32770 \"Open Movie\"")) << desktop.state();
+    ASSERT_TRUE(desktop.key(GetParam()));
+    ASSERT_TRUE(desktop.waitForText("Edit \"" + kSecond + "\"")) << desktop.state();
+    ASSERT_TRUE(desktop.key("Return"));
+    ASSERT_TRUE(desktop.waitForText(kSecondWindow)) << desktop.state();
+    closeAndCheck(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, DesktopPasteTest, ::testing::Values("ctrl+v", "shift+Insert"),
+    [](const ::testing::TestParamInfo<const char*>& param) {
+        return std::string(param.param) == "ctrl+v" ? std::string("CtrlV") : std::string("ShiftInsert");
+    });
+
 } // namespace

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -319,6 +320,41 @@ INSTANTIATE_TEST_SUITE_P(Styles, EditWrapTest,
         WrapCase { "a short line", kReportStyle, "alpha beta", false, false },
         WrapCase { "ES_AUTOHSCROLL", kReportStyle | ES_AUTOHSCROLL, kSentence, false, false },
         WrapCase { "a single-line control", WS_CHILD | WS_VISIBLE, kSentence, false, false }));
+
+// Ctrl+V and Shift+Insert put the desktop clipboard's text in place of the
+// selection: line ends become CR LF, a single-line control takes the first
+// line, a read-only one nothing, and the limit cuts what does not fit.
+TEST_F(EditInputTest, PastingTakesTheDesktopClipboardsText)
+{
+    struct Case {
+        const char* what;
+        DWORD style;
+        const char* clipboard;
+        Key key;
+        std::size_t limit;
+        const char* result;
+    };
+    const Case cases[] = {
+        { "multi-line", WS_CHILD | WS_VISIBLE | ES_MULTILINE, "one\ntwo", { 'V', kControl }, 0, "one\r\ntwoalpha" },
+        { "single-line", WS_CHILD | WS_VISIBLE, "name.avi\nrest", { VK_INSERT, kShift }, 0, "name.avialpha" },
+        { "read-only", kReportStyle, "anything", { 'V', kControl }, 0, "alpha" },
+        { "over the limit", WS_CHILD | WS_VISIBLE, "0123456789", { 'V', kControl }, 8, "012alpha" },
+        { "code page", WS_CHILD | WS_VISIBLE, "caf\xC3\xA9", { 'V', kControl }, 0, "caf\xE9" "alpha" },
+    };
+    for (const Case& c : cases) {
+        std::string desktop = c.clipboard;
+        auto previous = platform::setClipboardSource([&desktop] { return std::optional<std::string>(desktop); });
+        HWND edit = makeEdit("alpha", c.style);
+        if (c.limit)
+            SendMessage(edit, EM_LIMITTEXT, static_cast<WPARAM>(c.limit), 0);
+        press(c.key);
+        char text[64] = "";
+        GetWindowText(edit, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.result) << c.what;
+        platform::setClipboardSource(previous);
+        DestroyWindow(edit);
+    }
+}
 
 TEST_F(EditInputTest, CopyingPutsTheSelectionOnTheClipboard)
 {
