@@ -409,6 +409,11 @@ TEST_P(DesktopPasteTest, APastedNameOpensTheMovie)
                   server_->display())
                   .status,
         0);
+    // Its process takes the selection after the pipe has ended.
+    bool owned = false;
+    for (int attempt = 0; attempt < 50 && !owned; ++attempt)
+        owned = xsession::runTool({ "xclip", "-o", "-selection", "clipboard" }, server_->display()).out == kSecond;
+    ASSERT_TRUE(owned);
     ASSERT_TRUE(desktop.pointAt(kScreenWidth - 20, kScreenHeight - 20));
     ASSERT_TRUE(desktop.key("ctrl+o"));
     ASSERT_TRUE(desktop.waitForText("#32770 \"Open Movie\"")) << desktop.state();
