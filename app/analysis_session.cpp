@@ -1,13 +1,15 @@
 #include "app/analysis_session.h"
 
 #include "app/messages.h"
-#include "app/movie_problem.h"
 #include "app/movie_facts.h"
+#include "app/movie_problem.h"
 #include "app/output_targets.h"
 #include "app/series_output.h"
+#include "app/startup.h"
 #include "app/text_output.h"
 #include "host/zelminfo.h"
 #include "platform/gdi/screen.h"
+#include "platform/kernel/file.h"
 #include "platform/user/window.h"
 #include "platform/user/window_focus.h"
 #include "platform/print/printer.h"
@@ -16,7 +18,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,24 +27,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-char localeDecimalSeparator()
-{
-    std::setlocale(LC_ALL, "");
-    const char* point = std::localeconv()->decimal_point;
-    char separator = point && point[0] && !point[1] ? point[0] : '.';
-    std::setlocale(LC_ALL, "C");
-    return separator;
-}
-
-void pumpMessages()
-{
-    MSG message;
-    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessage(&message);
-    }
-}
 
 std::string reportText(HWND window)
 {
@@ -87,6 +70,19 @@ private:
     bool echoed_ = false;
     platform::WindowTextObserver previous_;
 };
+
+// The report for a terminal: control characters shown as ^X, line ends and
+// tabs kept, but not those of the movie's name that heads it, which stays
+// one line as in every message.
+std::string terminalReport(const std::string& text, const std::string& movie)
+{
+    const std::string name = toTerminalText(fs::path(movie).filename().string());
+    const std::size_t at = name.empty() ? std::string::npos : text.find(name);
+    if (at == std::string::npos || text.find('\n') < at)
+        return visibleControls(text, ControlsKept::LineEndsAndTabs);
+    return visibleControls(text.substr(0, at), ControlsKept::LineEndsAndTabs) + visibleControls(name)
+        + visibleControls(text.substr(at + name.size()), ControlsKept::LineEndsAndTabs);
+}
 
 } // namespace
 
@@ -153,7 +149,7 @@ int AnalysisSession::analyseWindow(HWND window)
     } else if (!options_.quiet && options_.saveTo != "-" && options_.seriesTo != "-") {
         std::string text = toTerminalText(reportText(window));
         if (outputIsTerminal())
-            text = visibleControls(text, ControlsKept::LineEndsAndTabs);
+            text = terminalReport(text, responder_->movie());
         if (!writeOut(text))
             status = kExitFailure;
     }
@@ -185,11 +181,18 @@ bool AnalysisSession::saveReport(HWND window)
     responder_->saveTo(options_.saveTo, saveDialogName(options_.saveTo));
     responder_->startSaving();
     int alertsBefore = responder_->alerts();
+    platform::forgetLastCreatedFileError();
     HostMessage save { HOST_MSG_COMMAND, HOST_CMD_SAVE };
     plugin_->xmessage(window, &save);
     pumpMessages();
-    if (responder_->saveRefused() || responder_->alerts() > alertsBefore)
+    if (responder_->saveRefused())
         return false;
+    if (responder_->alerts() > alertsBefore) {
+        // The plug-in's alert says only that saving failed; the file tells why.
+        if (int error = platform::lastCreatedFileError())
+            complain(saveDialogName(options_.saveTo), "cannot save: " + whyNotWritten(error));
+        return false;
+    }
     // The plug-in says nothing when the dialog itself fails.
     switch (DWORD error = CommDlgExtendedError()) {
     case 0:
@@ -216,6 +219,7 @@ bool AnalysisSession::saveReportToStandardOutput(HWND window)
     responder_->saveTo(file, "-");
     responder_->startSaving();
     int alertsBefore = responder_->alerts();
+    platform::forgetLastCreatedFileError();
     HostMessage save { HOST_MSG_COMMAND, HOST_CMD_SAVE };
     plugin_->xmessage(window, &save);
     pumpMessages();
@@ -229,7 +233,8 @@ bool AnalysisSession::saveReportToStandardOutput(HWND window)
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     if (!saved) {
-        complain("-", "cannot save the report");
+        int error = platform::lastCreatedFileError();
+        complain("-", error ? "cannot save: " + whyNotWritten(error) : std::string("cannot save the report"));
         return false;
     }
     return writeOut(bytes.str());
@@ -249,7 +254,7 @@ bool AnalysisSession::printReport(HWND window)
     // The host's alert says that printing failed; the printer tells why.
     std::optional<platform::DocumentOutcome> printed = platform::lastDocumentOutcome();
     if (printed && printed->error != 0) {
-        complain(options_.printReportTo, std::string("cannot print: ") + std::strerror(printed->error));
+        complain(options_.printReportTo, "cannot print: " + whyNotWritten(printed->error));
         return false;
     }
     if (responder_->printRefused() || responder_->alerts() > alertsBefore)
@@ -268,7 +273,7 @@ int AnalysisSession::captureGraph(HWND window)
     if (capture.graphPath.empty() && capture.printPath.empty()) {
         if (!capture.screenshotPath.empty()) {
             if (int failed = writeScreenshot(capture.screenshotPath)) {
-                complain(capture.screenshotPath, std::string("cannot write the screenshot: ") + std::strerror(failed));
+                complain(capture.screenshotPath, "cannot write the screenshot: " + whyNotWritten(failed));
                 return kExitFailure;
             }
         }
@@ -298,7 +303,7 @@ int AnalysisSession::captureGraph(HWND window)
         return kExitFailure;
     }
     if (!capture.printPath.empty() && printed->error != 0) {
-        complain(capture.printPath, std::string("cannot print: ") + std::strerror(printed->error));
+        complain(capture.printPath, "cannot print: " + whyNotWritten(printed->error));
         return kExitFailure;
     }
     return kExitDone;

@@ -4,6 +4,7 @@
 #include "app/desktop/remembered_places.h"
 #include "app/desktop/sdl_input.h"
 #include "app/desktop/window_tree.h"
+#include "app/startup.h"
 #include "host/zelminfo.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/gdi/screen.h"
@@ -152,17 +153,6 @@ public:
             DestroyAcceleratorTable(accelerators_);
         accelerators_ = 0;
         self() = nullptr;
-    }
-
-    static void pumpMessages()
-    {
-        MSG message;
-        while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT)
-                continue;
-            TranslateMessage(&message);
-            DispatchMessage(&message);
-        }
     }
 
 private:
@@ -382,7 +372,7 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
     });
     for (const std::string& movie : movies) {
         desktop.openMovie(movie);
-        Desktop::pumpMessages();
+        pumpMessages();
     }
     desktop.run();
     desktop.closeAll();

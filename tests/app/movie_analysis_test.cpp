@@ -82,6 +82,19 @@ TEST_P(GoldenReport, MatchesTheCommittedReportByteForByte)
 INSTANTIATE_TEST_SUITE_P(SampleMovies, GoldenReport, ::testing::ValuesIn(sampleMovies()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return testName(p.param); });
 
+// The facts of every sample movie as --json writes them, run from tests/data
+// so that the path is the movie's name.
+TEST_P(GoldenReport, FactsMatchTheCommittedJsonByteForByte)
+{
+    std::string movie = GetParam();
+    CliSetup setup;
+    setup.workingDir = kDataDir;
+    CliRun run = runCli({ "--json", movie }, scratch_, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, golden(movie, ".facts.json"));
+}
+
 // The saved file holds the plug-in's own bytes: CR LF, one closing zero byte,
 // and INFO items as the file has them (not converted to UTF-8).
 class GoldenSavedFile : public ::testing::TestWithParam<std::string> {
@@ -199,6 +212,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
                    "movie-analysis: @/cut_in_index.avi: Error reading file.", Output::Report),
         statusCase("SeparatorOfTwoCharacters", { "--decimal-separator", "ab", "%/sample.avi" }, 1,
                    "movie-analysis: --decimal-separator: must be a single character"),
+        statusCase("SeparatorALineEnd", { "--decimal-separator", "\n", "%/sample.avi" }, 1,
+                   "movie-analysis: --decimal-separator: must not be a control character"),
+        statusCase("SeparatorAnEscape", { "--decimal-separator", "\x1b", "%/sample.avi" }, 1,
+                   "movie-analysis: --decimal-separator: must not be a control character"),
         statusCase("SaveWithoutFile", { "%/sample.avi", "--save" }, 1,
                    "movie-analysis: --save: 1 required TEXT missing"),
         statusCase("ForceWithoutSave", { "--force", "%/sample.avi" }, 1,
@@ -217,13 +234,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
 
 TEST(MovieAnalysisCli, UnreadableFileIsNoMovie)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
     ScratchDir scratch;
     std::string movie = scratch / "locked.avi";
     writeFile(movie, readFile(kDataDir / "sample.avi"));
     ASSERT_EQ(chmod(movie.c_str(), 0), 0);
-    CliRun run = runCli({ movie }, scratch);
+    CliSetup setup;
+    setup.permissions = CliSetup::Permissions::Binding; // root too
+    CliRun run = runCli({ movie }, scratch, setup);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.firstErrorLine(), "movie-analysis: " + movie + ": Permission denied");
     EXPECT_EQ(run.out, "");
@@ -604,14 +621,18 @@ TEST(Printing, TheGraphOnOnePage)
     ScratchDir scratch;
     std::string sample = (kDataDir / "sample.avi").string();
     std::string pdf = scratch / "graph.pdf";
-    CliRun run = runCli({ sample, "--print-graph", pdf, "--paper", "letter", "--landscape", "--printer-bands", "3" },
-                        scratch);
+    // Named from its folder, so that the title is the same wherever the
+    // checkout is.
+    CliSetup inDataDir;
+    inDataDir.workingDir = kDataDir;
+    CliRun run = runCli({ "sample.avi", "--print-graph", pdf, "--paper", "letter", "--landscape", "--printer-bands", "3" },
+                        scratch, inDataDir);
     ASSERT_EQ(run.status, 0) << run.err;
     std::string bytes = readFile(pdf);
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
     EXPECT_FALSE(fs::exists(pdf + ".part"));
     if (auto text = pdfText(pdf, scratch)) {
-        EXPECT_NE(text->find("Data Rate Graph for " + sample), std::string::npos) << *text;
+        EXPECT_NE(text->find("Data Rate Graph for sample.avi"), std::string::npos) << *text;
         EXPECT_NE(text->find("Average Rate"), std::string::npos);
         EXPECT_EQ(std::count(text->begin(), text->end(), '\f'), 1) << "one page";
     }
@@ -625,6 +646,22 @@ TEST(Printing, TheGraphOnOnePage)
     run = runCli({ sample, "--print-graph", pdf, "--force" }, scratch);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile(pdf).substr(0, 5), "%PDF-");
+}
+
+// A title wider than the page starts at its left margin: the words and the
+// start of the movie's name are printed, the rest of the name is clipped.
+TEST(Printing, ALongTitleStartsAtTheLeftMargin)
+{
+    ScratchDir scratch;
+    const std::string movie = scratch / (std::string(200, 'n') + ".avi");
+    writeFile(movie, readFile(kDataDir / "sample.avi"));
+    std::string pdf = scratch / "graph.pdf";
+    CliRun run = runCli({ movie, "--print-graph", pdf }, scratch);
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (auto text = pdfText(pdf, scratch)) {
+        EXPECT_NE(text->find("Data Rate Graph for " + (scratch / "nnnnnnnnnn")), std::string::npos) << *text;
+        EXPECT_EQ(text->find(".avi"), std::string::npos) << "the end of the name is clipped";
+    }
 }
 
 TEST(Printing, TheReportThroughTheHostAcrossPages)
