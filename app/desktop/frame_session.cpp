@@ -359,6 +359,9 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
     // What the platform's programs copy goes to the desktop's clipboard.
     auto previousReceiver
         = platform::setClipboardReceiver([](const std::string& utf8) { SDL_SetClipboardText(utf8.c_str()); });
+    // What is selected in them is the desktop's primary selection.
+    auto previousSelection = platform::setSelectionReceiver(
+        [](const std::string& utf8) { SDL_SetPrimarySelectionText(utf8.c_str()); });
     // What the platform's programs paste comes from the desktop's clipboard.
     auto previousSource = platform::setClipboardSource([]() -> std::optional<std::string> {
         if (!SDL_HasClipboardText())
@@ -378,6 +381,7 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
     desktop.closeAll();
     saveRememberedPlaces({ responders.responder().folder(), host::recentMovies() });
     platform::setClipboardSource(previousSource);
+    platform::setSelectionReceiver(previousSelection);
     platform::setClipboardReceiver(previousReceiver);
     platform::setInputPoll(previousPoll);
     platform::setInputSource(previous);

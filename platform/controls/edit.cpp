@@ -560,6 +560,16 @@ void scrollToCaret(HWND window, EditState& state)
 }
 
 // Moves the caret; with `extend` the selection's other end stays.
+// What the person selected becomes the desktop's primary selection, as X
+// programs do; a password field's is kept to itself.
+void announceSelection(HWND window, const EditState& state)
+{
+    std::size_t low = std::min(state.selectionStart, state.selectionEnd);
+    std::size_t high = std::max(state.selectionStart, state.selectionEnd);
+    if (high > low && !(GetWindowLong(window, GWL_STYLE) & ES_PASSWORD))
+        platform::announceSelection(state.text.substr(low, high - low));
+}
+
 void moveCaret(HWND window, EditState& state, std::size_t index, bool extend)
 {
     index = std::min(index, state.text.size());
@@ -571,6 +581,8 @@ void moveCaret(HWND window, EditState& state, std::size_t index, bool extend)
     scrollToCaret(window, state);
     InvalidateRect(window, nullptr, TRUE);
     placeCaret(window, state);
+    if (extend)
+        announceSelection(window, state);
 }
 
 // One character back or on; CR LF is one step.
@@ -800,6 +812,7 @@ LRESULT onKeyDown(HWND window, EditState& state, WPARAM key)
             state.selectionEnd = text.size();
             InvalidateRect(window, nullptr, TRUE);
             placeCaret(window, state);
+            announceSelection(window, state);
         }
         return 0;
     case 'C':

@@ -17,6 +17,7 @@ struct Clipboard {
     std::string text;
     platform::ClipboardReceiver receiver;
     platform::ClipboardSource source;
+    platform::ClipboardReceiver selectionReceiver;
 };
 
 Clipboard& clipboard()
@@ -134,6 +135,18 @@ std::string pasteText()
 ClipboardSource setClipboardSource(ClipboardSource source)
 {
     return std::exchange(clipboard().source, std::move(source));
+}
+
+void announceSelection(const std::string& text)
+{
+    Clipboard& c = clipboard();
+    if (c.selectionReceiver && !text.empty())
+        c.selectionReceiver(platform::textAsUtf8(withoutCarriageReturns(text)));
+}
+
+ClipboardReceiver setSelectionReceiver(ClipboardReceiver receiver)
+{
+    return std::exchange(clipboard().selectionReceiver, std::move(receiver));
 }
 
 void resetClipboard()

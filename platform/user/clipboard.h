@@ -41,6 +41,12 @@ using ClipboardSource = std::function<std::optional<std::string>()>;
 // Returns the source installed before.
 ClipboardSource setClipboardSource(ClipboardSource source);
 
+// The primary selection of X programs: the text a person selects, handed to
+// the installed receiver as UTF-8 with LF; the platform keeps none of it.
+void announceSelection(const std::string& text);
+// Returns the receiver installed before.
+ClipboardReceiver setSelectionReceiver(ClipboardReceiver receiver);
+
 // Forgets the text and any open state; for tests.
 void resetClipboard();
 

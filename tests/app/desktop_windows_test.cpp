@@ -424,6 +424,24 @@ TEST_P(DesktopPasteTest, APastedNameOpensTheMovie)
     closeAndCheck(desktop);
 }
 
+// Selecting in the report makes the selection the desktop's primary one, as
+// X programs do; Ctrl+A selects it all.
+TEST_F(DesktopWindowsTest, ASelectionBecomesThePrimarySelection)
+{
+    if (xsession::runTool({ "xclip", "-version" }, server_->display()).status != 0)
+        GTEST_SKIP() << "xclip is not installed";
+    Desktop& desktop = start({ kFirst });
+    ASSERT_TRUE(desktop.waitForText(kFirstWindow)) << desktop.errors();
+    ASSERT_TRUE(desktop.pointAt(kScreenWidth - 20, kScreenHeight - 20));
+    ASSERT_TRUE(desktop.key("ctrl+a"));
+    std::string primary;
+    for (int attempt = 0; attempt < 50 && !primary.starts_with("Movie: sample.avi\n\nFile size is 96.89K\n"); ++attempt)
+        primary = xsession::runTool({ "xclip", "-o", "-selection", "primary" }, server_->display()).out;
+    EXPECT_TRUE(primary.starts_with("Movie: sample.avi\n\nFile size is 96.89K\n")) << primary;
+    EXPECT_EQ(primary.find('\r'), std::string::npos);
+    closeAndCheck(desktop);
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, DesktopPasteTest, ::testing::Values("ctrl+v", "shift+Insert"),
     [](const ::testing::TestParamInfo<const char*>& param) {
         return std::string(param.param) == "ctrl+v" ? std::string("CtrlV") : std::string("ShiftInsert");
