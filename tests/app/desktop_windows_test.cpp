@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -381,8 +382,15 @@ TEST_F(DesktopWindowsTest, TheNextSessionRemembersTheFolderAndTheRecentMovies)
     Desktop& second = start({});
     ASSERT_TRUE(second.waitForText("HostFrame")) << second.errors();
     ASSERT_TRUE(second.pointAt(kScreenWidth - 20, kScreenHeight - 20));
-    ASSERT_TRUE(second.key("alt+f"));
-    ASSERT_TRUE(second.waitForText("PopupMenu \"&File\"")) << second.state();
+    // The program may take the keyboard only after the first key has gone
+    // by: Alt+F again until the menu opens.
+    bool opened = false;
+    for (int attempt = 0; attempt < 5 && !opened; ++attempt) {
+        ASSERT_TRUE(second.key("alt+f"));
+        opened = second.waitFor([](const std::string& s) { return s.find("PopupMenu \"&File\"") != std::string::npos; },
+            std::chrono::seconds(2));
+    }
+    ASSERT_TRUE(opened) << second.state();
     ASSERT_TRUE(second.key("1"));
     ASSERT_TRUE(second.waitForText(kSecondWindow)) << second.state();
     ASSERT_TRUE(second.key("ctrl+o"));
