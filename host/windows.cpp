@@ -16,12 +16,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include <strings.h>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <strings.h>
 
 namespace {
 
@@ -734,7 +736,10 @@ BYTE newPluginWindow(const Plugin& plugin, LPCSTR path, WORD movieObject, HWND* 
     std::string opened = windows().openingMovie.empty() ? detail::lastChosenMovie() : windows().openingMovie;
     windows().openingMovie.clear();
     if (result == 0 && !opened.empty()) {
-        std::vector<std::string> recent { opened };
+        // The same movie named two ways is listed once.
+        std::error_code error;
+        std::filesystem::path absolute = std::filesystem::absolute(opened, error).lexically_normal();
+        std::vector<std::string> recent { error ? opened : absolute.string() };
         recent.insert(recent.end(), windows().recentMovies.begin(), windows().recentMovies.end());
         setRecentMovies(recent);
     }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -291,9 +292,10 @@ TEST_F(FrameMenuTest, TheFileMenuListsTheRecentMoviesAndOpensThem)
     // A movie opened by a path goes to the top, once.
     command(static_cast<WORD>(host::kMenuFirstRecent + 2));
     EXPECT_EQ(calls().opened, std::vector<std::string> { "/c/three.avi" });
+    // Named from the current folder, it is listed by its whole path.
     command(host::kMenuOpenMovie);
-    EXPECT_EQ(host::recentMovies(),
-        (std::vector<std::string> { "chosen.avi", "/c/three.avi", "/a/one.avi", "/b/two.avi" }));
+    const std::string chosen = std::filesystem::absolute("chosen.avi").string();
+    EXPECT_EQ(host::recentMovies(), (std::vector<std::string> { chosen, "/c/three.avi", "/a/one.avi", "/b/two.avi" }));
     initPopup(0);
     std::vector<std::string> menu = items(popup(0));
     ASSERT_GE(menu.size(), 6u);
