@@ -751,8 +751,15 @@ LRESULT onKeyDown(HWND window, EditState& state, WPARAM key)
     std::size_t low = std::min(state.selectionStart, state.selectionEnd);
     std::size_t high = std::max(state.selectionStart, state.selectionEnd);
     bool multiline = isMultiline(window);
-    std::size_t lineStart = multiline ? lineStarts(text)[lineOf(text, caretAt)] : 0;
-    std::size_t lineEnd = multiline ? lineStart + lineLength(text, lineStart) : text.size();
+    // Home and End go to the ends of the line as shown; on a wrapped one End
+    // stops before its last character (the space it wraps after), as the
+    // place after it is the next line's start.
+    std::vector<ShownLine> lines = shownLines(window, state);
+    std::size_t row = multiline ? shownLineOf(lines, caretAt) : 0;
+    std::size_t lineStart = multiline ? lines[row].start : 0;
+    std::size_t lineEnd = multiline ? lineStart + lines[row].length : text.size();
+    if (multiline && row + 1 < lines.size() && lines[row + 1].start == lineEnd && lineEnd > lineStart)
+        --lineEnd;
     MeasuringDc measure(window, state);
     // The caret at the same x on the line `rows` away.
     auto rowsAway = [&](int rows) {

@@ -233,7 +233,8 @@ TEST_F(EditInputTest, TheMouseSelects)
 TEST_F(EditInputTest, AClickOnALineAsLongAsTheWholeText)
 {
     std::string line(platform::kMaxEditText, 'x');
-    HWND edit = makeEdit(line.c_str());
+    // Not wrapped, so that it stays one line.
+    HWND edit = makeEdit(line.c_str(), kReportStyle | ES_AUTOHSCROLL);
     SendMessage(edit, WM_LBUTTONDOWN, MK_LBUTTON, inside(pointOf(edit, 20)));
     SendMessage(edit, WM_LBUTTONUP, 0, inside(pointOf(edit, 20)));
     EXPECT_EQ(selection(edit), std::make_pair(20, 20));
@@ -312,6 +313,15 @@ TEST_P(EditWrapTest, LinesWrapAtTheRightEdge)
     // The caret goes to the end of the text on the last row, under the first.
     POINT end = pointOf(edit, static_cast<int>(c.text.size()));
     EXPECT_EQ(end.y, pointOf(edit, static_cast<int>(c.text.size() - rows.back().size())).y);
+    // End on the first row stops before its last character (the space it
+    // wraps after); Home on the second goes to its start.
+    press({ VK_END });
+    int firstEnd = static_cast<int>(rows[0].size()) - 1;
+    EXPECT_EQ(selection(edit), std::make_pair(firstEnd, firstEnd));
+    press({ VK_DOWN });
+    press({ VK_HOME });
+    int secondStart = static_cast<int>(rows[0].size());
+    EXPECT_EQ(selection(edit), std::make_pair(secondStart, secondStart));
 }
 
 INSTANTIATE_TEST_SUITE_P(Styles, EditWrapTest,
