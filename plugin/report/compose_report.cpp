@@ -90,6 +90,12 @@ void ComposeReport(HWND window, MovieRecord* movie, MovieRef movieRef, Handle ch
     FormatReal(figures.averageDataRate, number, 1);
     AppendFormatted(&text, kStrDataRate, number);
     AppendFormatted(&text, kStrTrackCounts, figures.videoCount, figures.audioCount);
+    if (movie->claimedLength > MovieFileLength(movie)) {
+        char claimed[24];
+        FormatWholeNumber(MovieFileLength(movie), number);
+        FormatWholeNumber(movie->claimedLength, claimed);
+        AppendFormatted(&text, kStrCutShort, number, claimed);
+    }
     if (movie->indexSource == kIndexFromChunks)
         AppendIndexedString(&text, kStrNoIndex);
 

@@ -48,6 +48,7 @@ enum ReportString : std::int16_t {
     kStrReelName = 40,
     kStrUserReelName = 41,
     kStrNoIndex = 53,
+    kStrCutShort = 54,
 };
 
 // A string of list 1000 from the current resource module.

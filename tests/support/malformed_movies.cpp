@@ -510,7 +510,8 @@ const std::vector<MalformedCase>& malformedCases()
         { "MovieListClaims4GB", file<movieListClaims4GB>, 3, kBadHeader, true },
         { "MovieListPastTheRiffForm", file<movieListPastTheRiffForm>, 3, kBadHeader, true },
         { "EmptyMovieList", file<emptyMovieList>, 0, kNothing, true },
-        { "RiffClaims4GB", file<riffClaims4GB>, 0, kNothing, true },
+        // A form claiming more than the file holds: a file cut short.
+        { "RiffClaims4GB", file<riffClaims4GB>, 3, kReadError, true },
         { "NoIndex", file<noIndex>, 0, kNothing, true },
         { "CutInsideMovieData", file<cutInsideMovieData>, 3, kReadError, true },
         { "TruncatedIndex", file<truncatedIndex>, 3, kReadError, true },

@@ -291,8 +291,8 @@ TEST_F(OpenDmlTest, EntriesPastTheEndOfTheFileAreNotCounted)
 }
 
 // A capture cut inside its `movi` list has lost the standard indexes at the
-// end of it: the chunks are counted instead, those that lie wholly in the file,
-// and the movie reads as damaged.
+// end of it: the chunks are counted instead, the cut one with what the file
+// holds of it, and the movie reads as damaged.
 TEST_F(OpenDmlTest, CutCaptureCountsTheChunksInTheFile)
 {
     avi::OpenDmlPlan p = plan(20);
@@ -302,7 +302,8 @@ TEST_F(OpenDmlTest, CutCaptureCountsTheChunksInTheFile)
     bytes.resize(layout.chunkPositions[30] + 20); // inside video frame 15
     ASSERT_EQ(read(bytes), kReadMovieReadError);
     EXPECT_EQ(record_.indexSource, kIndexFromChunks);
-    EXPECT_EQ(counts(0).chunkCount, 15) << "frames 0 to 14 lie wholly in the file";
+    EXPECT_EQ(counts(0).chunkCount, 16) << "frames 0 to 14 and 12 bytes of frame 15";
+    EXPECT_EQ(counts(0).emptyFrames, 0);
     EXPECT_EQ(counts(1).chunkCount, 15);
 }
 

@@ -469,8 +469,10 @@ TEST_F(ReadMovieTest, FileCutInsideTheMediaDataIsAReadError)
     const Bytes whole = avi::serialize(tree);
     const std::size_t movieData = *avi::offsetOf(tree, "movi") + 12;
     EXPECT_EQ(read(avi::truncated(whole, movieData + 10)), kReadMovieReadError);
-    EXPECT_EQ(record()->index, nullptr);
+    ASSERT_NE(record()->index, nullptr);
+    EXPECT_EQ(HostGetHandleSize(record()->index), sizeof(IndexEntry)) << "the first frame, cut after 2 bytes";
     EXPECT_NE(record()->riffSize, 0u);
+    EXPECT_EQ(record()->claimedLength, whole.size()) << "the form's end";
 
     record_ = std::make_unique<ReleasedRecord>();
     avi::MoviePlan plan = avi::normalMovie(2);
@@ -484,8 +486,9 @@ TEST_F(ReadMovieTest, RiffSizeIsTheLengthFieldWhateverTheFile)
     const std::uint32_t trueSize = tree.trueSize();
     tree.withSize(trueSize + 5000); // claims more than the file holds
     Bytes bytes = avi::serialize({ tree, riff("AVIX", { junk(10) }) }); // and more forms follow
-    ASSERT_EQ(read(bytes), kReadMovieOk);
+    ASSERT_EQ(read(bytes), kReadMovieReadError) << "a file that holds less than its form claims was cut short";
     EXPECT_EQ(record()->riffSize, trueSize + 5000);
+    EXPECT_EQ(record()->claimedLength, trueSize + 5000 + 8);
     EXPECT_EQ(record()->fileSize, bytes.size());
 
     // A form that claims less than it holds ends the search early: its idx1

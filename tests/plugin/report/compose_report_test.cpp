@@ -289,8 +289,11 @@ TEST_F(ComposeReportTest, PcmAudio)
 TEST_F(ComposeReportTest, CompressedAudio)
 {
     // IMA ADPCM, 512-byte blocks of 1017 mono samples: one block in, 2034 PCM
-    // bytes out. 4 chunks of 1000 bytes in the index, dwLength 8 blocks.
+    // bytes out. 4 chunks of 1000 bytes in the index, dwLength 8 blocks of
+    // dwScale 512 bytes at dwRate 11101 bytes a second.
     avi::StreamPlan adpcm = AudioStream(0x11, 1, 22050, 4, 8, 512);
+    adpcm.header->dwScale = 512;
+    adpcm.header->dwRate = 11101;
     adpcm.format = avi::waveFormat(0x11, 1, 22050, 4, { 0xF9, 0x03 });
     auto* format = adpcm.format->data();
     format[12] = 0x00; // nBlockAlign 512
@@ -298,7 +301,7 @@ TEST_F(ComposeReportTest, CompressedAudio)
     std::string report = compose(MovieOf({ adpcm }));
     EXPECT_THAT(report, HasSubstr("Rate is 22050 samples/sec\r\nSample size is 16 bits\r\n"
                                   "Compatible compressor: ADPCM IMA WAV\r\n"));
-    // PCM size 8 * 512 * 2034 / 512 = 16272 bytes over 4000 stored; 8136 samples.
+    // 8 * 512 / 11101 = 0.369 s, whose 16272 PCM bytes over 4000 stored.
     EXPECT_THAT(report, HasSubstr("Compression ratio is 4.06:1\r\n"));
     EXPECT_THAT(report, HasSubstr("Duration is 0.36 seconds\r\n"));
 
@@ -307,7 +310,7 @@ TEST_F(ComposeReportTest, CompressedAudio)
     EXPECT_THAT(report, HasSubstr("Rate is 8000 samples/sec, stereo\r\nSample size is 4 bits\r\n"
                                   "Compatible compressor: Unknown (ID = 4660)\r\n"));
     EXPECT_THAT(report, Not(HasSubstr("Compression ratio")));
-    EXPECT_THAT(report, HasSubstr("Duration is 0 seconds\r\n"));
+    EXPECT_THAT(report, HasSubstr("Duration is 0.01 seconds\r\n")) << "the stream's timing: 100 / 8000";
 }
 
 // Variable-rate MP3 as ffmpeg writes it: a sample size of 0 and one block per

@@ -291,12 +291,13 @@ TEST_F(LibraryStrings, StringTable)
         { 52, "K/Sec" },
         { 53, "The movie has no index: its chunks were counted in the file, and only frames of compressors that code "
               "every frame alone count as keyframes.\r\n" },
-        { 54, "" },
+        { 54, "The file is cut short: it ends at byte %s, where its RIFF forms and index claim %s bytes.\r\n" },
+        { 55, "" },
         { 0, "" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(indexed(c.n), c.text) << "string " << c.n;
-    for (std::int16_t n = 1; n <= 53; ++n)
+    for (std::int16_t n = 1; n <= 54; ++n)
         EXPECT_FALSE(indexed(n).empty()) << "string " << n;
     for (WORD block = 10000 / 16 + 1; block <= 10052 / 16 + 1; ++block) {
         HRSRC found = FindResource(instance, MAKEINTRESOURCE(block), RT_STRING);
