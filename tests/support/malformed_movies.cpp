@@ -333,6 +333,19 @@ avi::Bytes cutInsideMovieData()
     return avi::truncated(avi::serialize(tree), *avi::offsetOf(tree, "movi") + 12 + 8 + 4);
 }
 
+// A header-only copy, as cameras and tag tools leave them: an OpenDML movie
+// whose forms claim megabytes and whose super index points far past the few
+// kilobytes of headers that the file holds.
+avi::Bytes headerOnlyCopy()
+{
+    avi::OpenDmlPlan plan;
+    plan.movie = avi::normalMovie(50);
+    avi::OpenDmlLayout layout;
+    avi::Bytes bytes = avi::openDmlBytes(plan, &layout);
+    bytes.resize(layout.firstMovieList + 12);
+    return bytes;
+}
+
 avi::Bytes truncatedIndex()
 {
     return cutInside("idx1", 8);
@@ -514,6 +527,7 @@ const std::vector<MalformedCase>& malformedCases()
         { "RiffClaims4GB", file<riffClaims4GB>, 3, kReadError, true },
         { "NoIndex", file<noIndex>, 0, kNothing, true },
         { "CutInsideMovieData", file<cutInsideMovieData>, 3, kReadError, true },
+        { "HeaderOnlyCopy", file<headerOnlyCopy>, 3, kReadError, true },
         { "TruncatedIndex", file<truncatedIndex>, 3, kReadError, true },
         { "IndexClaims4GB", file<indexClaims4GB>, 3, kOutOfMemory, true },
         { "IndexJustUnderTheBlockLimit", file<indexJustUnderTheBlockLimit>, 3, kReadError, true },

@@ -328,6 +328,21 @@ TEST_F(ComposeReportTest, VariableRateMp3ShowsItsRealDuration)
     EXPECT_THAT(report, HasSubstr("Compression ratio is 11.02:1\r\n"));
 }
 
+// A file that holds less than its form claims says where it ends, and its
+// frame cut by the end counts with the bytes it holds: no empty frame.
+TEST_F(ComposeReportTest, CutFileSaysWhereItEnds)
+{
+    const avi::Bytes whole = avi::movieBytes(VideoMovie(30));
+    const std::size_t end = whole.size() - 1000; // inside the last frame, the idx1 lost
+    std::string report = compose(avi::truncated(whole, end));
+    EXPECT_THAT(report, HasSubstr("Contains 1 video track(s) and 0 audio track(s).\r\nThe file is cut short: it ends at byte "
+                                  + std::to_string(end) + ", where its RIFF forms and index claim "
+                                  + std::to_string(whole.size()) + " bytes.\r\n"));
+    EXPECT_THAT(report, Not(HasSubstr("empty frames")));
+    EXPECT_THAT(report, Not(HasSubstr("DROPPED")));
+    EXPECT_THAT(compose(whole), Not(HasSubstr("cut short")));
+}
+
 TEST_F(ComposeReportTest, ZeroDivisorsShowZero)
 {
     struct Case {
