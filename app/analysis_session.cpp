@@ -1,5 +1,6 @@
 #include "app/analysis_session.h"
 
+#include "app/check_output.h"
 #include "app/messages.h"
 #include "app/movie_facts.h"
 #include "app/output_targets.h"
@@ -180,8 +181,19 @@ int AnalysisSession::analyse(const std::string& movie)
 int AnalysisSession::analyseWindow(HWND window)
 {
     int status = responder_->alerts() > 0 ? kExitDamaged : kExitDone;
+    FindingList findings {};
+    if (options_.check) {
+        findings = checkWindowMovie(window);
+        if (CountFindings(&findings, kSeverityError) > 0)
+            status = kExitDamaged;
+    }
     if (options_.json) {
-        if (!writeOut(movieFactsLine(responder_->movie(), window, responder_->firstAlert()) + "\n"))
+        if (!writeOut(movieFactsLine(responder_->movie(), window, responder_->firstAlert(),
+                                     options_.check ? &findings : nullptr)
+                      + "\n"))
+            status = kExitFailure;
+    } else if (options_.check) {
+        if (!options_.quiet && !writeOut(findingsText(responder_->movie(), findings)))
             status = kExitFailure;
     } else if (!options_.quiet && options_.saveTo != "-" && options_.seriesTo != "-") {
         std::string text = toTerminalText(reportText(window));
@@ -208,6 +220,7 @@ int AnalysisSession::analyseWindow(HWND window)
         if (!problem.empty())
             status = kExitFailure;
     }
+    ReleaseFindings(&findings);
     int captured = captureGraph(window);
     return captured != kExitDone ? captured : status;
 }

@@ -1,5 +1,6 @@
 #include "app/movie_facts.h"
 
+#include "app/check_output.h"
 #include "app/text_output.h"
 #include "host/zelminfo.h"
 #include "plugin/movie/index_stats.h"
@@ -163,7 +164,8 @@ std::string jsonLine(const json& object)
 
 } // namespace
 
-std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage)
+std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage,
+                           const FindingList* findings)
 {
     Handle windowRecord = HostGetWindowRecord(window);
     Handle instance = windowRecord ? reinterpret_cast<WindowRecord*>(*windowRecord)->pluginData : nullptr;
@@ -222,6 +224,8 @@ std::string movieFactsLine(const std::string& path, HWND window, const std::stri
     object["reel_name"] = timecodeText(timecodes.reelName);
     object["user_reel_name"] = timecodeText(timecodes.userReelName);
     object["info"] = infoItems(movieRef);
+    if (findings)
+        object["findings"] = findingsJson(*findings);
     return jsonLine(object);
 }
 

@@ -23,16 +23,21 @@
 //                pcm {sample_rate, channels, bits} or null, compression_ratio}]
 //   timecode, user_timecode, reel_name, user_reel_name   text or null
 //   info       [{id, text}] in file order, texts as UTF-8
+//   findings   with --check only: [{code, severity, offset, stream, time,
+//              message}] in file order (app/check_output.h)
 // A movie that could not be analysed has only schema, path, file_size,
 // status and message.
 #pragma once
 
 #include "platform/types.h"
+#include "plugin/check/findings.h"
 
 #include <string>
 
-// The line of a movie the analysis window `window` reports on (no line end).
-std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage);
+// The line of a movie the analysis window `window` reports on (no line end),
+// with the findings of its check when there are some to give.
+std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage,
+                           const FindingList* findings = nullptr);
 
 // The line of a path that is no movie.
 std::string noMovieFactsLine(const std::string& path, const std::string& why);

@@ -410,8 +410,10 @@ std::int16_t ReadMovie(MovieRef movie, MovieRecord* record)
     std::memset(record, 0, sizeof *record);
 
     HFILE file = HostOpenMovieFile(movie, 0);
-    if (file < 0)
+    if (file < 0) {
+        record->readStatus = kReadMovieCannotOpen;
         return kReadMovieCannotOpen;
+    }
 
     std::int16_t status = kReadMovieCannotOpen;
     MMIOINFO info {};
@@ -425,6 +427,7 @@ std::int16_t ReadMovie(MovieRef movie, MovieRecord* record)
         mmioClose(reader, MMIO_FHOPEN);
     }
     HostCloseMovieFile(movie);
+    record->readStatus = status;
     return status;
 }
 

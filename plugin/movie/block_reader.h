@@ -1,0 +1,27 @@
+// Reads of small pieces of a movie file (chunk headers, index entries) served
+// from 1 MB blocks, so that walking a file of many small chunks costs one
+// read for many of them, and a file of large chunks a page a header.
+#pragma once
+
+#include "host/zelminfo.h"
+#include "platform/mmsystem/mmio.h"
+
+#include <cstdint>
+
+struct BlockReader {
+    HMMIO reader;
+    std::uint64_t fileLength;
+    unsigned char* block;
+    std::uint64_t blockStart;
+    std::uint32_t blockLength;
+};
+
+inline constexpr std::uint32_t kReaderBlockSize = 1 << 20;
+
+// Gets the block; false when it cannot be had.
+bool OpenBlockReader(BlockReader* blocks, HMMIO reader, std::uint64_t fileLength);
+void CloseBlockReader(BlockReader* blocks);
+
+// The `count` bytes (at most kReaderBlockSize) at `position`; null when the
+// file does not hold them all.
+const unsigned char* BlockBytesAt(BlockReader* blocks, std::uint64_t position, std::uint32_t count);
