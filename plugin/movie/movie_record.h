@@ -107,7 +107,7 @@ struct MovieRecord {
     // furthest chunk its index names, whichever lies further. Beyond
     // fileLength the file was cut short.
     std::uint64_t claimedLength;
-    std::int16_t readStatus; // what ReadMovie returned
+    std::int16_t readStatus; // what ReadMovie returned once it had the file open
 };
 
 // The file's length and the length of its RIFF forms, also beyond 4 GB. A

@@ -410,10 +410,8 @@ std::int16_t ReadMovie(MovieRef movie, MovieRecord* record)
     std::memset(record, 0, sizeof *record);
 
     HFILE file = HostOpenMovieFile(movie, 0);
-    if (file < 0) {
-        record->readStatus = kReadMovieCannotOpen;
-        return kReadMovieCannotOpen;
-    }
+    if (file < 0)
+        return kReadMovieCannotOpen; // the record stays zero
 
     std::int16_t status = kReadMovieCannotOpen;
     MMIOINFO info {};
