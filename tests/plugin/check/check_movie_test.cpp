@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -264,6 +266,17 @@ TEST(CheckMovie, EachFixtureGivesItsCodes)
         const Checked checked = check(c.make());
         EXPECT_EQ(checked.codes, c.codes) << c.name << ":\n" << checked.text;
     }
+}
+
+// Every code is explained in docs/checks.md, under its own name.
+TEST(CheckMovie, EveryCodeIsDocumented)
+{
+    std::ifstream in(MA_SOURCE_DIR "/docs/checks.md");
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(doc.empty());
+    for (std::int16_t code = 0; code < kFindingCodeCount; ++code)
+        EXPECT_NE(doc.find(std::string("| `") + FindingCodeName(code) + "` |"), std::string::npos)
+            << FindingCodeName(code);
 }
 
 } // namespace
