@@ -28,6 +28,7 @@ struct IndexTally {
     Fault outsideMovie;
     Fault sizeDiffers;
     std::int32_t entries;
+    std::int32_t cursor; // the chunk after the last one found: where the next entry most likely is
 };
 
 void Count(Fault& fault, std::uint64_t entryPosition, std::int16_t stream, std::uint64_t chunk)
@@ -39,9 +40,16 @@ void Count(Fault& fault, std::uint64_t entryPosition, std::int16_t stream, std::
     }
 }
 
-// The chunk whose header is at `position`, or -1.
-std::int32_t FindChunk(const FileLayout* layout, std::uint64_t position)
+// The chunk whose header is at `position`, or -1. Entries in file order name
+// the chunk after the one before, which is tried first.
+std::int32_t FindChunk(const FileLayout* layout, std::uint64_t position, std::int32_t& cursor)
 {
+    for (std::int32_t e = cursor; e < cursor + 2 && e < LayoutChunkCount(layout); ++e) {
+        if (LayoutChunkPosition(layout, e) == position) {
+            cursor = e + 1;
+            return e;
+        }
+    }
     std::int32_t low = 0;
     std::int32_t high = LayoutChunkCount(layout);
     while (low < high) {
@@ -51,7 +59,11 @@ std::int32_t FindChunk(const FileLayout* layout, std::uint64_t position)
         else
             high = middle;
     }
-    return low < LayoutChunkCount(layout) && LayoutChunkPosition(layout, low) == position ? low : -1;
+    if (low < LayoutChunkCount(layout) && LayoutChunkPosition(layout, low) == position) {
+        cursor = low + 1;
+        return low;
+    }
+    return -1;
 }
 
 bool InsideMovieList(const FileLayout* layout, std::uint64_t position)
@@ -77,12 +89,12 @@ void TakeEntry(const FileLayout* layout, IndexTally& tally, unsigned char* marks
         if (chunk + 8 > layout->fileLength)
             return;
     }
-    const std::int32_t found = FindChunk(layout, chunk);
+    const std::int32_t found = FindChunk(layout, chunk, tally.cursor);
     if (found < 0) {
         Count(InsideMovieList(layout, chunk) ? tally.notAtChunk : tally.outsideMovie, entryPosition, stream, chunk);
         return;
     }
-    if (ChunkStreamNumber(LayoutChunkId(layout, found)) != stream) {
+    if (LayoutChunkStream(layout, found) != stream) {
         Count(tally.wrongStream, entryPosition, stream, chunk);
         return;
     }
@@ -228,7 +240,7 @@ void CompareIndexes(const FileLayout* layout, const MovieRecord* record, const u
     std::uint64_t firstOf[kMaxStreams] = {};
     const std::int32_t n = LayoutChunkCount(layout);
     for (std::int32_t e = 0; e < n; ++e) {
-        const std::int16_t stream = ChunkStreamNumber(LayoutChunkId(layout, e));
+        const std::int16_t stream = LayoutChunkStream(layout, e);
         if (stream < 0 || stream >= streams || LayoutChunkPosition(layout, e) >= layout->firstFormEnd)
             continue;
         const unsigned char m = marks[e];

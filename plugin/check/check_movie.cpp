@@ -24,7 +24,8 @@ std::int16_t CheckOpenMovie(BlockReader* blocks, const MovieRecord* record, Find
     auto* layout = reinterpret_cast<FileLayout*>(HostNewPtr(sizeof(FileLayout)));
     if (!layout)
         return kReadMovieOutOfMemory;
-    std::int16_t status = WalkFileLayout(blocks, layout, findings);
+    const std::uint32_t indexed = record->index ? HostGetHandleSize(record->index) / 16 : 0;
+    std::int16_t status = WalkFileLayout(blocks, layout, indexed, findings);
     TrimIndexEntries(&layout->chunks);
     const std::int32_t chunks = LayoutChunkCount(layout);
     auto* marks = reinterpret_cast<unsigned char*>(HostNewPtr(static_cast<std::uint32_t>(chunks > 0 ? chunks : 1)));

@@ -86,7 +86,7 @@ void CheckEmptyRuns(const FileLayout* layout, const MovieRecord* record, std::in
         runStart = -1;
     };
     for (std::int32_t e = 0; e < n; ++e) {
-        if (ChunkStreamNumber(LayoutChunkId(layout, e)) != stream)
+        if (LayoutChunkStream(layout, e) != stream)
             continue;
         const bool empty = LayoutChunkSize(layout, e) == 0;
         if (empty && runStart < 0) {
@@ -159,7 +159,7 @@ void CheckLengths(const FileLayout* layout, const MovieRecord* record, const Fou
 }
 
 // Audio and video durations, and how far apart they lie in the file.
-void CheckTiming(const FileLayout* layout, const MovieRecord* record, FindingList* findings)
+void CheckTiming(const FileLayout* layout, const MovieRecord* record, const Found* found, FindingList* findings)
 {
     const int streams = ReportStreamCount(record);
     int video = -1;
@@ -188,14 +188,9 @@ void CheckTiming(const FileLayout* layout, const MovieRecord* record, FindingLis
         return;
     const double frame = static_cast<double>(v->dwScale) / v->dwRate;
     const double block = static_cast<double>(a->dwScale) / a->dwRate;
-    std::int64_t videoTotal = 0;
-    std::int64_t audioTotal = 0;
+    const std::int64_t videoTotal = found[video].chunks;
+    const std::int64_t audioTotal = found[audio].chunks;
     const std::int32_t n = LayoutChunkCount(layout);
-    for (std::int32_t e = 0; e < n; ++e) {
-        const std::int16_t s = ChunkStreamNumber(LayoutChunkId(layout, e));
-        videoTotal += s == video;
-        audioTotal += s == audio;
-    }
     std::int64_t videoSeen = 0;
     std::int64_t audioSeen = 0;
     double audioTime = 0.0;
@@ -203,7 +198,7 @@ void CheckTiming(const FileLayout* layout, const MovieRecord* record, FindingLis
     std::uint64_t worstAt = 0;
     double worstTime = 0.0;
     for (std::int32_t e = 0; e < n; ++e) {
-        const std::int16_t s = ChunkStreamNumber(LayoutChunkId(layout, e));
+        const std::int16_t s = LayoutChunkStream(layout, e);
         if (s != video && s != audio)
             continue;
         const double videoTime = static_cast<double>(videoSeen) * frame;
@@ -254,7 +249,7 @@ void CheckStreams(const FileLayout* layout, const MovieRecord* record, const uns
     std::uint64_t firstUnindexed[kMaxStreams] = {};
     const std::int32_t n = LayoutChunkCount(layout);
     for (std::int32_t e = 0; e < n; ++e) {
-        const std::int16_t s = ChunkStreamNumber(LayoutChunkId(layout, e));
+        const std::int16_t s = LayoutChunkStream(layout, e);
         if (s < 0 || s >= streams)
             continue;
         Found& f = found[s];
@@ -298,5 +293,5 @@ void CheckStreams(const FileLayout* layout, const MovieRecord* record, const uns
         }
         break;
     }
-    CheckTiming(layout, record, findings);
+    CheckTiming(layout, record, found, findings);
 }

@@ -91,7 +91,8 @@ void TakeChunk(Walk& walk, FOURCC listType, FOURCC ckid, std::uint64_t position,
     FileLayout* layout = walk.layout;
     const std::uint64_t data = position + 8;
     if (movieDepth > 0) {
-        if (AppendIndexEntry(&layout->chunks, ckid, static_cast<DWORD>(walk.form), position, size) != kReadMovieOk)
+        const auto stream = static_cast<std::uint16_t>(ChunkStreamNumber(ckid));
+        if (AppendIndexEntry(&layout->chunks, ckid, DWORD { stream } << 16, position, size) != kReadMovieOk)
             walk.status = kReadMovieOutOfMemory;
         return;
     }
@@ -196,9 +197,14 @@ void FourccText(FOURCC code, char (&text)[5])
     text[4] = '\0';
 }
 
-std::int16_t WalkFileLayout(BlockReader* blocks, FileLayout* layout, FindingList* findings)
+std::int16_t WalkFileLayout(BlockReader* blocks, FileLayout* layout, std::uint32_t expectedChunks,
+                            FindingList* findings)
 {
     layout->fileLength = blocks->fileLength;
+    // Room for the chunks an index names, when the file has them; the list
+    // grows past that as it must.
+    if (expectedChunks != 0 && ReserveIndexEntries(&layout->chunks, expectedChunks) != kReadMovieOk)
+        return kReadMovieOutOfMemory;
     Walk walk { blocks, layout, findings, 0, kReadMovieOk, false, false };
     std::uint64_t position = 0;
     const std::uint64_t fileLength = layout->fileLength;
@@ -240,27 +246,6 @@ std::int16_t WalkFileLayout(BlockReader* blocks, FileLayout* layout, FindingList
 void ReleaseFileLayout(FileLayout* layout)
 {
     DiscardIndexEntries(&layout->chunks);
-}
-
-std::int32_t LayoutChunkCount(const FileLayout* layout)
-{
-    return static_cast<std::int32_t>(layout->chunks.count);
-}
-
-FOURCC LayoutChunkId(const FileLayout* layout, std::int32_t e)
-{
-    return reinterpret_cast<const IndexEntry*>(*layout->chunks.entries)[e].ckid;
-}
-
-std::uint32_t LayoutChunkSize(const FileLayout* layout, std::int32_t e)
-{
-    return reinterpret_cast<const IndexEntry*>(*layout->chunks.entries)[e].dwChunkLength;
-}
-
-std::uint64_t LayoutChunkPosition(const FileLayout* layout, std::int32_t e)
-{
-    return IndexEntryPosition(layout->chunks.high, e,
-                              reinterpret_cast<const IndexEntry*>(*layout->chunks.entries)[e].dwChunkOffset);
 }
 
 std::uint32_t LayoutChunkHeld(const FileLayout* layout, std::int32_t e)

@@ -6,6 +6,7 @@
 #include "plugin/check/findings.h"
 #include "plugin/movie/block_reader.h"
 #include "plugin/movie/index_builder.h"
+#include "plugin/movie/index_stats.h"
 #include "plugin/movie/movie_record.h"
 
 #include <cstdint>
@@ -26,7 +27,7 @@ struct FileLayout {
     std::int32_t movieListCount;
     // Every chunk of the `movi` lists (and of their `rec ` lists) in file
     // order: its id, its length field, its header's position; dwFlags holds
-    // the number of the form it lies in.
+    // the stream its id names (ChunkStreamNumber, in the high half).
     IndexBuilder chunks;
     std::uint64_t idx1Data; // position of the `idx1` chunk's data; 0 without one
     std::uint32_t idx1Size; // the bytes of it that lie in its form and the file
@@ -41,18 +42,41 @@ struct FileLayout {
 };
 
 // Walks the file, filling `layout` (which must be zero) and adding what is
-// wrong with its structure. kReadMovieOk, or kReadMovieOutOfMemory when the
-// list of chunks could not grow (the walk then stops where it was).
-std::int16_t WalkFileLayout(BlockReader* blocks, FileLayout* layout, FindingList* findings);
+// wrong with its structure; `expectedChunks` is how many chunks to make room
+// for at once. kReadMovieOk, or kReadMovieOutOfMemory when the list of chunks
+// could not grow (the walk then stops where it was).
+std::int16_t WalkFileLayout(BlockReader* blocks, FileLayout* layout, std::uint32_t expectedChunks,
+                            FindingList* findings);
 
 void ReleaseFileLayout(FileLayout* layout);
 
 // The chunks the walk found, after it: how many, and each one's id, length
-// field and header position.
-std::int32_t LayoutChunkCount(const FileLayout* layout);
-FOURCC LayoutChunkId(const FileLayout* layout, std::int32_t e);
-std::uint32_t LayoutChunkSize(const FileLayout* layout, std::int32_t e);
-std::uint64_t LayoutChunkPosition(const FileLayout* layout, std::int32_t e);
+// field and header position. Every check reads them many times over.
+inline std::int32_t LayoutChunkCount(const FileLayout* layout)
+{
+    return static_cast<std::int32_t>(layout->chunks.count);
+}
+inline const IndexEntry& LayoutChunk(const FileLayout* layout, std::int32_t e)
+{
+    return reinterpret_cast<const IndexEntry*>(*layout->chunks.entries)[e];
+}
+inline FOURCC LayoutChunkId(const FileLayout* layout, std::int32_t e)
+{
+    return LayoutChunk(layout, e).ckid;
+}
+inline std::uint32_t LayoutChunkSize(const FileLayout* layout, std::int32_t e)
+{
+    return LayoutChunk(layout, e).dwChunkLength;
+}
+inline std::int16_t LayoutChunkStream(const FileLayout* layout, std::int32_t e)
+{
+    return static_cast<std::int16_t>(LayoutChunk(layout, e).dwFlags >> 16);
+}
+inline std::uint64_t LayoutChunkPosition(const FileLayout* layout, std::int32_t e)
+{
+    const DWORD low = LayoutChunk(layout, e).dwChunkOffset;
+    return layout->chunks.high ? IndexEntryPosition(layout->chunks.high, e, low) : low;
+}
 // The bytes of chunk e's data that the file holds.
 std::uint32_t LayoutChunkHeld(const FileLayout* layout, std::int32_t e);
 

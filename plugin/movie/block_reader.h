@@ -1,6 +1,8 @@
 // Reads of small pieces of a movie file (chunk headers, index entries) served
 // from 1 MB blocks, so that walking a file of many small chunks costs one
-// read for many of them, and a file of large chunks a page a header.
+// read for many of them. Where the pieces lie kilobytes apart (a capture's
+// frames), a block would hold little but media data: the reader then reads a
+// page at a time, and goes back to blocks when the pieces crowd again.
 #pragma once
 
 #include "host/zelminfo.h"
@@ -14,6 +16,8 @@ struct BlockReader {
     unsigned char* block;
     std::uint64_t blockStart;
     std::uint32_t blockLength;
+    std::uint32_t served; // pieces the current block has given
+    bool pages; // reading a page at a time
 };
 
 inline constexpr std::uint32_t kReaderBlockSize = 1 << 20;
