@@ -1,6 +1,7 @@
 #include "app/cli_options.h"
 
 #include "app/messages.h"
+#include "app/startup.h"
 #include "host/zelminfo.h"
 
 #include <CLI/CLI.hpp>
@@ -8,11 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kHelp = R"(Usage: movie-analysis [OPTION]... [MOVIE]...
 Print the analysis of each AVI movie MOVIE: its file size, data rate, tracks,
@@ -64,7 +62,8 @@ for one on a terminal. The reports come one after another in the order given.
       --printer-dpi N        the printer's resolution (default 300)
       --printer-bands N      bands the printer delivers a page in (default 4)
       --plugin-dir DIR       load analysis.zlx from DIR (default: the folder
-                             of this program)
+                             of this program, else ../lib/movie-analysis
+                             beside it, where an installation puts it)
   -h, --help                 display this help and exit
       --version              output version information and exit
 
@@ -103,13 +102,6 @@ CLI::Validator fitsField(std::size_t fieldSize)
             return value.size() <= most ? std::string() : "at most " + std::to_string(most) + " characters";
         },
         "");
-}
-
-std::string defaultPluginDir()
-{
-    std::error_code error;
-    fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : self.parent_path().string();
 }
 
 int refuse(const std::string& message)
@@ -248,7 +240,7 @@ void printTryHelp()
 
 int parseCommandLine(int argc, char** argv, Options& options)
 {
-    options.pluginDir = defaultPluginDir();
+    options.pluginDir = pluginFolder();
     bool help = false;
     CLI::App app { "", kProgram };
     app.set_help_flag();

@@ -18,8 +18,7 @@ namespace {
 using namespace cli;
 using nlohmann::json;
 
-const fs::path kDataDir = MA_TEST_DATA_DIR;
-const fs::path kRealMovies = kDataDir / ".." / ".." / ".." / "shared" / "movies";
+const fs::path kRealMovies = MA_REAL_MOVIES;
 
 std::vector<std::string> lines(const std::string& text)
 {
@@ -88,7 +87,8 @@ TEST(CheckCommand, LinesCountAndStatus)
     EXPECT_FALSE(json::parse(run.out).contains("findings"));
 }
 
-// The camera and capture movies of ../shared/movies (skipped when absent).
+// The camera and capture movies of the folder MA_REAL_MOVIES the build names
+// (skipped when absent).
 TEST(CheckCommand, RealMoviesGiveTheirFindings)
 {
     const std::map<std::string, std::pair<int, std::vector<std::string>>> expected = {
