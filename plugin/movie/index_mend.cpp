@@ -79,7 +79,8 @@ std::uint64_t ClipIndexToFile(MovieRecord* record, std::uint64_t fileLength, std
     std::int32_t kept = 0;
     for (std::int32_t e = 0; e < n; ++e) {
         IndexEntry entry = EntryAt(index, e);
-        const std::uint64_t position = EntryChunkPosition(index, high, record->indexBase, e);
+        const std::uint64_t position
+            = record->indexBase + (high ? IndexEntryPosition(high, e, entry.dwChunkOffset) : entry.dwChunkOffset);
         const std::uint64_t end = position + 8 + entry.dwChunkLength;
         if (end > furthest)
             furthest = end;
