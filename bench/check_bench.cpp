@@ -74,8 +74,13 @@ const BenchFile& capture()
         if (file->pages.empty() || file->pages.back() != page)
             file->pages.push_back(page);
     }
-    // The standard indexes lie at the ends of the forms, which the chunk
-    // positions do not name; their pages are read whole by the walk too.
+    // The first read of a hole of a sparse file costs the kernel a page of
+    // its cache: the whole file is read once, so that every benchmark finds
+    // it cached.
+    int fd = open(file->path.c_str(), O_RDONLY);
+    std::unique_ptr<char[]> buffer(new char[1 << 20]);
+    while (read(fd, buffer.get(), 1 << 20) > 0) { }
+    close(fd);
     return *file;
 }
 
