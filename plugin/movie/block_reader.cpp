@@ -6,9 +6,9 @@ namespace {
 
 constexpr std::uint32_t kPageSize = 4096;
 // A block that gave fewer pieces than this held mostly media data (pieces
-// more than 1 KB apart on average, where a page read costs less than the bytes between
+// more than 16 KB apart on average, where a page read costs less than the bytes between
 // them); a page that gave this many lies among small chunks.
-constexpr std::uint32_t kSparseBlock = 1024;
+constexpr std::uint32_t kSparseBlock = 64;
 constexpr std::uint32_t kDensePage = 3;
 
 } // namespace
