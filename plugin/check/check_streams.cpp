@@ -149,11 +149,11 @@ void CheckLengths(const FileLayout* layout, const MovieRecord* record, const Fou
     // With extension forms the main header may count the first form's frames
     // or all of them; the OpenDML header counts all.
     if (total != static_cast<std::uint32_t>(video.chunks) && total != static_cast<std::uint32_t>(video.firstFormChunks))
-        AddFinding(findings, kFindMainHeaderFrames, 0, static_cast<std::int16_t>(firstVideo), kNoTime,
+        AddFinding(findings, kFindMainHeaderFrames, layout->mainHeaderAt, static_cast<std::int16_t>(firstVideo), kNoTime,
                    "The main header declares %lu frames; %ld of stream %d are in the file.",
                    static_cast<unsigned long>(total), static_cast<long>(video.chunks), firstVideo);
     if (record->totalFrames != 0 && record->totalFrames != static_cast<std::uint32_t>(video.chunks))
-        AddFinding(findings, kFindOpenDmlFrames, 0, static_cast<std::int16_t>(firstVideo), kNoTime,
+        AddFinding(findings, kFindOpenDmlFrames, layout->openDmlHeaderAt, static_cast<std::int16_t>(firstVideo), kNoTime,
                    "The OpenDML header declares %lu frames; %ld of stream %d are in the file.",
                    static_cast<unsigned long>(record->totalFrames), static_cast<long>(video.chunks), firstVideo);
 }

@@ -96,7 +96,11 @@ void TakeChunk(Walk& walk, FOURCC listType, FOURCC ckid, std::uint64_t position,
             walk.status = kReadMovieOutOfMemory;
         return;
     }
-    if (ckid == kChunkIndex && listType == kFormAvi && layout->idx1Data == 0) {
+    if (ckid == mmioFOURCC('a', 'v', 'i', 'h') && layout->mainHeaderAt == 0) {
+        layout->mainHeaderAt = position;
+    } else if (ckid == mmioFOURCC('d', 'm', 'l', 'h') && layout->openDmlHeaderAt == 0) {
+        layout->openDmlHeaderAt = position;
+    } else if (ckid == kChunkIndex && listType == kFormAvi && layout->idx1Data == 0) {
         const std::uint64_t limit = end < layout->fileLength ? end : layout->fileLength;
         layout->idx1Data = data;
         layout->idx1Size = static_cast<std::uint32_t>(data >= limit ? 0 : (limit - data < size ? limit - data : size));

@@ -39,6 +39,8 @@ struct FileLayout {
     // Each stream list's `strh` and `strf` chunk header positions; 0 without.
     std::uint64_t streamHeaderAt[kMaxStreams];
     std::uint64_t streamFormatAt[kMaxStreams];
+    std::uint64_t mainHeaderAt; // the `avih` chunk's header position; 0 without one
+    std::uint64_t openDmlHeaderAt; // the `dmlh` chunk's
 };
 
 // Walks the file, filling `layout` (which must be zero) and adding what is

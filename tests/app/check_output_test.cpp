@@ -55,7 +55,7 @@ TEST(CheckCommand, LinesCountAndStatus)
     const std::vector<std::string> expected = {
         cut + ": error: offset 0x0: The RIFF 'AVI ' form claims 14534 bytes, up to byte 14542; the file ends at byte "
               "7676: it was cut short. [form-past-end]",
-        cut + ": warning: offset 0x0: The main header declares 10 frames; 6 of stream 0 are in the file. [avih-frames]",
+        cut + ": warning: offset 0x18: The main header declares 10 frames; 6 of stream 0 are in the file. [avih-frames]",
         cut + ": warning: offset 0x64 (second 0.4): Stream 0 declares 10 frames; 6 are in the file, which ends at "
               "byte 7676, at second 0.4. [stream-length]",
         cut + ": warning: offset 0xE0: Stream 1 declares 7350 samples; the file holds 3675. [stream-length]",
