@@ -2,20 +2,20 @@
 
 #include "app/messages.h"
 #include "host/zelminfo.h"
-#include "plugin/check/check_movie.h"
 #include "plugin/module/instance.h"
 
 #include <cstdio>
 
-FindingList checkWindowMovie(HWND window)
+const MovieFacts* checkWindowMovie(HWND window)
 {
-    FindingList findings {};
     Handle windowRecord = HostGetWindowRecord(window);
     Handle instance = windowRecord ? reinterpret_cast<WindowRecord*>(*windowRecord)->pluginData : nullptr;
     MovieRecord* movie = instance ? InstanceOf(instance)->movieRecord : nullptr;
-    if (movie)
-        CheckMovie(InstanceOf(instance)->movie, movie, &findings);
-    return findings;
+    MovieFacts* facts = instance ? InstanceOf(instance)->facts : nullptr;
+    if (!movie || !facts)
+        return nullptr;
+    CheckMovieFacts(facts, InstanceOf(instance)->movie, movie);
+    return facts;
 }
 
 std::string findingsText(const std::string& path, const FindingList& findings)

@@ -7,7 +7,7 @@
 #include "platform/mmsystem/wave.h"
 #include "plugin/movie/movie_streams.h"
 #include "plugin/module/instance.h"
-#include "plugin/report/report_figures.h"
+#include "plugin/report/movie_facts.h"
 #include "plugin/report/report_sections.h"
 
 #include <nlohmann/json.hpp>
@@ -53,9 +53,8 @@ json fileSize(const std::string& path)
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-json videoTrack(const MovieRecord* movie, const VideoFigures& video)
+json videoTrack(const VideoFigures& video)
 {
-    const AVIStreamHeader* header = StreamHeaderAt(movie, video.stream);
     json compressor = nullptr;
     if (video.compressorName[0] || video.compressorDescription[0])
         compressor = { { "name", jsonText(video.compressorName) }, { "description", jsonText(video.compressorDescription) } };
@@ -73,16 +72,15 @@ json videoTrack(const MovieRecord* movie, const VideoFigures& video)
         { "bytes", video.byteTotal },
         { "average_frame_bytes", quotient(video.averageChunkSize, video.length) },
         { "frames", { { "key", video.keyFrames }, { "delta", video.deltaFrames }, { "empty", video.emptyFrames } } },
-        { "frame_rate", quotient(video.frameRate, header->dwScale) },
+        { "frame_rate", quotient(video.frameRate, video.scale) },
         { "width", video.width },
         { "height", video.height },
         { "depth", video.depth },
     };
 }
 
-json audioTrack(const MovieRecord* movie, const AudioFigures& audio)
+json audioTrack(const AudioFigures& audio)
 {
-    auto source = FormatRecord<WAVEFORMATEX>(movie, audio.stream);
     json pcm = nullptr;
     if (!audio.compressed || audio.converted)
         pcm = { { "sample_rate", audio.rate }, { "channels", audio.stereo ? 2 : 1 }, { "bits", audio.bits } };
@@ -100,27 +98,18 @@ json audioTrack(const MovieRecord* movie, const AudioFigures& audio)
         { "duration", quotient(audio.duration, audio.rate) },
         { "chunks", audio.chunkCount },
         { "bytes", audio.byteTotal },
-        { "sample_rate", source.nSamplesPerSec },
-        { "channels", source.nChannels },
-        { "bits", source.wBitsPerSample },
+        { "sample_rate", audio.sourceRate },
+        { "channels", audio.sourceChannels },
+        { "bits", audio.sourceBits },
         { "pcm", pcm },
         { "compression_ratio", ratio },
     };
 }
 
 // Which index the figures come from.
-const char* indexName(const MovieRecord* movie)
+const char* indexName(const MovieFacts& facts)
 {
-    if (!movie->index)
-        return "none";
-    switch (movie->indexSource) {
-    case kIndexFromOpenDml:
-        return "OpenDML";
-    case kIndexFromChunks:
-        return "rebuilt";
-    default:
-        return "idx1";
-    }
+    return IndexSourceNameOf(facts.hasIndex ? facts.indexSource : kIndexNone).key;
 }
 
 // A text field of the host's timecode record, which may lack its terminator.
@@ -164,8 +153,7 @@ std::string jsonLine(const json& object)
 
 } // namespace
 
-std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage,
-                           const FindingList* findings)
+std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage)
 {
     Handle windowRecord = HostGetWindowRecord(window);
     Handle instance = windowRecord ? reinterpret_cast<WindowRecord*>(*windowRecord)->pluginData : nullptr;
@@ -173,24 +161,26 @@ std::string movieFactsLine(const std::string& path, HWND window, const std::stri
     if (!movie)
         return noMovieFactsLine(path, "the analysis window holds no movie");
     MovieRef movieRef = InstanceOf(instance)->movie;
+    const MovieFacts* facts = InstanceOf(instance)->facts;
+    if (!facts)
+        return noMovieFactsLine(path, "the analysis window holds no facts of its movie");
 
-    MovieFigures figures;
-    ComputeMovieFigures(movie, &figures);
+    const MovieFigures& figures = facts->movie;
     json object = {
         { "schema", kSchema },
         { "path", path },
         { "file_size", fileSize(path) },
         { "status", damage.empty() ? "ok" : "damaged" },
         { "message", damage.empty() ? json(nullptr) : json(damage) },
-        { "index", indexName(movie) },
+        { "index", indexName(*facts) },
     };
     // Without video the movie has no duration of its own.
     json dataRate = figures.averageDataRate;
     json duration = nullptr;
-    if (figures.firstVideo != -1) {
-        const AVIStreamHeader* header = StreamHeaderAt(movie, figures.firstVideo);
-        duration = quotient(figures.duration, header->dwRate);
-        dataRate = header->dwRate == 0 ? json(nullptr) : quotient(figures.averageDataRate, figures.duration);
+    if (facts->videoTrackCount > 0) {
+        const DWORD rate = facts->video[0].rate; // of the first video track, whose duration is the movie's
+        duration = quotient(figures.duration, rate);
+        dataRate = rate == 0 ? json(nullptr) : quotient(figures.averageDataRate, figures.duration);
     }
     object["data_rate"] = dataRate;
     object["duration"] = duration;
@@ -198,23 +188,10 @@ std::string movieFactsLine(const std::string& path, HWND window, const std::stri
     object["audio_tracks"] = figures.audioCount;
 
     json tracks = json::array();
-    const int count = ReportStreamCount(movie);
-    int videoNumber = 0;
-    int audioNumber = 0;
-    for (int i = 0; i < count && figures.firstVideo != -1; ++i) {
-        if (StreamIsOfType(movie, i, streamtypeVIDEO)) {
-            VideoFigures video;
-            ComputeVideoFigures(movie, i, ++videoNumber, &video);
-            tracks.push_back(videoTrack(movie, video));
-        }
-    }
-    for (int i = 0; i < count && figures.firstAudio != -1; ++i) {
-        if (StreamIsOfType(movie, i, streamtypeAUDIO)) {
-            AudioFigures audio;
-            ComputeAudioFigures(movie, i, ++audioNumber, &audio);
-            tracks.push_back(audioTrack(movie, audio));
-        }
-    }
+    for (int i = 0; i < facts->videoTrackCount; ++i)
+        tracks.push_back(videoTrack(facts->video[i]));
+    for (int i = 0; i < facts->audioTrackCount; ++i)
+        tracks.push_back(audioTrack(facts->audio[i]));
     object["tracks"] = tracks;
 
     HostTimecodeInfo timecodes {};
@@ -224,8 +201,8 @@ std::string movieFactsLine(const std::string& path, HWND window, const std::stri
     object["reel_name"] = timecodeText(timecodes.reelName);
     object["user_reel_name"] = timecodeText(timecodes.userReelName);
     object["info"] = infoItems(movieRef);
-    if (findings)
-        object["findings"] = findingsJson(*findings);
+    if (facts->checked)
+        object["findings"] = findingsJson(facts->findings);
     return jsonLine(object);
 }
 

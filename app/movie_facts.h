@@ -30,14 +30,12 @@
 #pragma once
 
 #include "platform/types.h"
-#include "plugin/check/findings.h"
 
 #include <string>
 
 // The line of a movie the analysis window `window` reports on (no line end),
-// with the findings of its check when there are some to give.
-std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage,
-                           const FindingList* findings = nullptr);
+// with the findings of its check when the movie was checked.
+std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage);
 
 // The line of a path that is no movie.
 std::string noMovieFactsLine(const std::string& path, const std::string& why);
