@@ -66,12 +66,20 @@ std::int32_t FindChunk(const FileLayout* layout, std::uint64_t position, std::in
     return -1;
 }
 
+// The lists lie in file order, one after another: the one that could hold
+// `position` is the last to start before it.
 bool InsideMovieList(const FileLayout* layout, std::uint64_t position)
 {
-    for (std::int32_t i = 0; i < layout->movieListCount; ++i)
-        if (position > layout->movieLists[i].type && position < layout->movieLists[i].end)
-            return true;
-    return false;
+    std::int32_t low = 0;
+    std::int32_t high = layout->movieListCount;
+    while (low < high) {
+        const std::int32_t middle = low + (high - low) / 2;
+        if (layout->movieLists[middle].type < position)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low > 0 && position < layout->movieLists[low - 1].end;
 }
 
 // One entry naming the chunk whose header is at `chunk`, of `length` bytes.

@@ -60,49 +60,68 @@ void CheckFormats(const FileLayout* layout, const MovieRecord* record, FindingLi
     }
 }
 
-// Runs of empty frames of video stream `stream`, and the chunk counts.
-void CheckEmptyRuns(const FileLayout* layout, const MovieRecord* record, std::int16_t stream, FindingList* findings)
+// Where one video stream's run of empty frames stands.
+struct EmptyRuns {
+    std::int64_t ordinal; // frames of the stream so far
+    std::int64_t runStart; // frame the current run began at; -1 outside a run
+    std::uint64_t runAt;
+    int told;
+    std::int64_t untoldRuns;
+    std::int64_t untoldFrames;
+    std::uint64_t untoldAt;
+};
+
+void EndRun(EmptyRuns& r, const MovieRecord* record, std::int16_t stream, FindingList* findings)
 {
-    const std::int32_t n = LayoutChunkCount(layout);
-    std::int64_t ordinal = 0;
-    std::int64_t runStart = -1;
-    std::uint64_t runAt = 0;
-    int told = 0;
-    std::int64_t untoldRuns = 0;
-    std::int64_t untoldFrames = 0;
-    std::uint64_t untoldAt = 0;
-    const auto tell = [&](std::int64_t end) {
-        const std::int64_t length = end - runStart;
-        if (told++ < kMaxRunsTold) {
-            AddFinding(findings, kFindEmptyFrames, runAt, stream, ChunkTime(record, stream, runStart),
-                       "%lld empty frame%s of stream %d from frame %lld: players show the frame before again.",
-                       static_cast<long long>(length), length == 1 ? "" : "s", stream,
-                       static_cast<long long>(runStart));
-        } else {
-            if (untoldRuns++ == 0)
-                untoldAt = runAt;
-            untoldFrames += length;
-        }
-        runStart = -1;
-    };
-    for (std::int32_t e = 0; e < n; ++e) {
-        if (LayoutChunkStream(layout, e) != stream)
-            continue;
-        const bool empty = LayoutChunkSize(layout, e) == 0;
-        if (empty && runStart < 0) {
-            runStart = ordinal;
-            runAt = LayoutChunkPosition(layout, e);
-        } else if (!empty && runStart >= 0) {
-            tell(ordinal);
-        }
-        ++ordinal;
+    const std::int64_t length = r.ordinal - r.runStart;
+    if (r.told++ < kMaxRunsTold) {
+        AddFinding(findings, kFindEmptyFrames, r.runAt, stream, ChunkTime(record, stream, r.runStart),
+                   "%lld empty frame%s of stream %d from frame %lld: players show the frame before again.",
+                   static_cast<long long>(length), length == 1 ? "" : "s", stream, static_cast<long long>(r.runStart));
+    } else {
+        if (r.untoldRuns++ == 0)
+            r.untoldAt = r.runAt;
+        r.untoldFrames += length;
     }
-    if (runStart >= 0)
-        tell(ordinal);
-    if (untoldRuns)
-        AddFinding(findings, kFindEmptyFrames, untoldAt, stream, kNoTime,
-                   "%lld further runs of empty frames of stream %d, %lld frames in all.",
-                   static_cast<long long>(untoldRuns), stream, static_cast<long long>(untoldFrames));
+    r.runStart = -1;
+}
+
+// Runs of empty frames of every video stream, in one pass over the chunks.
+void CheckEmptyRuns(const FileLayout* layout, const MovieRecord* record, FindingList* findings)
+{
+    const int streams = ReportStreamCount(record);
+    EmptyRuns runs[kMaxStreams];
+    bool video[kMaxStreams] = {};
+    for (int s = 0; s < streams; ++s) {
+        runs[s] = EmptyRuns { 0, -1, 0, 0, 0, 0, 0 };
+        video[s] = StreamIsOfType(record, s, streamtypeVIDEO);
+    }
+    const std::int32_t n = LayoutChunkCount(layout);
+    for (std::int32_t e = 0; e < n; ++e) {
+        const std::int16_t s = LayoutChunkStream(layout, e);
+        if (s < 0 || s >= streams || !video[s])
+            continue;
+        EmptyRuns& r = runs[s];
+        const bool empty = LayoutChunkSize(layout, e) == 0;
+        if (empty && r.runStart < 0) {
+            r.runStart = r.ordinal;
+            r.runAt = LayoutChunkPosition(layout, e);
+        } else if (!empty && r.runStart >= 0) {
+            EndRun(r, record, s, findings);
+        }
+        ++r.ordinal;
+    }
+    for (int s = 0; s < streams; ++s) {
+        if (!video[s])
+            continue;
+        const auto stream = static_cast<std::int16_t>(s);
+        if (runs[s].runStart >= 0)
+            EndRun(runs[s], record, stream, findings);
+        if (runs[s].untoldRuns)
+            AddFinding(findings, kFindEmptyFrames, runs[s].untoldAt, stream, kNoTime,
+                       "%lld further runs of empty frames of stream %d, %lld frames in all.",
+                       static_cast<long long>(runs[s].untoldRuns), s, static_cast<long long>(runs[s].untoldFrames));
+    }
 }
 
 void CheckLengths(const FileLayout* layout, const MovieRecord* record, const Found* found, FindingList* findings)
@@ -268,9 +287,8 @@ void CheckStreams(const FileLayout* layout, const MovieRecord* record, const uns
             AddFinding(findings, kFindUnindexedChunks, firstUnindexed[s], static_cast<std::int16_t>(s), kNoTime,
                        "%ld chunks of stream %d are in the file but no index names them; players do not show them.",
                        static_cast<long>(unindexed[s]), s);
-        if (StreamIsOfType(record, s, streamtypeVIDEO))
-            CheckEmptyRuns(layout, record, static_cast<std::int16_t>(s), findings);
     }
+    CheckEmptyRuns(layout, record, findings);
     if (!hasIndex)
         AddFinding(findings, kFindNoIndex, layout->movieListCount ? layout->movieLists[0].type - 8 : 0, kNoStream,
                    kNoTime, "The movie has no index: a player must walk every chunk to find a frame, and keyframes "
