@@ -177,7 +177,10 @@ std::int32_t CheckStandardIndex(BlockReader* blocks, const FileLayout* layout, u
         return -1;
     const std::uint32_t room = (size - 24) / (longs * 4);
     const std::uint32_t n = inUse < room ? inUse : room;
-    for (std::uint32_t e = 0; e < n; ++e) {
+    // However many streams name the same standard indexes, no more entries
+    // are taken than the file has room for.
+    const std::uint64_t budget = layout->fileLength / 8 + 1024;
+    for (std::uint32_t e = 0; e < n && static_cast<std::uint64_t>(tally.entries) < budget; ++e) {
         const std::uint64_t at = position + 32 + std::uint64_t { e } * longs * 4;
         const unsigned char* entry = BlockBytesAt(blocks, at, 8);
         if (!entry)
