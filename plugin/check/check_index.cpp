@@ -27,7 +27,7 @@ struct IndexTally {
     Fault wrongStream;
     Fault outsideMovie;
     Fault sizeDiffers;
-    std::int32_t entries;
+    std::int64_t entries;
     std::int32_t cursor; // the chunk after the last one found: where the next entry most likely is
 };
 
