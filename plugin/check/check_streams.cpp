@@ -13,14 +13,6 @@ namespace {
 // Empty-frame runs told one by one, per stream; the rest are counted in one.
 constexpr int kMaxRunsTold = 20;
 
-// dwLength x dwScale / dwRate: the stream's own duration; 0 without one.
-double StreamSeconds(const AVIStreamHeader* header)
-{
-    if (!header || header->dwScale == 0 || header->dwRate == 0)
-        return 0.0;
-    return static_cast<double>(header->dwLength) * header->dwScale / header->dwRate;
-}
-
 struct Found {
     std::int32_t chunks;
     std::int32_t firstFormChunks;

@@ -15,14 +15,6 @@ inline constexpr WORD kFormatPcm = 1;
 inline constexpr DWORD kDriverDetailsSize = 918;
 inline constexpr DWORD kCompressionRgb = 0;
 
-// dwLength x dwScale / dwRate in seconds, or 0 when one of them is 0.
-double StreamTiming(const AVIStreamHeader* header)
-{
-    if (header->dwScale == 0 || header->dwRate == 0 || header->dwLength == 0)
-        return 0.0;
-    return static_cast<double>(header->dwLength) * header->dwScale / header->dwRate;
-}
-
 // What a compressed stream decompresses to, through the audio compression
 // manager. Returns false when no conversion is available; `facts` then holds
 // whatever the attempt got as far as.
@@ -88,7 +80,7 @@ bool DescribeConversion(const MovieRecord* movie, int stream, const WAVEFORMATEX
     // PCM size above counts blocks, which for a stream of variable blocks
     // (AAC, MP3) or of a sample size that is not its block is no measure of
     // time. The ratio is then the PCM bytes of that duration.
-    if (const double timed = StreamTiming(header); timed > 0.0) {
+    if (const double timed = StreamSeconds(header); timed > 0.0) {
         facts->duration = timed;
         const double pcmRate = static_cast<double>(destination.wf.nSamplesPerSec)
             * (destination.wf.nChannels == 2 ? 2 : 1) * (destination.wBitsPerSample == 16 ? 2 : 1);
@@ -222,6 +214,6 @@ void ComputeAudioFigures(const MovieRecord* movie, int stream, int number, Audio
         figures->stereo = source.nChannels > 1;
         figures->bits = static_cast<std::int16_t>(source.wBitsPerSample);
         figures->compressorName[0] = '\0';
-        figures->duration = StreamTiming(header);
+        figures->duration = StreamSeconds(header);
     }
 }
