@@ -548,6 +548,27 @@ TEST_F(ReadMovieTest, FileCutInsideTheMediaDataIsAReadError)
     EXPECT_EQ(read(avi::movieBytes(plan)), kReadMovieOk) << "the whole movie list is there";
 }
 
+// An idx1 that names chunks past the end of the file: the file was cut short.
+// An entry of which the file holds none of the data is no frame; one cut by
+// the end keeps the bytes the file holds.
+TEST_F(ReadMovieTest, Idx1EntriesPastTheEndOfTheFile)
+{
+    avi::MoviePlan plan = avi::normalMovie(4);
+    Chunk tree = avi::buildMovie(plan);
+    auto* entries = reinterpret_cast<IndexEntry*>(tree.find("idx1")->data.data());
+    const Bytes whole = avi::serialize(tree);
+    const std::uint64_t moviType = *avi::offsetOf(tree, "movi") + 8;
+    entries[6].dwChunkOffset = static_cast<DWORD>(whole.size() - moviType - 8 - 100); // its last 100 bytes are there
+    entries[6].dwChunkLength = 400;
+    entries[7].dwChunkOffset = static_cast<DWORD>(whole.size() + 5000 - moviType); // wholly past the end
+    ASSERT_EQ(read(avi::serialize(tree)), kReadMovieReadError);
+    ASSERT_EQ(HostGetHandleSize(record()->index), 7 * sizeof(IndexEntry));
+    IndexEntry last;
+    std::memcpy(&last, *record()->index + 6 * sizeof last, sizeof last);
+    EXPECT_EQ(last.dwChunkLength, 100u);
+    EXPECT_EQ(record()->claimedLength, whole.size() + 5000 + 8 + entries[7].dwChunkLength);
+}
+
 TEST_F(ReadMovieTest, RiffSizeIsTheLengthFieldWhateverTheFile)
 {
     Chunk tree = baseTree();
