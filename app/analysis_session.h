@@ -37,7 +37,3 @@ private:
     std::optional<ResponderScope> scope_;
     std::optional<host::Plugin> plugin_;
 };
-
-// Why the host would not take a movie, in words: what the system says about
-// the file first, then what the host found in it.
-std::string whyNoMovie(const std::string& path);
