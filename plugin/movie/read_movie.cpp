@@ -415,8 +415,9 @@ std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
     const auto streams = record->mainHeader.dwStreams < kMaxStreams ? record->mainHeader.dwStreams : kMaxStreams;
     for (std::uint32_t s = 0; s < streams; ++s)
         intraOnly[s] = VideoIsIntraOnly(record, s);
+    // A walk that stopped at zero bytes still leaves an index to settle.
     std::int16_t status = ChooseIndex(reader, record, openDml, movieList, extensions, fileLength, cut, intraOnly);
-    if (status != kReadMovieOk)
+    if (status != kReadMovieOk && status != kReadMovieReadError)
         return status;
     // Whatever an index says of the frames of a compressor that codes every
     // frame alone, each of them is a keyframe.
@@ -429,7 +430,7 @@ std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
     record->claimedLength = ClipIndexToFile(record, fileLength, formsEnd);
     if (cut || record->claimedLength > fileLength)
         return kReadMovieReadError;
-    return kReadMovieOk;
+    return status;
 }
 
 } // namespace
