@@ -1,5 +1,6 @@
 #include "app/analysis_session.h"
 
+#include "app/check_output.h"
 #include "app/messages.h"
 #include "app/movie_facts.h"
 #include "app/movie_problem.h"
@@ -143,8 +144,14 @@ int AnalysisSession::analyse(const std::string& movie)
 int AnalysisSession::analyseWindow(HWND window)
 {
     int status = responder_->alerts() > 0 ? kExitDamaged : kExitDone;
+    const MovieFacts* checked = options_.check ? checkWindowMovie(window) : nullptr;
+    if (checked && CountFindings(&checked->findings, kSeverityError) > 0)
+        status = kExitDamaged;
     if (options_.json) {
         if (!writeOut(movieFactsLine(responder_->movie(), window, responder_->firstAlert()) + "\n"))
+            status = kExitFailure;
+    } else if (options_.check) {
+        if (!options_.quiet && !writeOut(findingsText(responder_->movie(), checked ? checked->findings : FindingList {})))
             status = kExitFailure;
     } else if (!options_.quiet && options_.saveTo != "-" && options_.seriesTo != "-") {
         std::string text = toTerminalText(reportText(window));

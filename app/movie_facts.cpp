@@ -1,5 +1,6 @@
 #include "app/movie_facts.h"
 
+#include "app/check_output.h"
 #include "app/text_output.h"
 #include "host/zelminfo.h"
 #include "plugin/movie/index_stats.h"
@@ -200,6 +201,8 @@ std::string movieFactsLine(const std::string& path, HWND window, const std::stri
     object["reel_name"] = timecodeText(timecodes.reelName);
     object["user_reel_name"] = timecodeText(timecodes.userReelName);
     object["info"] = infoItems(movieRef);
+    if (facts->checked)
+        object["findings"] = findingsJson(facts->findings);
     return jsonLine(object);
 }
 

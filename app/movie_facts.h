@@ -23,6 +23,8 @@
 //                pcm {sample_rate, channels, bits} or null, compression_ratio}]
 //   timecode, user_timecode, reel_name, user_reel_name   text or null
 //   info       [{id, text}] in file order, texts as UTF-8
+//   findings   with --check only: [{code, severity, offset, stream, time,
+//              message}] in file order (app/check_output.h)
 // A movie that could not be analysed has only schema, path, file_size,
 // status and message.
 #pragma once
@@ -31,7 +33,8 @@
 
 #include <string>
 
-// The line of a movie the analysis window `window` reports on (no line end).
+// The line of a movie the analysis window `window` reports on (no line end),
+// with the findings of its check when the movie was checked.
 std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage);
 
 // The line of a path that is no movie.
