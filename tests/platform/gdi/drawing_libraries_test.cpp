@@ -1,6 +1,6 @@
 // The drawing libraries are loaded when first used: cairo (and what it
 // brings: pixman, fontconfig, X11...) comes in when something is drawn, never
-// for a report in text, in JSON or as a series.
+// for a report in text, in JSON, as a series or a check.
 
 #include "tests/support/cli_runner.h"
 
@@ -25,6 +25,7 @@ TEST(DrawingLibraries, AreLoadedOnlyWhenSomethingIsDrawn)
     } cases[] = {
         { "the report", { sample }, false },
         { "--json", { sample, "--json" }, false },
+        { "--check", { sample, "--check" }, false },
         { "--series", { sample, "-q", "--series", scratch / "s.csv" }, false },
         { "--save", { sample, "-q", "--save", scratch / "r.txt" }, false },
         { "--graph", { sample, "-q", "--graph", scratch / "g.png" }, true },
