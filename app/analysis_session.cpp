@@ -1,7 +1,10 @@
 #include "app/analysis_session.h"
 
+#include "app/csv_output.h"
+#include "app/frames_output.h"
 #include "app/messages.h"
 #include "app/movie_facts.h"
+#include "app/stats_output.h"
 #include "app/output_targets.h"
 #include "app/series_output.h"
 #include "app/text_output.h"
@@ -151,8 +154,9 @@ AnalysisSession::~AnalysisSession()
     scope_.reset();
 }
 
-int AnalysisSession::analyse(const std::string& movie)
+int AnalysisSession::analyse(const std::string& movie, std::size_t position)
 {
+    position_ = position;
     responder_->startMovie(movie);
     if (!movie.empty())
         host::setMovieSettings(movie, options_.settings);
@@ -165,6 +169,8 @@ int AnalysisSession::analyse(const std::string& movie)
         complain(chosen, why);
         if (options_.json)
             writeOut(noMovieFactsLine(chosen, why) + "\n");
+        else if (options_.csv)
+            writeOut(noMovieCsvRow(chosen, why));
         return kExitNoMovie;
     }
     if (result != 0) {
@@ -180,15 +186,28 @@ int AnalysisSession::analyse(const std::string& movie)
 int AnalysisSession::analyseWindow(HWND window)
 {
     int status = responder_->alerts() > 0 ? kExitDamaged : kExitDone;
+    // The statistics are worked out once, for every form that shows them.
+    MovieStats stats;
+    if (MovieRecord* movie = analysedMovie(window); movie && (options_.json || options_.csv || options_.stats))
+        stats = movieStats(movie, options_.statsWindow);
     if (options_.json) {
-        if (!writeOut(movieFactsLine(responder_->movie(), window, responder_->firstAlert()) + "\n"))
+        if (!writeOut(movieFactsLine(responder_->movie(), window, responder_->firstAlert(), stats) + "\n"))
             status = kExitFailure;
-    } else if (!options_.quiet && options_.saveTo != "-" && options_.seriesTo != "-") {
+    } else if (options_.csv) {
+        if (!writeOut(movieCsvRow(responder_->movie(), window, responder_->firstAlert(), stats)))
+            status = kExitFailure;
+    } else if (!options_.quiet && options_.saveTo != "-" && options_.seriesTo != "-" && options_.framesTo != "-") {
         std::string text = toTerminalText(reportText(window));
+        if (options_.severalMovies)
+            text = std::string(position_ > 0 ? "\n" : "") + "==> " + responder_->movie() + " <==\n" + text;
+        if (options_.stats)
+            text += statsText(stats);
         if (outputIsTerminal())
             text = visibleControls(text, ControlsKept::LineEndsAndTabs);
         if (!writeOut(text))
             status = kExitFailure;
+    } else if (options_.stats && !writeOut(statsText(stats))) {
+        status = kExitFailure;
     }
     if (options_.saveTo == "-") {
         if (!saveReportToStandardOutput(window))
@@ -207,6 +226,12 @@ int AnalysisSession::analyseWindow(HWND window)
             complain(options_.seriesTo == "-" ? "-" : options_.seriesTo, problem);
         if (!problem.empty())
             status = kExitFailure;
+    }
+    if (!options_.framesTo.empty()) {
+        if (std::string problem = writeFrames(window, options_.framesTo); !problem.empty()) {
+            complain(options_.framesTo, problem);
+            status = kExitFailure;
+        }
     }
     int captured = captureGraph(window);
     return captured != kExitDone ? captured : status;

@@ -87,8 +87,8 @@ int analyseHere(const Options& options, const std::vector<std::string>& movies)
     if (!session.ready())
         return kExitFailure;
     int status = kExitDone;
-    for (const std::string& movie : movies) {
-        status = std::max(status, session.analyse(movie));
+    for (std::size_t i = 0; i < movies.size(); ++i) {
+        status = std::max(status, session.analyse(movies[i], i));
         if (outputFailed())
             break;
     }
@@ -110,7 +110,7 @@ int analyseHere(const Options& options, const std::vector<std::string>& movies)
             holdOutput(&output);
             int status = kExitFailure;
             if (session.ready())
-                status = session.analyse(movies[index]);
+                status = session.analyse(movies[index], index);
             // What the start had to say comes with the first movie.
             const std::uint64_t startSize = startup.err.size();
             output.err = startup.err + output.err;

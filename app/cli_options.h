@@ -31,6 +31,12 @@ struct Options {
     int printerBands = 4;
     bool json = false;
     std::string seriesTo; // .csv or .json, or "-" for CSV on standard output
+    std::string framesTo; // .csv or .json, or "-" for CSV on standard output
+    bool csv = false; // one CSV row a movie instead of the report
+    bool stats = false; // the statistics after the report
+    double statsWindow = 1.0; // seconds of --window
+    bool allFiles = false; // a folder's files that are no movies are listed too
+    bool severalMovies = false; // set once the movies are listed: a header before each report
     bool quiet = false;
     bool recursive = false;
     int jobs = 0; // 0: one per core

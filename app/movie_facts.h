@@ -27,12 +27,17 @@
 // status and message.
 #pragma once
 
+#include "app/movie_stats.h"
 #include "platform/types.h"
 
 #include <string>
 
-// The line of a movie the analysis window `window` reports on (no line end).
-std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage);
+// The movie the analysis window `window` reports on, or null.
+MovieRecord* analysedMovie(HWND window);
+
+// The line of a movie the analysis window `window` reports on (no line end),
+// with its statistics.
+std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage, const MovieStats& stats);
 
 // The line of a path that is no movie.
 std::string noMovieFactsLine(const std::string& path, const std::string& why);

@@ -25,7 +25,12 @@ bool isFolder(const std::string& path, struct stat* status)
     return stat(path.c_str(), status) == 0 && S_ISDIR(status->st_mode);
 }
 
-void openFolder(const std::string& folder, const struct stat& status, bool recursive, Visited& visited,
+struct FolderWalk {
+    bool recursive;
+    FolderFiles files;
+};
+
+void openFolder(const std::string& folder, const struct stat& status, const FolderWalk& walk, Visited& visited,
                 MovieList& list, std::size_t& found, bool& told)
 {
     if (!visited.insert({ status.st_dev, status.st_ino }).second)
@@ -46,9 +51,9 @@ void openFolder(const std::string& folder, const struct stat& status, bool recur
         const std::string path = (fs::path(folder) / name).string();
         struct stat entryStatus;
         if (isFolder(path, &entryStatus)) {
-            if (recursive)
-                openFolder(path, entryStatus, recursive, visited, list, found, told);
-        } else if (S_ISREG(entryStatus.st_mode) && looksLikeAvi(path)) {
+            if (walk.recursive)
+                openFolder(path, entryStatus, walk, visited, list, found, told);
+        } else if (S_ISREG(entryStatus.st_mode) && (walk.files == FolderFiles::All || looksLikeAvi(path))) {
             list.movies.push_back(path);
             ++found;
         }
@@ -70,7 +75,7 @@ bool looksLikeAvi(const std::string& path)
         && std::memcmp(head + 8, "AVI ", 4) == 0;
 }
 
-MovieList listMovies(const std::vector<std::string>& arguments, bool recursive)
+MovieList listMovies(const std::vector<std::string>& arguments, bool recursive, FolderFiles files)
 {
     MovieList list;
     for (const std::string& argument : arguments) {
@@ -82,7 +87,7 @@ MovieList listMovies(const std::vector<std::string>& arguments, bool recursive)
         Visited visited;
         std::size_t found = 0;
         bool told = false;
-        openFolder(argument, status, recursive, visited, list, found, told);
+        openFolder(argument, status, FolderWalk { recursive, files }, visited, list, found, told);
         if (found == 0 && !told) {
             complain(argument, recursive ? "no AVI movie in the folder or its folders" : "no AVI movie in the folder");
             list.status = kExitNoMovie;

@@ -35,6 +35,7 @@ const std::vector<std::pair<std::string, std::string>> kLayerOfPrefix = {
     {"host/", "host"},
     {"plugin/module/", "plugin/module"},
     {"plugin/movie/", "plugin/movie"},
+    {"plugin/stats/", "plugin/stats"},
     {"plugin/report/", "plugin/report"},
     {"plugin/graph/", "plugin/graph"},
     {"plugin/print/", "plugin/print"},
@@ -69,7 +70,9 @@ const std::map<std::string, std::set<std::string>> kMayInclude = [] {
     module.insert("plugin/module");
     std::set<std::string> movie = module;
     movie.insert("plugin/movie");
-    std::set<std::string> report = movie;
+    std::set<std::string> stats = movie;
+    stats.insert("plugin/stats");
+    std::set<std::string> report = stats;
     report.insert("plugin/report");
     std::set<std::string> graph = report;
     graph.insert("plugin/graph");
@@ -93,6 +96,7 @@ const std::map<std::string, std::set<std::string>> kMayInclude = [] {
         {"host", host},
         {"plugin/module", module},
         {"plugin/movie", movie},
+        {"plugin/stats", stats},
         {"plugin/report", report},
         {"plugin/graph", graph},
         {"plugin/print", printing},
