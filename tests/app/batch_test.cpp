@@ -23,6 +23,26 @@ std::string Report(const fs::path& movie, const ScratchDir& scratch)
     return cli::runCli({ movie.string() }, scratch).out;
 }
 
+// The reports of several movies as one call prints them: each after a line
+// "==> path <==" as head prints it, an empty line before each but the first
+// movie's. A movie without a report prints nothing.
+std::string Framed(const std::vector<std::string>& movies, const std::vector<std::string>& reports)
+{
+    std::string out;
+    for (std::size_t i = 0; i < movies.size(); ++i)
+        if (!reports[i].empty())
+            out += (i > 0 ? "\n==> " : "==> ") + movies[i] + " <==\n" + reports[i];
+    return out;
+}
+
+std::string FramedReports(const std::vector<std::string>& movies, const ScratchDir& scratch)
+{
+    std::vector<std::string> reports;
+    for (const std::string& movie : movies)
+        reports.push_back(Report(movie, scratch));
+    return Framed(movies, reports);
+}
+
 // A folder of movies under names that say nothing (the text file is called
 // .avi, a movie .dat), a folder inside it and a link back up to it.
 class Folders : public ::testing::Test {
@@ -44,7 +64,7 @@ protected:
 
 TEST_F(Folders, HoldTheirMoviesByContentInNameOrder)
 {
-    const std::string expected = Report(top_ + "/a_rgb24.avi", scratch_) + Report(top_ + "/b_sample.dat", scratch_);
+    const std::string expected = FramedReports({ top_ + "/a_rgb24.avi", top_ + "/b_sample.dat" }, scratch_);
     CliRun run = cli::runCli({ top_ }, scratch_);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, expected);
@@ -53,8 +73,8 @@ TEST_F(Folders, HoldTheirMoviesByContentInNameOrder)
 // Recursion opens the inner folder once, not again through the link.
 TEST_F(Folders, RecursionFollowsNoLinkIntoACycle)
 {
-    const std::string expected = Report(top_ + "/a_rgb24.avi", scratch_) + Report(top_ + "/b_sample.dat", scratch_)
-        + Report(top_ + "/inner/info.avi", scratch_);
+    const std::string expected
+        = FramedReports({ top_ + "/a_rgb24.avi", top_ + "/b_sample.dat", top_ + "/inner/info.avi" }, scratch_);
     for (const char* jobs : { "1", "3" }) {
         SCOPED_TRACE(jobs);
         CliRun run = cli::runCli({ "-r", "-j", jobs, top_ }, scratch_);
@@ -86,13 +106,14 @@ TEST(ManyMovies, ComeOutInArgumentOrderWithAnyNumberOfJobs)
         movies.push_back(scratch / "missing.avi");
         movies.push_back((kDataDir / "mpeg4_mp3.avi").string());
     }
-    std::string expectedOut;
+    std::vector<std::string> reports;
     std::string expectedErr;
     for (const std::string& movie : movies) {
         CliRun one = cli::runCli({ movie }, scratch);
-        expectedOut += one.out;
+        reports.push_back(one.out);
         expectedErr += one.err;
     }
+    const std::string expectedOut = Framed(movies, reports);
     for (const char* jobs : { "1", "2", "5" }) {
         SCOPED_TRACE(jobs);
         std::vector<std::string> arguments { "--jobs", jobs };

@@ -100,7 +100,7 @@ std::vector<std::string> ExpectedLines(const json& facts)
                 lines.push_back("Sample size is " + std::to_string(pcm["bits"].get<int>()) + " bits");
             }
             if (!track["compressor"].is_null())
-                lines.push_back("Compatible compressor: " + track["compressor"].get<std::string>());
+                lines.push_back("Compatible compressor: " + track["compressor"]["name"].get<std::string>());
             const json& ratio = track["compression_ratio"];
             if (!ratio.is_null() && ratio.get<double>() != 1.0)
                 lines.push_back("Compression ratio is " + Real(ratio, 0) + ":1");
@@ -181,13 +181,14 @@ TEST_F(MovieFacts, AreTheReportsFiguresAndFfprobesForEveryTestMovie)
     for (std::size_t i = 0; i < movies.size(); ++i) {
         SCOPED_TRACE(movies[i].filename().string());
         json object = json::parse(objects[i]);
-        EXPECT_EQ(object["schema"], 1);
+        EXPECT_EQ(object["schema"], 2);
         EXPECT_EQ(object["path"], movies[i].string());
         EXPECT_EQ(object["status"], "ok");
         EXPECT_EQ(object["file_size"], fs::file_size(movies[i]));
         EXPECT_EQ(object["index"], "idx1");
-        if (object["video_tracks"] == 0) {
-            EXPECT_TRUE(object["duration"].is_null());
+        // Without video the movie lasts as its first audio track.
+        if (object["video_tracks"] == 0 && object["audio_tracks"] != 0) {
+            EXPECT_EQ(object["duration"], object["tracks"][0]["duration"]);
         }
         cli::CliRun report = cli::runCli({ movies[i].string() }, scratch);
         std::vector<std::string> reportLines = Lines(report.out);
