@@ -128,7 +128,7 @@ std::string writeFrames(HWND window, const std::string& path)
         appendTime(out, clocks[stream], json);
         AdvanceStreamClock(&clocks[stream], entry.dwChunkLength);
         out += ',';
-        appendInteger(out, IndexEntryPosition(movie->indexHigh, e, entry.dwChunkOffset));
+        appendInteger(out, IndexEntryFilePosition(movie, e, entry.dwChunkOffset));
         out += ',';
         appendInteger(out, entry.dwChunkLength);
         out += (entry.dwFlags & AVIIF_KEYFRAME) ? ",1," : ",0,";

@@ -100,6 +100,10 @@ struct MovieRecord {
     Handle indexHigh;
     std::int16_t indexSource; // one of the kIndex… values
     std::uint32_t totalFrames; // of the OpenDML `dmlh` header; 0 without one
+    // What an entry's position is counted from: the position of the `movi`
+    // list's type for an `idx1` index that counts from there (as most
+    // writers' do), else 0, the entry's position then being the file's.
+    std::uint64_t indexBase;
 };
 
 // The file's length and the length of its RIFF forms, also beyond 4 GB. A

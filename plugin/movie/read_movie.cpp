@@ -355,6 +355,14 @@ std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
     ExtensionForms extensions {};
     record->formsLength = FindExtensionForms(reader, form, &extensions);
     std::int16_t status = ChooseIndex(reader, record, openDml, movieList, extensions, fileLength, cut);
+    // An `idx1` index counts from the `movi` list's type when its first entry
+    // lies before that list, as no chunk of the list can.
+    if (record->indexSource == kIndexFromIdx1 && record->index && HostGetHandleSize(record->index) >= sizeof(IndexEntry)) {
+        IndexEntry first;
+        std::memcpy(&first, *record->index, sizeof first);
+        if (first.dwChunkOffset < mmioDataOffset(movieList))
+            record->indexBase = mmioDataOffset(movieList);
+    }
     if (status == kReadMovieOk && cut)
         status = kReadMovieReadError;
     return status;

@@ -217,7 +217,7 @@ std::int16_t ComputeVideoStats(const MovieRecord* movie, int stream, double wind
                 runStart = number;
         } else {
             closeRun(number);
-            const std::uint64_t offset = IndexEntryPosition(movie->indexHigh, e, entry.dwChunkOffset);
+            const std::uint64_t offset = IndexEntryFilePosition(movie, e, entry.dwChunkOffset);
             if (!stats->hasDataFrames || size > stats->largest.size)
                 NoteFrame(&stats->largest, number, offset, size);
             if (!stats->hasDataFrames || size < stats->smallest.size)
@@ -275,6 +275,7 @@ void ComputeInterleave(const MovieRecord* movie, int video, int audio, Interleav
     const std::int16_t streams[2] = { static_cast<std::int16_t>(video), static_cast<std::int16_t>(audio) };
     bool seen[2] = { false, false };
     double ahead[2] = { 0.0, 0.0 }; // of the other stream when one's chunk is reached
+    double end[2] = { 0.0, 0.0 }; // of each stream's last chunk with data so far
     const std::int32_t entries = EntryCount(movie);
     for (std::int32_t e = 0; e < entries; ++e) {
         const IndexEntry entry = EntryAt(movie, e);
@@ -282,10 +283,14 @@ void ComputeInterleave(const MovieRecord* movie, int video, int audio, Interleav
         const int which = number == streams[0] ? 0 : number == streams[1] ? 1 : -1;
         if (which < 0)
             continue;
+        // An empty chunk holds nothing to play or to keep: it moves its
+        // stream's clock on and no more.
         const double start = StreamClockTime(&clocks[which]);
-        const double otherEnd = StreamClockTime(&clocks[1 - which]);
-        ahead[which] = std::max(ahead[which], otherEnd - start);
         AdvanceStreamClock(&clocks[which], entry.dwChunkLength);
+        if (entry.dwChunkLength == 0)
+            continue;
+        ahead[which] = std::max(ahead[which], end[1 - which] - start);
+        end[which] = StreamClockTime(&clocks[which]);
         seen[which] = true;
     }
     stats->measured = seen[0] && seen[1];

@@ -86,7 +86,8 @@ struct VideoStats {
 // How far audio and video lie apart in the file. When a chunk of one stream
 // is reached in file order, the other stream has been read up to the end of
 // its last chunk so far; what that end lies beyond the chunk's start is how
-// far the other stream runs ahead there. Each figure is the most over the
+// far the other stream runs ahead there. Empty chunks are passed over (they
+// only move their stream's clock on). Each figure is the most over the
 // file, at least 0: the seconds a player must hold of one stream to play the
 // other at its place.
 struct InterleaveStats {
