@@ -190,7 +190,17 @@ void addMovieOptions(CLI::App& app, Options& options)
     app.add_option("--frames", options.framesTo)->check(endsIn({ ".csv", ".json" }, true));
     app.add_flag("--csv", options.csv);
     app.add_flag("--stats", options.stats);
-    app.add_option("--window", options.statsWindow)->check(CLI::Range(0.001, 86400.0));
+    app.add_option("--window", options.statsWindow)->check(CLI::Validator(
+        [](const std::string& value) {
+            // The window is the seconds of a sliding sum over frames, so a day is
+            // more than any movie wants.
+            double seconds = 0;
+            char rest = 0;
+            return std::sscanf(value.c_str(), "%lf%c", &seconds, &rest) == 1 && seconds > 0 && seconds <= 86400
+                ? std::string()
+                : std::string("must be more than 0 and at most 86400 seconds");
+        },
+        ""));
     app.add_flag("--all-files", options.allFiles);
     app.add_flag("-q,--quiet", options.quiet);
     app.add_flag("-r,--recursive", options.recursive);

@@ -92,6 +92,27 @@ TEST_F(Folders, WithoutMoviesAreNoMovie)
     EXPECT_EQ(run.out, Report(top_ + "/a_rgb24.avi", scratch_));
 }
 
+// Two movies of one file name are told apart by the line before each report;
+// their "Movie:" lines stay the plug-in's.
+TEST_F(Folders, SameNamesAreToldApartByTheirPaths)
+{
+    fs::copy_file(kDataDir / "info_tags.avi", scratch_.path() / "b_sample.dat");
+    const std::vector<std::string> movies { top_ + "/b_sample.dat", scratch_ / "b_sample.dat" };
+    CliRun run = cli::runCli(movies, scratch_);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, FramedReports(movies, scratch_));
+    EXPECT_EQ(run.out.find("==> " + movies[0] + " <==\nMovie: b_sample.dat\n"), 0u) << run.out;
+}
+
+// --all-files lists a folder's other files too, each told as no movie.
+TEST_F(Folders, AllFilesTellsTheFilesThatAreNoMovies)
+{
+    CliRun run = cli::runCli({ "--all-files", top_ }, scratch_);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "movie-analysis: " + top_ + "/c_text.avi: Not an AVI movie\n");
+    EXPECT_EQ(run.out, FramedReports({ top_ + "/a_rgb24.avi", top_ + "/b_sample.dat" }, scratch_));
+}
+
 // Side by side or one after another, the output is the same: the reports in
 // argument order, each movie's messages naming it, the highest status.
 TEST(ManyMovies, ComeOutInArgumentOrderWithAnyNumberOfJobs)
