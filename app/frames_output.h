@@ -4,7 +4,8 @@
 //   JSON: {"schema":2,"columns":[...the same names...],"frames":[[...],...]}
 // `stream` is the stream's slot, `kind` "video" or "audio", `number` the
 // entry's place among its stream's entries, `time` its start in seconds by
-// the stream's own timing (empty in CSV and null in JSON without a rate),
+// the stream's own timing, to the nanosecond (empty in CSV and null in JSON
+// without a rate),
 // `offset` the position of the chunk in the file, `size` its data bytes,
 // `keyframe` 1 when the index flags it a keyframe (for a rebuilt index, the
 // rule the chunk walk flags keyframes by), `empty` 1 for a chunk of length 0.
