@@ -100,16 +100,13 @@ void StartStreamClock(const MovieRecord* movie, int stream, StreamClock* clock)
     clock->scale = header->dwScale;
     clock->rate = header->dwRate;
     clock->sampleSize = header->fccType == streamtypeVIDEO ? 0 : header->dwSampleSize;
+    if (clock->rate != 0)
+        clock->secondsPerUnit = static_cast<double>(clock->scale) / clock->rate / (clock->sampleSize ? clock->sampleSize : 1u);
 }
 
 double StreamClockTime(const StreamClock* clock)
 {
-    if (clock->rate == 0)
-        return 0.0;
-    double units = static_cast<double>(clock->units);
-    if (clock->sampleSize)
-        units /= clock->sampleSize;
-    return units * clock->scale / clock->rate;
+    return static_cast<double>(clock->units) * clock->secondsPerUnit;
 }
 
 void AdvanceStreamClock(StreamClock* clock, std::uint32_t chunkLength)
@@ -165,6 +162,7 @@ std::int16_t ComputeVideoStats(const MovieRecord* movie, int stream, double wind
 
     const std::int32_t entries = EntryCount(movie);
     SecondTally second;
+    std::uint64_t secondEnd = 0; // where the second of the last frame ends, in units of 1 / rate s
     std::uint64_t windowBytes = 0;
     std::int32_t trailing = 0; // the entry the next frame to leave the window is found from
     std::int32_t number = 0;
@@ -190,8 +188,12 @@ std::int16_t ComputeVideoStats(const MovieRecord* movie, int stream, double wind
         const std::uint32_t size = entry.dwChunkLength;
         const bool empty = size == 0;
         if (timed) {
-            const std::int64_t s = SecondOf(number, stats->scale, stats->rate);
-            if (s != second.second) {
+            // Frame n starts at n * scale / rate; the division is made only
+            // when a frame passes the end of the second the last one was in.
+            const std::uint64_t start = static_cast<std::uint64_t>(number) * stats->scale;
+            if (start >= secondEnd) {
+                const std::int64_t s = SecondOf(number, stats->scale, stats->rate);
+                secondEnd = (static_cast<std::uint64_t>(s) + 1) * stats->rate;
                 CloseSecond(second, wholeSeconds, stats);
                 CloseEmptySeconds(second.second + 1, s, wholeSeconds, stats);
                 second = SecondTally { s, 0, 0 };

@@ -114,6 +114,7 @@ struct StreamClock {
     std::uint32_t rate;
     std::uint32_t sampleSize;
     std::uint64_t units; // chunks, or bytes when sampleSize is not 0
+    double secondsPerUnit; // 0 without a rate
 };
 
 void StartStreamClock(const MovieRecord* movie, int stream, StreamClock* clock);
