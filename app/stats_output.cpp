@@ -84,7 +84,7 @@ void videoText(const VideoStats& s, int number_, std::string& out)
     if (s.intervals > 0) {
         out += "Keyframe interval: shortest " + std::to_string(s.shortestInterval) + ", longest "
             + std::to_string(s.longestInterval) + ", mean " + number(s.meanInterval) + ", median "
-            + number(s.medianInterval) + " frames";
+            + (s.hasMedian ? number(s.medianInterval) : std::string("unknown")) + " frames";
         if (auto longest = framesInSeconds(s, s.longestInterval))
             out += " (" + seconds(framesInSeconds(s, s.shortestInterval)) + " to " + seconds(longest) + ")";
         out += "; the longest from frame " + std::to_string(s.longestIntervalStart) + " ("
@@ -138,11 +138,11 @@ OrderedJson videoStatsJson(const VideoStats& s)
               { "shortest", s.shortestInterval },
               { "longest", s.longestInterval },
               { "mean", s.meanInterval },
-              { "median", s.medianInterval },
+              { "median", s.hasMedian ? OrderedJson(s.medianInterval) : OrderedJson(nullptr) },
               { "shortest_seconds", optionalNumber(framesInSeconds(s, s.shortestInterval)) },
               { "longest_seconds", optionalNumber(framesInSeconds(s, s.longestInterval)) },
               { "mean_seconds", optionalNumber(framesInSeconds(s, s.meanInterval)) },
-              { "median_seconds", optionalNumber(framesInSeconds(s, s.medianInterval)) },
+              { "median_seconds", s.hasMedian ? optionalNumber(framesInSeconds(s, s.medianInterval)) : OrderedJson(nullptr) },
               { "longest_start_frame", s.longestIntervalStart },
               { "longest_start_time", optionalNumber(frameTime(s, s.longestIntervalStart)) },
           }
@@ -150,7 +150,9 @@ OrderedJson videoStatsJson(const VideoStats& s)
     OrderedJson runs = OrderedJson::array();
     for (std::int32_t i = 0; s.emptyRuns && i < s.emptyRunCount; ++i)
         runs.push_back(runJson(s, runAt(s, i)));
-    object["empty_frames"] = { { "count", s.emptyFrames }, { "runs", runs },
+    // Without the block of runs their list is unknown, not empty.
+    object["empty_frames"] = { { "count", s.emptyFrames },
+        { "runs", s.emptyRunCount > 0 && !s.emptyRuns ? OrderedJson(nullptr) : runs },
         { "longest", s.emptyRunCount > 0 ? runJson(s, s.longestEmptyRun) : OrderedJson(nullptr) } };
     return object;
 }

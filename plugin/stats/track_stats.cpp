@@ -251,8 +251,10 @@ std::int16_t ComputeVideoStats(const MovieRecord* movie, int stream, double wind
     }
     if (stats->intervals > 0) {
         stats->meanInterval = static_cast<double>(intervalSum) / stats->intervals;
-        if (intervalValues)
+        if (intervalValues) {
             stats->medianInterval = Median(intervalValues, stats->intervals);
+            stats->hasMedian = 1;
+        }
     }
     if (intervals)
         HostDisposePtr(intervals);

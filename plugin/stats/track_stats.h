@@ -76,11 +76,13 @@ struct VideoStats {
     std::int32_t longestIntervalStart; // the keyframe that starts the first longest
     double meanInterval;
     double medianInterval; // the middle one, or the mean of the two middle ones
+    std::int16_t hasMedian; // 0 when the block of intervals could not be had
 
     std::int32_t emptyFrames;
     std::int32_t emptyRunCount;
     EmptyRun longestEmptyRun; // the first longest; length 0 without empty frames
-    Ptr emptyRuns; // emptyRunCount EmptyRun records in stream order, or null
+    Ptr emptyRuns; // emptyRunCount EmptyRun records in stream order; null when
+                   // there are none or the block could not be had
 };
 
 // How far audio and video lie apart in the file. When a chunk of one stream

@@ -166,6 +166,9 @@ TEST(VideoStats, OutOfMemoryIsToldAndLeavesNoBlock)
         EXPECT_EQ(stats.intervals, 2);
         EXPECT_EQ(stats.longestInterval, 2);
         EXPECT_EQ(stats.emptyRunCount, 1);
+        // The first block asked for is the intervals', the second the runs'.
+        EXPECT_EQ(stats.hasMedian, allowed == 0 ? 0 : 1);
+        EXPECT_EQ(stats.emptyRuns == nullptr, allowed == 1);
         DisposeVideoStats(&stats);
         EXPECT_EQ(host::testing::liveCounts().blocks, before);
     }
