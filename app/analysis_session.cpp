@@ -7,6 +7,7 @@
 #include "app/stats_output.h"
 #include "app/output_targets.h"
 #include "app/series_output.h"
+#include "app/startup.h"
 #include "app/text_output.h"
 #include "host/zelminfo.h"
 #include "platform/gdi/screen.h"
@@ -20,7 +21,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <clocale>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,24 +32,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kMaxMoviePath = sizeof(MovieFileSpec::path) - 1;
-
-char localeDecimalSeparator()
-{
-    std::setlocale(LC_ALL, "");
-    const char* point = std::localeconv()->decimal_point;
-    char separator = point && point[0] && !point[1] ? point[0] : '.';
-    std::setlocale(LC_ALL, "C");
-    return separator;
-}
-
-void pumpMessages()
-{
-    MSG message;
-    while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
-        TranslateMessage(&message);
-        DispatchMessage(&message);
-    }
-}
 
 std::string reportText(HWND window)
 {

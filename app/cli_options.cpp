@@ -1,6 +1,7 @@
 #include "app/cli_options.h"
 
 #include "app/messages.h"
+#include "app/startup.h"
 #include "host/zelminfo.h"
 
 #include <CLI/CLI.hpp>
@@ -8,13 +9,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr const char* kHelp = R"(Usage: movie-analysis [OPTION]... [MOVIE]...
 Print the analysis of each AVI movie MOVIE: its file size, data rate, tracks,
@@ -115,13 +113,6 @@ CLI::Validator fitsField(std::size_t fieldSize)
             return value.size() <= most ? std::string() : "at most " + std::to_string(most) + " characters";
         },
         "");
-}
-
-std::string defaultPluginDir()
-{
-    std::error_code error;
-    fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : self.parent_path().string();
 }
 
 int refuse(const std::string& message)
@@ -281,7 +272,7 @@ void printTryHelp()
 
 int parseCommandLine(int argc, char** argv, Options& options)
 {
-    options.pluginDir = defaultPluginDir();
+    options.pluginDir = programFolder();
     bool help = false;
     CLI::App app { "", kProgram };
     app.set_help_flag();

@@ -3,6 +3,7 @@
 #include "app/desktop/desktop_responder.h"
 #include "app/desktop/sdl_input.h"
 #include "app/desktop/window_tree.h"
+#include "app/startup.h"
 #include "host/zelminfo.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/gdi/screen.h"
@@ -144,17 +145,6 @@ public:
             DestroyAcceleratorTable(accelerators_);
         accelerators_ = 0;
         self() = nullptr;
-    }
-
-    static void pumpMessages()
-    {
-        MSG message;
-        while (PeekMessage(&message, 0, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT)
-                continue;
-            TranslateMessage(&message);
-            DispatchMessage(&message);
-        }
     }
 
 private:
@@ -335,7 +325,7 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
         = platform::setClipboardReceiver([](const std::string& utf8) { SDL_SetClipboardText(utf8.c_str()); });
     for (const std::string& movie : movies) {
         desktop.openMovie(movie);
-        Desktop::pumpMessages();
+        pumpMessages();
     }
     desktop.run();
     desktop.closeAll();

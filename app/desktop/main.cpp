@@ -19,6 +19,7 @@
 #include "app/desktop/sdl_display.h"
 #include "app/desktop/x11_errors.h"
 #include "app/live_counts.h"
+#include "app/startup.h"
 #include "host/application.h"
 #include "host/zelminfo.h"
 #include "platform/gdi/screen.h"
@@ -27,7 +28,6 @@
 #include <CLI/CLI.hpp>
 #include <SDL.h>
 
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -53,22 +53,6 @@ struct Options {
     int scale = 0;
     std::string pluginDir;
 };
-
-std::string defaultPluginDir()
-{
-    std::error_code error;
-    fs::path self = fs::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : self.parent_path().string();
-}
-
-char localeDecimalSeparator()
-{
-    std::setlocale(LC_ALL, "");
-    const char* point = std::localeconv()->decimal_point;
-    char separator = point && point[0] && !point[1] ? point[0] : '.';
-    std::setlocale(LC_ALL, "C");
-    return separator;
-}
 
 int run(const Options& options)
 {
@@ -108,7 +92,7 @@ int run(const Options& options)
 int commandLine(int argc, char** argv)
 {
     Options options;
-    options.pluginDir = defaultPluginDir();
+    options.pluginDir = programFolder();
     CLI::App app { "Show the analysis of AVI movies in a desktop window.", kProgram };
     app.add_option("MOVIE", options.movies, "movies to analyse, each in its own window");
     app.add_option("--size", options.size, "the screen inside the window, WxH (default 1024x768)")

@@ -10,7 +10,10 @@
 
 namespace {
 
-// The window's extra bytes: the state word, then the font.
+// The window's extra bytes: the state word, then the font. The button keeps its
+// state there, not in the window record's class-state slot as the edit control
+// and the list box do, because the system's own API exposes these bytes: the
+// class reports them in cbWndExtra and GetWindowWord reads them.
 constexpr int kStateOffset = 0;
 constexpr int kFontOffset = 2;
 // In the state word besides the BST_ bits, not shown by BM_GETSTATE: the left
@@ -349,6 +352,91 @@ LRESULT onButtonUp(HWND window, LPARAM lParam)
     return 0;
 }
 
+LRESULT onCreate(HWND window)
+{
+    // A style that names no kind of button makes no button.
+    return buttonType(window) < kPainters.size() ? 0 : -1;
+}
+
+LRESULT onGetDialogCode(HWND window)
+{
+    DWORD type = buttonType(window);
+    return type < kDialogCodes.size() ? kDialogCodes[type] : DLGC_BUTTON;
+}
+
+// A new text or a change of enabling is shown at once.
+LRESULT onEnableOrSetText(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = message == WM_SETTEXT ? DefWindowProc(window, message, wParam, lParam) : 0;
+    InvalidateRect(window, nullptr, TRUE);
+    return result;
+}
+
+LRESULT onSetFont(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    SetWindowWord(window, kFontOffset, wParam);
+    if (lParam)
+        InvalidateRect(window, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT onButtonDown(HWND window)
+{
+    if (buttonType(window) == BS_GROUPBOX)
+        return 0;
+    SetFocus(window);
+    setMouseHeld(window, true);
+    setPushed(window, true);
+    return 0;
+}
+
+LRESULT onKeyDown(HWND window, WPARAM key)
+{
+    if (key == VK_SPACE && buttonType(window) != BS_GROUPBOX)
+        setPushed(window, true);
+    return 0;
+}
+
+LRESULT onKeyUp(HWND window, WPARAM key)
+{
+    if (key == VK_SPACE && (state(window) & BST_PUSHED)) {
+        setPushed(window, false);
+        click(window);
+    }
+    return 0;
+}
+
+LRESULT onSetFocus(HWND window)
+{
+    setState(window, static_cast<WORD>(state(window) | BST_FOCUS));
+    InvalidateRect(window, nullptr, FALSE);
+    return 0;
+}
+
+LRESULT onKillFocus(HWND window)
+{
+    setState(window, static_cast<WORD>(state(window) & ~(BST_FOCUS | kMouseHeld)));
+    setPushed(window, false);
+    InvalidateRect(window, nullptr, FALSE);
+    return 0;
+}
+
+LRESULT onCancelMode(HWND window)
+{
+    setMouseHeld(window, false);
+    setPushed(window, false);
+    return 0;
+}
+
+LRESULT onSetStyle(HWND window, WPARAM wParam, LPARAM lParam)
+{
+    LONG style = GetWindowLong(window, GWL_STYLE);
+    SetWindowLong(window, GWL_STYLE, (style & ~static_cast<LONG>(BS_TYPEMASK)) | static_cast<LONG>(wParam & BS_TYPEMASK));
+    if (lParam)
+        InvalidateRect(window, nullptr, TRUE);
+    return 0;
+}
+
 } // namespace
 
 namespace platform {
@@ -357,65 +445,38 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 {
     switch (message) {
     case WM_CREATE:
-        // A style that names no kind of button makes no button.
-        return buttonType(window) < kPainters.size() ? 0 : -1;
-    case WM_GETDLGCODE: {
-        DWORD type = buttonType(window);
-        return type < kDialogCodes.size() ? kDialogCodes[type] : DLGC_BUTTON;
-    }
+        return onCreate(window);
+    case WM_GETDLGCODE:
+        return onGetDialogCode(window);
     case WM_ERASEBKGND:
         // The painting does all of it, background included.
         return 1;
     case WM_PAINT:
         return onPaint(window);
     case WM_ENABLE:
-    case WM_SETTEXT: {
-        LRESULT result = message == WM_SETTEXT ? DefWindowProc(window, message, wParam, lParam) : 0;
-        InvalidateRect(window, nullptr, TRUE);
-        return result;
-    }
+    case WM_SETTEXT:
+        return onEnableOrSetText(window, message, wParam, lParam);
     case WM_SETFONT:
-        SetWindowWord(window, kFontOffset, wParam);
-        if (lParam)
-            InvalidateRect(window, nullptr, TRUE);
-        return 0;
+        return onSetFont(window, wParam, lParam);
     case WM_GETFONT:
         return GetWindowWord(window, kFontOffset);
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-        if (buttonType(window) == BS_GROUPBOX)
-            return 0;
-        SetFocus(window);
-        setMouseHeld(window, true);
-        setPushed(window, true);
-        return 0;
+        return onButtonDown(window);
     case WM_MOUSEMOVE:
         return onMouseMove(window, lParam);
     case WM_LBUTTONUP:
         return onButtonUp(window, lParam);
     case WM_KEYDOWN:
-        if (wParam == VK_SPACE && buttonType(window) != BS_GROUPBOX)
-            setPushed(window, true);
-        return 0;
+        return onKeyDown(window, wParam);
     case WM_KEYUP:
-        if (wParam == VK_SPACE && (state(window) & BST_PUSHED)) {
-            setPushed(window, false);
-            click(window);
-        }
-        return 0;
+        return onKeyUp(window, wParam);
     case WM_SETFOCUS:
-        setState(window, static_cast<WORD>(state(window) | BST_FOCUS));
-        InvalidateRect(window, nullptr, FALSE);
-        return 0;
+        return onSetFocus(window);
     case WM_KILLFOCUS:
-        setState(window, static_cast<WORD>(state(window) & ~(BST_FOCUS | kMouseHeld)));
-        setPushed(window, false);
-        InvalidateRect(window, nullptr, FALSE);
-        return 0;
+        return onKillFocus(window);
     case WM_CANCELMODE:
-        setMouseHeld(window, false);
-        setPushed(window, false);
-        return 0;
+        return onCancelMode(window);
     case BM_GETCHECK:
         return state(window) & 3;
     case BM_SETCHECK:
@@ -426,13 +487,8 @@ LRESULT buttonWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam
     case BM_SETSTATE:
         setPushed(window, wParam != 0);
         return 0;
-    case BM_SETSTYLE: {
-        LONG style = GetWindowLong(window, GWL_STYLE);
-        SetWindowLong(window, GWL_STYLE, (style & ~static_cast<LONG>(BS_TYPEMASK)) | static_cast<LONG>(wParam & BS_TYPEMASK));
-        if (lParam)
-            InvalidateRect(window, nullptr, TRUE);
-        return 0;
-    }
+    case BM_SETSTYLE:
+        return onSetStyle(window, wParam, lParam);
     default:
         return DefWindowProc(window, message, wParam, lParam);
     }

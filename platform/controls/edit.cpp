@@ -766,10 +766,82 @@ LRESULT onKillFocus(HWND window, EditState& state)
     return 0;
 }
 
+LRESULT onSetFont(HWND window, EditState& state, WPARAM wParam, LPARAM lParam)
+{
+    state.font = wParam;
+    if (lParam)
+        InvalidateRect(window, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT onGetDialogCode(HWND window)
+{
+    bool multiline = isMultiline(window);
+    return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (multiline ? DLGC_WANTALLKEYS : 0);
+}
+
+LRESULT onDoubleClick(HWND window, EditState& state, LPARAM lParam)
+{
+    state.selecting = false;
+    selectWord(window, state, indexAt(window, state, MAKEPOINT(lParam)));
+    return 0;
+}
+
+LRESULT onGetSelection(const EditState& state)
+{
+    return MAKELONG(static_cast<WORD>(std::min(state.selectionStart, state.selectionEnd)),
+        static_cast<WORD>(std::max(state.selectionStart, state.selectionEnd)));
+}
+
+// EM_SETSEL: the new selection is shown, and the caret moved, only when it changed.
+LRESULT onSetSelectionMessage(HWND window, EditState& state, LPARAM lParam)
+{
+    std::size_t start = state.selectionStart;
+    std::size_t end = state.selectionEnd;
+    LRESULT result = onSetSelection(state, lParam);
+    if (start != state.selectionStart || end != state.selectionEnd) {
+        if (GetFocus() == window || (GetWindowLong(window, GWL_STYLE) & ES_NOHIDESEL))
+            InvalidateRect(window, nullptr, TRUE);
+        placeCaret(window, state);
+    }
+    return result;
+}
+
+LRESULT onGetLineCount(HWND window, const EditState& state)
+{
+    return isMultiline(window) ? static_cast<LRESULT>(lineStarts(state.text).size()) : 1;
+}
+
+LRESULT onLineIndex(const EditState& state, WPARAM wParam)
+{
+    auto starts = lineStarts(state.text);
+    std::size_t line = wParam == 0xFFFF ? lineOf(state.text, state.selectionEnd) : wParam;
+    return line < starts.size() ? static_cast<LRESULT>(starts[line]) : -1;
+}
+
+LRESULT onLineLength(const EditState& state, WPARAM wParam)
+{
+    std::size_t index = wParam == 0xFFFF ? state.selectionEnd : std::min<std::size_t>(wParam, state.text.size());
+    auto starts = lineStarts(state.text);
+    return static_cast<LRESULT>(lineLength(state.text, starts[lineOf(state.text, index)]));
+}
+
+LRESULT onLimitText(EditState& state, WPARAM wParam)
+{
+    state.typingLimit = wParam == 0 ? platform::kMaxEditText : std::min<std::size_t>(wParam, platform::kMaxEditText);
+    return 0;
+}
+
+LRESULT onSetReadOnly(HWND window, WPARAM wParam)
+{
+    LONG style = GetWindowLong(window, GWL_STYLE);
+    SetWindowLong(window, GWL_STYLE,
+        wParam ? (style | static_cast<LONG>(ES_READONLY)) : (style & ~static_cast<LONG>(ES_READONLY)));
+    return TRUE;
+}
+
 LRESULT handle(HWND window, EditState& state, UINT message, WPARAM wParam, LPARAM lParam)
 {
-    std::size_t length = state.text.size();
-    bool multiline = (GetWindowLong(window, GWL_STYLE) & ES_MULTILINE) != 0;
     switch (message) {
     case WM_CREATE:
         return onCreate(state, lParam);
@@ -778,16 +850,13 @@ LRESULT handle(HWND window, EditState& state, UINT message, WPARAM wParam, LPARA
     case WM_GETTEXT:
         return onGetText(state, wParam, lParam);
     case WM_GETTEXTLENGTH:
-        return static_cast<LRESULT>(length);
+        return static_cast<LRESULT>(state.text.size());
     case WM_SETFONT:
-        state.font = wParam;
-        if (lParam)
-            InvalidateRect(window, nullptr, TRUE);
-        return 0;
+        return onSetFont(window, state, wParam, lParam);
     case WM_GETFONT:
         return state.font;
     case WM_GETDLGCODE:
-        return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS | (multiline ? DLGC_WANTALLKEYS : 0);
+        return onGetDialogCode(window);
     case WM_PAINT:
         return onPaint(window, state);
     case WM_VSCROLL:
@@ -797,9 +866,7 @@ LRESULT handle(HWND window, EditState& state, UINT message, WPARAM wParam, LPARA
     case WM_LBUTTONDOWN:
         return onButtonDown(window, state, wParam, lParam);
     case WM_LBUTTONDBLCLK:
-        state.selecting = false;
-        selectWord(window, state, indexAt(window, state, MAKEPOINT(lParam)));
-        return 0;
+        return onDoubleClick(window, state, lParam);
     case WM_MOUSEMOVE:
         return onMouseMove(window, state, wParam, lParam);
     case WM_LBUTTONUP:
@@ -815,19 +882,9 @@ LRESULT handle(HWND window, EditState& state, UINT message, WPARAM wParam, LPARA
     case WM_CHAR:
         return onChar(window, state, wParam);
     case EM_GETSEL:
-        return MAKELONG(static_cast<WORD>(std::min(state.selectionStart, state.selectionEnd)),
-            static_cast<WORD>(std::max(state.selectionStart, state.selectionEnd)));
-    case EM_SETSEL: {
-        std::size_t start = state.selectionStart;
-        std::size_t end = state.selectionEnd;
-        LRESULT result = onSetSelection(state, lParam);
-        if (start != state.selectionStart || end != state.selectionEnd) {
-            if (GetFocus() == window || (GetWindowLong(window, GWL_STYLE) & ES_NOHIDESEL))
-                InvalidateRect(window, nullptr, TRUE);
-            placeCaret(window, state);
-        }
-        return result;
-    }
+        return onGetSelection(state);
+    case EM_SETSEL:
+        return onSetSelectionMessage(window, state, lParam);
     case EM_REPLACESEL:
         return onReplaceSelection(window, state, lParam);
     case EM_GETMODIFY:
@@ -836,30 +893,19 @@ LRESULT handle(HWND window, EditState& state, UINT message, WPARAM wParam, LPARA
         state.modified = wParam != 0;
         return 0;
     case EM_GETLINECOUNT:
-        return multiline ? static_cast<LRESULT>(lineStarts(state.text).size()) : 1;
-    case EM_LINEINDEX: {
-        auto starts = lineStarts(state.text);
-        std::size_t line = wParam == 0xFFFF ? lineOf(state.text, state.selectionEnd) : wParam;
-        return line < starts.size() ? static_cast<LRESULT>(starts[line]) : -1;
-    }
-    case EM_LINELENGTH: {
-        std::size_t index = wParam == 0xFFFF ? state.selectionEnd : std::min<std::size_t>(wParam, length);
-        auto starts = lineStarts(state.text);
-        return static_cast<LRESULT>(lineLength(state.text, starts[lineOf(state.text, index)]));
-    }
+        return onGetLineCount(window, state);
+    case EM_LINEINDEX:
+        return onLineIndex(state, wParam);
+    case EM_LINELENGTH:
+        return onLineLength(state, wParam);
     case EM_GETLINE:
         return onGetLine(state, wParam, lParam);
     case EM_LIMITTEXT:
-        state.typingLimit = wParam == 0 ? platform::kMaxEditText : std::min<std::size_t>(wParam, platform::kMaxEditText);
-        return 0;
+        return onLimitText(state, wParam);
     case EM_GETFIRSTVISIBLELINE:
         return static_cast<LRESULT>(state.firstVisibleLine);
-    case EM_SETREADONLY: {
-        LONG style = GetWindowLong(window, GWL_STYLE);
-        SetWindowLong(window, GWL_STYLE,
-            wParam ? (style | static_cast<LONG>(ES_READONLY)) : (style & ~static_cast<LONG>(ES_READONLY)));
-        return TRUE;
-    }
+    case EM_SETREADONLY:
+        return onSetReadOnly(window, wParam);
     default:
         return DefWindowProc(window, message, wParam, lParam);
     }

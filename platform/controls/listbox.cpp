@@ -219,48 +219,107 @@ int lineAt(HWND window, const ListBoxState& state, LPARAM where)
     return line < static_cast<int>(state.lines.size()) ? line : -1;
 }
 
+LRESULT onAddString(HWND window, ListBoxState& state, LPARAM lParam)
+{
+    const char* text = platform::lParamTo<const char>(lParam);
+    if (!text)
+        return LB_ERR;
+    if (state.lines.size() >= platform::kMaxListBoxLines)
+        return LB_ERRSPACE;
+    std::string line(text, strnlen(text, kMaxLineLength));
+    auto at = state.lines.end();
+    if (GetWindowLong(window, GWL_STYLE) & LBS_SORT)
+        at = std::upper_bound(state.lines.begin(), state.lines.end(), line);
+    at = state.lines.insert(at, std::move(line));
+    InvalidateRect(window, nullptr, TRUE);
+    updateScrollBar(window, state);
+    return static_cast<LRESULT>(at - state.lines.begin());
+}
+
+LRESULT onDeleteString(HWND window, ListBoxState& state, WPARAM wParam)
+{
+    if (wParam >= state.lines.size())
+        return LB_ERR;
+    state.lines.erase(state.lines.begin() + static_cast<std::ptrdiff_t>(wParam));
+    if (state.selected >= static_cast<int>(state.lines.size()))
+        state.selected = -1;
+    scrollTo(window, state, state.top);
+    InvalidateRect(window, nullptr, TRUE);
+    return static_cast<LRESULT>(state.lines.size());
+}
+
+LRESULT onResetContent(HWND window, ListBoxState& state)
+{
+    state.lines.clear();
+    state.selected = -1;
+    state.top = 0;
+    InvalidateRect(window, nullptr, TRUE);
+    updateScrollBar(window, state);
+    return 0;
+}
+
+LRESULT onSetCurrentSelection(HWND window, ListBoxState& state, WPARAM wParam)
+{
+    if (static_cast<std::int16_t>(wParam) < 0 || wParam >= state.lines.size()) {
+        state.selected = -1;
+        InvalidateRect(window, nullptr, TRUE);
+        return LB_ERR;
+    }
+    select(window, state, static_cast<int>(wParam));
+    return static_cast<LRESULT>(wParam);
+}
+
+LRESULT onGetTextLength(const ListBoxState& state, WPARAM wParam)
+{
+    return wParam < state.lines.size() ? static_cast<LRESULT>(state.lines[wParam].size()) : LB_ERR;
+}
+
+LRESULT onGetText(const ListBoxState& state, WPARAM wParam, LPARAM lParam)
+{
+    // The caller's buffer holds LB_GETTEXTLEN + 1 bytes, as it did.
+    char* out = platform::lParamTo<char>(lParam);
+    if (!out || wParam >= state.lines.size())
+        return LB_ERR;
+    const std::string& line = state.lines[wParam];
+    std::memcpy(out, line.c_str(), line.size() + 1);
+    return static_cast<LRESULT>(line.size());
+}
+
+LRESULT onSetFont(HWND window, ListBoxState& state, WPARAM wParam, LPARAM lParam)
+{
+    state.font = wParam;
+    if (lParam)
+        InvalidateRect(window, nullptr, TRUE);
+    return 0;
+}
+
+LRESULT onButtonDown(HWND window, ListBoxState& state, LPARAM lParam)
+{
+    SetFocus(window);
+    int line = lineAt(window, state, lParam);
+    if (line >= 0 && select(window, state, line))
+        notify(window, LBN_SELCHANGE);
+    return 0;
+}
+
+LRESULT onDoubleClick(HWND window, const ListBoxState& state, LPARAM lParam)
+{
+    if (lineAt(window, state, lParam) >= 0 && state.selected == lineAt(window, state, lParam))
+        notify(window, LBN_DBLCLK);
+    return 0;
+}
+
 LRESULT handle(HWND window, ListBoxState& state, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
-    case LB_ADDSTRING: {
-        const char* text = platform::lParamTo<const char>(lParam);
-        if (!text)
-            return LB_ERR;
-        if (state.lines.size() >= platform::kMaxListBoxLines)
-            return LB_ERRSPACE;
-        std::string line(text, strnlen(text, kMaxLineLength));
-        auto at = state.lines.end();
-        if (GetWindowLong(window, GWL_STYLE) & LBS_SORT)
-            at = std::upper_bound(state.lines.begin(), state.lines.end(), line);
-        at = state.lines.insert(at, std::move(line));
-        InvalidateRect(window, nullptr, TRUE);
-        updateScrollBar(window, state);
-        return static_cast<LRESULT>(at - state.lines.begin());
-    }
+    case LB_ADDSTRING:
+        return onAddString(window, state, lParam);
     case LB_DELETESTRING:
-        if (wParam >= state.lines.size())
-            return LB_ERR;
-        state.lines.erase(state.lines.begin() + static_cast<std::ptrdiff_t>(wParam));
-        if (state.selected >= static_cast<int>(state.lines.size()))
-            state.selected = -1;
-        scrollTo(window, state, state.top);
-        InvalidateRect(window, nullptr, TRUE);
-        return static_cast<LRESULT>(state.lines.size());
+        return onDeleteString(window, state, wParam);
     case LB_RESETCONTENT:
-        state.lines.clear();
-        state.selected = -1;
-        state.top = 0;
-        InvalidateRect(window, nullptr, TRUE);
-        updateScrollBar(window, state);
-        return 0;
+        return onResetContent(window, state);
     case LB_SETCURSEL:
-        if (static_cast<std::int16_t>(wParam) < 0 || wParam >= state.lines.size()) {
-            state.selected = -1;
-            InvalidateRect(window, nullptr, TRUE);
-            return LB_ERR;
-        }
-        select(window, state, static_cast<int>(wParam));
-        return static_cast<LRESULT>(wParam);
+        return onSetCurrentSelection(window, state, wParam);
     case LB_GETCURSEL:
         return state.selected < 0 ? LB_ERR : state.selected;
     case LB_GETCOUNT:
@@ -268,21 +327,11 @@ LRESULT handle(HWND window, ListBoxState& state, UINT message, WPARAM wParam, LP
     case LB_GETTOPINDEX:
         return state.top;
     case LB_GETTEXTLEN:
-        return wParam < state.lines.size() ? static_cast<LRESULT>(state.lines[wParam].size()) : LB_ERR;
-    case LB_GETTEXT: {
-        // The caller's buffer holds LB_GETTEXTLEN + 1 bytes, as it did.
-        char* out = platform::lParamTo<char>(lParam);
-        if (!out || wParam >= state.lines.size())
-            return LB_ERR;
-        const std::string& line = state.lines[wParam];
-        std::memcpy(out, line.c_str(), line.size() + 1);
-        return static_cast<LRESULT>(line.size());
-    }
+        return onGetTextLength(state, wParam);
+    case LB_GETTEXT:
+        return onGetText(state, wParam, lParam);
     case WM_SETFONT:
-        state.font = wParam;
-        if (lParam)
-            InvalidateRect(window, nullptr, TRUE);
-        return 0;
+        return onSetFont(window, state, wParam, lParam);
     case WM_GETFONT:
         return state.font;
     case WM_GETDLGCODE:
@@ -303,17 +352,10 @@ LRESULT handle(HWND window, ListBoxState& state, UINT message, WPARAM wParam, LP
     case WM_SIZE:
         scrollTo(window, state, state.top);
         return 0;
-    case WM_LBUTTONDOWN: {
-        SetFocus(window);
-        int line = lineAt(window, state, lParam);
-        if (line >= 0 && select(window, state, line))
-            notify(window, LBN_SELCHANGE);
-        return 0;
-    }
+    case WM_LBUTTONDOWN:
+        return onButtonDown(window, state, lParam);
     case WM_LBUTTONDBLCLK:
-        if (lineAt(window, state, lParam) >= 0 && state.selected == lineAt(window, state, lParam))
-            notify(window, LBN_DBLCLK);
-        return 0;
+        return onDoubleClick(window, state, lParam);
     default:
         return DefWindowProc(window, message, wParam, lParam);
     }

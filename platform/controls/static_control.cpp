@@ -7,7 +7,9 @@
 
 namespace {
 
-// The window's extra bytes: the font, then the icon.
+// The window's extra bytes: the font, then the icon. Kept there, not in the
+// window record's class-state slot, because the system's own API exposes them
+// (cbWndExtra of the class, GetWindowWord).
 constexpr int kFontOffset = 0;
 
 DWORD staticType(HWND window)

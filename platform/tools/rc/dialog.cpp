@@ -148,34 +148,38 @@ Item readControl(Parser& parser, const ControlKind& kind)
     return item;
 }
 
-} // namespace
-
-std::vector<std::uint8_t> compileDialog(Parser& parser)
-{
+// What the statements before BEGIN say of the dialog itself.
+struct DialogHeader {
     Item dialog;
+    ResourceName menu;
+    std::string caption;
+    std::uint16_t pointSize = 0;
+    std::string face;
+};
+
+DialogHeader readDialogOptions(Parser& parser)
+{
+    DialogHeader header;
+    Item& dialog = header.dialog;
     readRectangle(parser, dialog);
     // Without STYLE a dialog is a bordered pop-up with a system menu.
     dialog.style = kWsPopup | kWsBorder | kWsSysMenu;
-    ResourceName menu;
-    std::string caption;
     bool hasFont = false;
-    std::uint16_t pointSize = 0;
-    std::string face;
 
     while (!parser.peek().isName("BEGIN") && !parser.peek().isPunct('{')) {
         Token option = parser.next();
         if (option.isName("STYLE")) {
             dialog.style = parser.dword("dialog style");
         } else if (option.isName("CAPTION")) {
-            caption = readText(parser, "caption");
+            header.caption = readText(parser, "caption");
             dialog.style |= kWsCaption;
         } else if (option.isName("FONT")) {
-            pointSize = parser.word("font size");
+            header.pointSize = parser.word("font size");
             parser.expectComma("after the font size");
-            face = readText(parser, "font face");
+            header.face = readText(parser, "font face");
             hasFont = true;
         } else if (option.isName("MENU")) {
-            menu = parser.resourceName(parser.next(), "menu name");
+            header.menu = parser.resourceName(parser.next(), "menu name");
         } else if (option.isName("CLASS")) {
             readClass(parser, dialog);
             if (dialog.classCode != 0)
@@ -188,8 +192,13 @@ std::vector<std::uint8_t> compileDialog(Parser& parser)
         dialog.style |= kDsSetFont;
     else if (dialog.style & kDsSetFont)
         parser.fail(parser.peek(), "DS_SETFONT needs a FONT statement");
-    parser.expectBegin("for the dialog's controls");
+    return header;
+}
 
+// The control statements from BEGIN to END.
+std::vector<Item> readControls(Parser& parser)
+{
+    parser.expectBegin("for the dialog's controls");
     std::vector<Item> items;
     while (!parser.acceptEnd()) {
         Token keyword = parser.next();
@@ -205,20 +214,26 @@ std::vector<std::uint8_t> compileDialog(Parser& parser)
             parser.fail(keyword, "control statement or END expected");
         items.push_back(readControl(parser, *kind));
     }
+    return items;
+}
+
+std::vector<std::uint8_t> dialogBytes(const DialogHeader& header, const std::vector<Item>& items)
+{
+    const Item& dialog = header.dialog;
     ByteWriter out;
     out.dword(dialog.style);
     out.byte(static_cast<std::uint8_t>(items.size()));
     for (std::uint16_t v : { dialog.x, dialog.y, dialog.cx, dialog.cy })
         out.word(v);
-    if (menu.ordinal == 0 && menu.name.empty())
+    if (header.menu.ordinal == 0 && header.menu.name.empty())
         out.byte(0);
     else
-        out.name(menu);
+        out.name(header.menu);
     out.text(dialog.className);
-    out.text(caption);
+    out.text(header.caption);
     if (dialog.style & kDsSetFont) {
-        out.word(pointSize);
-        out.text(face);
+        out.word(header.pointSize);
+        out.text(header.face);
     }
     for (const Item& item : items) {
         for (std::uint16_t v : { item.x, item.y, item.cx, item.cy, item.id })
@@ -232,6 +247,15 @@ std::vector<std::uint8_t> compileDialog(Parser& parser)
         out.byte(0);
     }
     return std::move(out.bytes());
+}
+
+} // namespace
+
+std::vector<std::uint8_t> compileDialog(Parser& parser)
+{
+    DialogHeader header = readDialogOptions(parser);
+    std::vector<Item> items = readControls(parser);
+    return dialogBytes(header, items);
 }
 
 } // namespace rc

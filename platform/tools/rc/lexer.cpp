@@ -46,6 +46,121 @@ std::string upper(std::string text)
     return text;
 }
 
+// The scanners of one kind of token each: `t` is the source's text, `pos` is
+// where the token starts and is left after it; `token` comes with its place.
+
+Token scanNumber(const std::string& t, std::size_t& pos, Token token)
+{
+    char c = t[pos];
+    int base = 10;
+    if (c == '0' && pos + 1 < t.size() && (t[pos + 1] == 'x' || t[pos + 1] == 'X')) {
+        base = 16;
+        pos += 2;
+    } else if (c == '0') {
+        base = 8;
+    }
+    std::int64_t value = 0;
+    std::size_t digits = 0;
+    while (pos < t.size() && digitValue(t[pos]) < base) {
+        value = value * base + digitValue(t[pos]);
+        if (value > kMaxNumber)
+            throw CompileError(token.where, "number too large");
+        ++pos;
+        ++digits;
+    }
+    if (digits == 0 && base == 16)
+        throw CompileError(token.where, "hexadecimal number without digits");
+    while (pos < t.size() && (t[pos] == 'L' || t[pos] == 'l' || t[pos] == 'U' || t[pos] == 'u')) {
+        if (t[pos] == 'L' || t[pos] == 'l')
+            token.isLong = true;
+        ++pos;
+    }
+    if (pos < t.size() && isNameChar(t[pos]))
+        throw CompileError(token.where, "bad number");
+    token.kind = TokenKind::Number;
+    token.value = value;
+    return token;
+}
+
+Token scanName(const std::string& t, std::size_t& pos, Token token)
+{
+    std::size_t start = pos;
+    while (pos < t.size() && isNameChar(t[pos]))
+        ++pos;
+    token.kind = TokenKind::Name;
+    token.text = t.substr(start, pos - start);
+    return token;
+}
+
+// The digits of a \x escape, one or two, `pos` on the first.
+char hexEscape(const std::string& t, std::size_t& pos, const Token& token)
+{
+    int value = 0;
+    int count = 0;
+    while (count < 2 && pos < t.size() && digitValue(t[pos]) < 16) {
+        value = value * 16 + digitValue(t[pos++]);
+        ++count;
+    }
+    if (count == 0)
+        throw CompileError(token.where, "\\x without hexadecimal digits");
+    return static_cast<char>(value);
+}
+
+// An octal escape of up to three digits, `pos` after the first.
+char octalEscape(const std::string& t, std::size_t& pos, char first, const Token& token)
+{
+    int value = first - '0';
+    for (int count = 1; count < 3 && pos < t.size() && t[pos] >= '0' && t[pos] <= '7'; ++count)
+        value = value * 8 + (t[pos++] - '0');
+    if (value > 0xFF)
+        throw CompileError(token.where, "octal escape out of range");
+    return static_cast<char>(value);
+}
+
+// The character a backslash escape stands for, `pos` right after the backslash.
+char escapedCharacter(const std::string& t, std::size_t& pos, const Token& token)
+{
+    if (pos >= t.size())
+        throw CompileError(token.where, "unterminated string");
+    char escape = t[pos++];
+    switch (escape) {
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'a': return '\a';
+    case '\\': return '\\';
+    case '"': return '"';
+    case 'x':
+    case 'X':
+        return hexEscape(t, pos, token);
+    default:
+        if (escape >= '0' && escape <= '7')
+            return octalEscape(t, pos, escape, token);
+        throw CompileError(token.where, std::string("unknown escape \\") + escape);
+    }
+}
+
+Token scanString(const std::string& t, std::size_t& pos, Token token)
+{
+    ++pos;
+    token.kind = TokenKind::String;
+    while (true) {
+        if (pos >= t.size() || t[pos] == '\n')
+            throw CompileError(token.where, "unterminated string");
+        char ch = t[pos++];
+        if (ch == '"') {
+            // Two quotes in a row stand for one quote character.
+            if (pos < t.size() && t[pos] == '"') {
+                token.text += '"';
+                ++pos;
+                continue;
+            }
+            return token;
+        }
+        token.text += ch == '\\' ? escapedCharacter(t, pos, token) : ch;
+    }
+}
+
 } // namespace
 
 CompileError::CompileError(SourcePosition place, const std::string& message)
@@ -213,107 +328,13 @@ Token Lexer::scanToken(Source& source, bool withinLine)
     if (s.pos >= s.text.size() || s.text[s.pos] == '\n')
         return token;
     s.atLineStart = false;
-    const std::string& t = s.text;
-    char c = t[s.pos];
-
-    if (std::isdigit(static_cast<unsigned char>(c))) {
-        int base = 10;
-        if (c == '0' && s.pos + 1 < t.size() && (t[s.pos + 1] == 'x' || t[s.pos + 1] == 'X')) {
-            base = 16;
-            s.pos += 2;
-        } else if (c == '0') {
-            base = 8;
-        }
-        std::int64_t value = 0;
-        std::size_t digits = 0;
-        while (s.pos < t.size() && digitValue(t[s.pos]) < base) {
-            value = value * base + digitValue(t[s.pos]);
-            if (value > kMaxNumber)
-                throw CompileError(token.where, "number too large");
-            ++s.pos;
-            ++digits;
-        }
-        if (digits == 0 && base == 16)
-            throw CompileError(token.where, "hexadecimal number without digits");
-        while (s.pos < t.size() && (t[s.pos] == 'L' || t[s.pos] == 'l' || t[s.pos] == 'U' || t[s.pos] == 'u')) {
-            if (t[s.pos] == 'L' || t[s.pos] == 'l')
-                token.isLong = true;
-            ++s.pos;
-        }
-        if (s.pos < t.size() && isNameChar(t[s.pos]))
-            throw CompileError(token.where, "bad number");
-        token.kind = TokenKind::Number;
-        token.value = value;
-        return token;
-    }
-
-    if (isNameStart(c)) {
-        std::size_t start = s.pos;
-        while (s.pos < t.size() && isNameChar(t[s.pos]))
-            ++s.pos;
-        token.kind = TokenKind::Name;
-        token.text = t.substr(start, s.pos - start);
-        return token;
-    }
-
-    if (c == '"') {
-        ++s.pos;
-        token.kind = TokenKind::String;
-        while (true) {
-            if (s.pos >= t.size() || t[s.pos] == '\n')
-                throw CompileError(token.where, "unterminated string");
-            char ch = t[s.pos++];
-            if (ch == '"') {
-                // Two quotes in a row stand for one quote character.
-                if (s.pos < t.size() && t[s.pos] == '"') {
-                    token.text += '"';
-                    ++s.pos;
-                    continue;
-                }
-                return token;
-            }
-            if (ch != '\\') {
-                token.text += ch;
-                continue;
-            }
-            if (s.pos >= t.size())
-                throw CompileError(token.where, "unterminated string");
-            char escape = t[s.pos++];
-            switch (escape) {
-            case 'n': token.text += '\n'; break;
-            case 'r': token.text += '\r'; break;
-            case 't': token.text += '\t'; break;
-            case 'a': token.text += '\a'; break;
-            case '\\': token.text += '\\'; break;
-            case '"': token.text += '"'; break;
-            case 'x':
-            case 'X': {
-                int value = 0;
-                int count = 0;
-                while (count < 2 && s.pos < t.size() && digitValue(t[s.pos]) < 16) {
-                    value = value * 16 + digitValue(t[s.pos++]);
-                    ++count;
-                }
-                if (count == 0)
-                    throw CompileError(token.where, "\\x without hexadecimal digits");
-                token.text += static_cast<char>(value);
-                break;
-            }
-            default:
-                if (escape >= '0' && escape <= '7') {
-                    int value = escape - '0';
-                    for (int count = 1; count < 3 && s.pos < t.size() && t[s.pos] >= '0' && t[s.pos] <= '7'; ++count)
-                        value = value * 8 + (t[s.pos++] - '0');
-                    if (value > 0xFF)
-                        throw CompileError(token.where, "octal escape out of range");
-                    token.text += static_cast<char>(value);
-                    break;
-                }
-                throw CompileError(token.where, std::string("unknown escape \\") + escape);
-            }
-        }
-    }
-
+    char c = s.text[s.pos];
+    if (std::isdigit(static_cast<unsigned char>(c)))
+        return scanNumber(s.text, s.pos, std::move(token));
+    if (isNameStart(c))
+        return scanName(s.text, s.pos, std::move(token));
+    if (c == '"')
+        return scanString(s.text, s.pos, std::move(token));
     static const std::string punctuation = ",|&+-~(){}";
     if (punctuation.find(c) != std::string::npos) {
         ++s.pos;
