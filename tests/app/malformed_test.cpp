@@ -22,6 +22,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace malformed {
 
@@ -135,6 +136,32 @@ TEST_P(MalformedMovie, ExitStatusAndFirstMessageLine)
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(run.firstErrorLine(), malformed::expectedFirstErrorLine(c, movie));
     EXPECT_EQ(!run.out.empty(), c.report) << run.out;
+}
+
+// The statistics, the facts, the CSV row and the frames are worked out from
+// the same hostile record: each ends as the report does, without a signal.
+TEST_P(MalformedMovie, StatisticsFactsRowsAndFramesEndAsTheReportDoes)
+{
+    const MalformedCase& c = GetParam();
+    const std::string movie = scratch_ / (std::string(c.name) + ".avi");
+    c.write(movie);
+    const std::vector<std::vector<std::string>> forms { { "--stats" }, { "--json" }, { "--csv" },
+        { "-q", "--frames", "-" } };
+    for (const std::vector<std::string>& form : forms) {
+        SCOPED_TRACE(form.front());
+        std::vector<std::string> arguments = form;
+        arguments.push_back(movie);
+        CliRun run;
+        bool hung = false;
+        {
+            HangGuard guard(kHangLimit);
+            run = runCli(arguments, scratch_);
+            hung = guard.fired();
+        }
+        ASSERT_FALSE(hung) << "hung: killed after " << kHangLimit.count() << " s";
+        EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.err;
+        EXPECT_EQ(run.status, c.status) << run.err;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(MalformedMovies, MalformedMovie, ::testing::ValuesIn(malformed::malformedCases()),
