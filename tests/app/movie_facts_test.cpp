@@ -5,6 +5,7 @@
 #include "host/zelminfo.h"
 #include "plugin/report/number_format.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/malformed_movies.h"
 #include "tests/support/plugin_module.h"
 
 #include <gtest/gtest.h>
@@ -265,8 +266,13 @@ TEST(MovieFactsSchema, HoldsForEveryMovieAndEveryOddity)
     cli::writeFile(scratch.path() / "mixed" / "a.avi", sample);
     cli::writeFile(scratch.path() / "mixed" / "notes.txt", "no movie\n");
 
+    // And every hostile movie of the table the malformed tests run.
+    fs::create_directory(scratch.path() / "hostile");
+    for (const malformed::MalformedCase& c : malformed::malformedCases())
+        c.write(scratch / ("hostile/" + std::string(c.name) + ".avi"));
+
     std::vector<std::string> arguments { "--json", "--all-files", "-r", kDataDir.string(), nameE9, nameE8,
-        scratch / "odd_info.avi", scratch / "mixed" };
+        scratch / "odd_info.avi", scratch / "mixed", scratch / "hostile" };
     const fs::path realMovies = kDataDir / ".." / ".." / ".." / "shared" / "movies";
     if (fs::is_directory(realMovies))
         arguments.push_back(realMovies.string());
