@@ -318,7 +318,7 @@ std::string movieFactsLine(const std::string& path, HWND window, const std::stri
     }
     object["tracks"] = tracks;
     object["other_streams"] = otherStreams(movie);
-    object["interleave"] = interleaveJson(stats.interleave);
+    object["interleave"] = stats.record() ? interleaveJson(stats.record()->interleave) : json(nullptr);
 
     HostTimecodeInfo timecodes {};
     HostGetTimecodeInfo(movieRef, &timecodes);

@@ -1,35 +1,41 @@
 #include "app/movie_stats.h"
 
+#include "host/zelminfo.h"
 #include "plugin/movie/movie_streams.h"
 #include "plugin/report/report_figures.h"
 
 #include <utility>
 
+namespace {
+
+void release(MovieStatsRecord*& record)
+{
+    if (record) {
+        DisposeMovieStats(record);
+        HostDisposePtr(reinterpret_cast<Ptr>(record));
+    }
+    record = nullptr;
+}
+
+} // namespace
+
 MovieStats::~MovieStats()
 {
-    for (VideoStats& stats : video)
-        DisposeVideoStats(&stats);
+    release(record_);
 }
 
 MovieStats::MovieStats(MovieStats&& other) noexcept
-    : video(std::move(other.video))
-    , audio(std::move(other.audio))
-    , interleave(other.interleave)
-    , complete(other.complete)
+    : audio(std::move(other.audio))
+    , record_(std::exchange(other.record_, nullptr))
 {
-    other.video.clear();
 }
 
 MovieStats& MovieStats::operator=(MovieStats&& other) noexcept
 {
     if (this != &other) {
-        for (VideoStats& stats : video)
-            DisposeVideoStats(&stats);
-        video = std::move(other.video);
-        other.video.clear();
+        release(record_);
+        record_ = std::exchange(other.record_, nullptr);
         audio = std::move(other.audio);
-        interleave = other.interleave;
-        complete = other.complete;
     }
     return *this;
 }
@@ -37,19 +43,12 @@ MovieStats& MovieStats::operator=(MovieStats&& other) noexcept
 MovieStats movieStats(MovieRecord* movie, double window)
 {
     MovieStats stats;
+    stats.record_ = reinterpret_cast<MovieStatsRecord*>(HostNewPtr(sizeof(MovieStatsRecord)));
+    if (stats.record_)
+        ComputeMovieStats(movie, window, stats.record_);
     MovieFigures figures;
     ComputeMovieFigures(movie, &figures);
     const int count = ReportStreamCount(movie);
-    // The same tracks as the report shows: every video stream when there is
-    // one, every audio stream when one of them has a length.
-    for (int i = 0; i < count && figures.firstVideo != -1; ++i) {
-        if (!StreamIsOfType(movie, i, streamtypeVIDEO))
-            continue;
-        VideoStats video;
-        if (ComputeVideoStats(movie, i, window, &video) != kStatsOk)
-            stats.complete = false;
-        stats.video.push_back(video);
-    }
     int audioNumber = 0;
     for (int i = 0; i < count && figures.firstAudio != -1; ++i) {
         if (!StreamIsOfType(movie, i, streamtypeAUDIO))
@@ -61,17 +60,12 @@ MovieStats movieStats(MovieRecord* movie, double window)
             entry.durationDifference = audio.duration - figures.duration;
         stats.audio.push_back(entry);
     }
-    if (figures.firstVideo != -1 && figures.firstAudio != -1)
-        ComputeInterleave(movie, figures.firstVideo, figures.firstAudio, &stats.interleave);
     return stats;
 }
 
 const VideoStats* videoStatsOf(const MovieStats& stats, int stream)
 {
-    for (const VideoStats& video : stats.video)
-        if (video.stream == stream)
-            return &video;
-    return nullptr;
+    return stats.record() ? VideoStatsOf(stats.record(), stream) : nullptr;
 }
 
 const AudioStats* audioStatsOf(const MovieStats& stats, int stream)

@@ -29,15 +29,19 @@ public:
     MovieStats(const MovieStats&) = delete;
     MovieStats& operator=(const MovieStats&) = delete;
 
-    std::vector<VideoStats> video; // the report's video tracks, in its order
+    // The plug-in's record, or null when none could be made.
+    const MovieStatsRecord* record() const { return record_; }
     std::vector<AudioStats> audio; // the report's audio tracks, in its order
-    InterleaveStats interleave {}; // of the first video and the first audio track
-    bool complete = true; // false when a block could not be had
+
+    friend MovieStats movieStats(MovieRecord* movie, double window);
+
+private:
+    MovieStatsRecord* record_ = nullptr; // a host block of our own
 };
 
 // The statistics of `movie` with a sliding window of `window` seconds.
 MovieStats movieStats(MovieRecord* movie, double window);
 
-// The VideoStats of the track in slot `stream`, or null.
+// The statistics of the track in slot `stream`, or null.
 const VideoStats* videoStatsOf(const MovieStats& stats, int stream);
 const AudioStats* audioStatsOf(const MovieStats& stats, int stream);

@@ -172,9 +172,11 @@ OrderedJson interleaveJson(const InterleaveStats& stats)
 std::string statsText(const MovieStats& stats)
 {
     std::string out = "\nStatistics:\n";
-    int videoNumber = 0;
-    for (const VideoStats& video : stats.video)
-        videoText(video, ++videoNumber, out);
+    const MovieStatsRecord* record = stats.record();
+    if (!record)
+        return out + "Out of memory\n";
+    for (int i = 0; i < record->videoCount; ++i)
+        videoText(record->video[i], i + 1, out);
     for (const AudioStats& audio : stats.audio) {
         out += "Audio track " + std::to_string(audio.number) + ":\n";
         if (!audio.durationDifference)
@@ -183,10 +185,10 @@ std::string statsText(const MovieStats& stats)
             out += "Duration is " + number(std::fabs(*audio.durationDifference)) + " s "
                 + (*audio.durationDifference < 0 ? "shorter than" : "longer than") + " the video's\n";
     }
-    if (stats.interleave.measured)
-        out += "Interleave: audio up to " + number(stats.interleave.audioAhead) + " s ahead of the video, video up to "
-            + number(stats.interleave.videoAhead) + " s ahead of the audio\n";
-    if (!stats.complete)
+    if (record->interleave.measured)
+        out += "Interleave: audio up to " + number(record->interleave.audioAhead) + " s ahead of the video, video up to "
+            + number(record->interleave.videoAhead) + " s ahead of the audio\n";
+    if (!record->complete)
         out += "Some figures are missing: out of memory\n";
     return out;
 }

@@ -301,3 +301,44 @@ void ComputeInterleave(const MovieRecord* movie, int video, int audio, Interleav
     stats->audioAhead = stats->measured ? ahead[0] : 0.0;
     stats->videoAhead = stats->measured ? ahead[1] : 0.0;
 }
+
+void ComputeMovieStats(const MovieRecord* movie, double window, MovieStatsRecord* stats)
+{
+    std::memset(stats, 0, sizeof *stats);
+    stats->window = window;
+    stats->complete = 1;
+    const int count = ReportStreamCount(movie);
+    int firstVideo = -1;
+    int firstAudio = -1;
+    for (int i = 0; i < count; ++i) {
+        const AVIStreamHeader* header = StreamHeaderAt(movie, i);
+        if (!header)
+            continue;
+        if (header->fccType == streamtypeVIDEO) {
+            if (firstVideo == -1)
+                firstVideo = i;
+            if (ComputeVideoStats(movie, i, window, &stats->video[stats->videoCount]) != kStatsOk)
+                stats->complete = 0;
+            ++stats->videoCount;
+        } else if (header->fccType == streamtypeAUDIO && header->dwLength != 0 && firstAudio == -1) {
+            firstAudio = i;
+        }
+    }
+    if (firstVideo != -1 && firstAudio != -1)
+        ComputeInterleave(movie, firstVideo, firstAudio, &stats->interleave);
+}
+
+void DisposeMovieStats(MovieStatsRecord* stats)
+{
+    for (int i = 0; i < stats->videoCount; ++i)
+        DisposeVideoStats(&stats->video[i]);
+    stats->videoCount = 0;
+}
+
+const VideoStats* VideoStatsOf(const MovieStatsRecord* stats, int stream)
+{
+    for (int i = 0; i < stats->videoCount; ++i)
+        if (stats->video[i].stream == stream)
+            return &stats->video[i];
+    return nullptr;
+}

@@ -108,6 +108,24 @@ void DisposeVideoStats(VideoStats* stats);
 // slot `audio`.
 void ComputeInterleave(const MovieRecord* movie, int video, int audio, InterleaveStats* stats);
 
+// The statistics of a whole movie: of every video stream, in slot order, and
+// the interleaving of the first video stream and the first audio stream with
+// a length (the report's first tracks of each kind).
+struct MovieStatsRecord {
+    double window; // seconds of the sliding window
+    std::int16_t complete; // 0 when a block could not be had
+    std::int16_t videoCount;
+    VideoStats video[kMaxStreams];
+    InterleaveStats interleave;
+};
+
+// Fills `stats` (already allocated; its blocks are the caller's to give back
+// with DisposeMovieStats).
+void ComputeMovieStats(const MovieRecord* movie, double window, MovieStatsRecord* stats);
+void DisposeMovieStats(MovieStatsRecord* stats);
+// The statistics of the video stream in slot `stream`, or null.
+const VideoStats* VideoStatsOf(const MovieStatsRecord* stats, int stream);
+
 // The clock of one stream walked in file order: where its next chunk starts,
 // in seconds. A stream with a sample size counts the chunks' bytes in
 // samples of that size (audio such as PCM); one without counts chunks.
