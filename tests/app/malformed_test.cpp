@@ -145,8 +145,9 @@ TEST_P(MalformedMovie, StatisticsFactsRowsAndFramesEndAsTheReportDoes)
     const MalformedCase& c = GetParam();
     const std::string movie = scratch_ / (std::string(c.name) + ".avi");
     c.write(movie);
+    // The frames go to a file: ten million rows are not for a pipe to a test.
     const std::vector<std::vector<std::string>> forms { { "--stats" }, { "--json" }, { "--csv" },
-        { "-q", "--frames", "-" } };
+        { "-q", "--frames", scratch_ / "frames.csv", "--force" } };
     for (const std::vector<std::string>& form : forms) {
         SCOPED_TRACE(form.front());
         std::vector<std::string> arguments = form;
