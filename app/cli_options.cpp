@@ -73,7 +73,8 @@ for one on a terminal. The reports come one after another in the order given.
       --printer-dpi N        the printer's resolution (default 300)
       --printer-bands N      bands the printer delivers a page in (default 4)
       --plugin-dir DIR       load analysis.zlx from DIR (default: the folder
-                             of this program)
+                             of this program, else ../lib/movie-analysis
+                             beside it, where an installation puts it)
   -h, --help                 display this help and exit
       --version              output version information and exit
 
@@ -272,7 +273,7 @@ void printTryHelp()
 
 int parseCommandLine(int argc, char** argv, Options& options)
 {
-    options.pluginDir = programFolder();
+    options.pluginDir = pluginFolder();
     bool help = false;
     CLI::App app { "", kProgram };
     app.set_help_flag();

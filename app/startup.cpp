@@ -14,11 +14,18 @@ char localeDecimalSeparator()
     return separator;
 }
 
-std::string programFolder()
+std::string pluginFolder()
 {
     std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    return error ? std::string(".") : self.parent_path().string();
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return ".";
+    const std::filesystem::path beside = self.parent_path();
+    const std::filesystem::path installed = beside / MA_PRIVATE_DIR_FROM_BIN;
+    if (!std::filesystem::exists(beside / "analysis.zlx", error)
+        && std::filesystem::exists(installed / "analysis.zlx", error))
+        return installed.lexically_normal().string();
+    return beside.string();
 }
 
 void pumpMessages()

@@ -9,9 +9,12 @@
 // formatting relies on.
 char localeDecimalSeparator();
 
-// The folder the running program is in, "." when it cannot be found: where
-// the plug-in module is looked for unless the user says otherwise.
-std::string programFolder();
+// Where the plug-in module is looked for unless the user says otherwise: the
+// folder the running program is in, as the build lays them out, else
+// ../lib/movie-analysis beside it, where an installation puts the plug-in
+// (dist/CMakeLists.txt), so that an installed program runs from wherever it
+// was put, DESTDIR included; "." when the program's folder cannot be found.
+std::string pluginFolder();
 
 // Dispatches every message waiting in the queue, then returns. A quit message
 // is dropped: there is no loop here for it to end.

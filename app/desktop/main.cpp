@@ -92,7 +92,7 @@ int run(const Options& options)
 int commandLine(int argc, char** argv)
 {
     Options options;
-    options.pluginDir = programFolder();
+    options.pluginDir = pluginFolder();
     CLI::App app { "Show the analysis of AVI movies in a desktop window.", kProgram };
     app.add_option("MOVIE", options.movies, "movies to analyse, each in its own window");
     app.add_option("--size", options.size, "the screen inside the window, WxH (default 1024x768)")
@@ -105,7 +105,7 @@ int commandLine(int argc, char** argv)
         });
     app.add_option("--scale", options.scale, "display pixels per screen pixel, 1 to 4 (default: from the display)")
         ->check(CLI::Range(1, 4));
-    app.add_option("--plugin-dir", options.pluginDir, "load analysis.zlx from DIR (default: this program's folder)");
+    app.add_option("--plugin-dir", options.pluginDir, "load analysis.zlx from DIR (default: this program's folder, else ../lib/movie-analysis beside it)");
     app.set_version_flag("--version", std::string(kProgram) + " " + kVersion);
     try {
         app.parse(argc, argv);

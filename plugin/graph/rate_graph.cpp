@@ -106,7 +106,7 @@ void DrawRateGraph(HDC dc, Handle record, const RECT* rect)
     layout.seriesScale = (layout.plotHeight / 2) / (layout.scaleTop * 0.5);
 
     if (!screen)
-        DrawGraphTitle(dc, &layout.plot, instance ? instance->movie : MovieRef { 0 });
+        DrawGraphTitle(dc, &layout.given, &layout.plot, instance ? instance->movie : MovieRef { 0 });
     FrameRect(dc, &layout.plot, GetStockObject(BLACK_BRUSH));
     bool singleSpeed = false;
     bool doubleSpeed = false;
@@ -121,7 +121,7 @@ void DrawRateGraph(HDC dc, Handle record, const RECT* rect)
     SelectObject(dc, previousFont);
 }
 
-void DrawGraphTitle(HDC dc, const RECT* plot, MovieRef movie)
+void DrawGraphTitle(HDC dc, const RECT* page, const RECT* plot, MovieRef movie)
 {
     HGDIOBJ previousFont = SelectObject(dc, HostGetFont(1));
     char text[256 + sizeof MovieFileSpec::path];
@@ -136,7 +136,13 @@ void DrawGraphTitle(HDC dc, const RECT* plot, MovieRef movie)
     SIZE size = TextExtentPoint(dc, text);
     RECT box;
     SetRect(&box, 0, 0, size.cx, size.cy);
-    OffsetRect(&box, (plot->left + plot->right) / 2 - size.cx / 2, plot->top - 3 * size.cy);
+    // Centred over the plot when it fits on the page; a title wider than that
+    // (a long path) starts at the page's left edge, so that its words and the
+    // start of the path are printed and only the path's end is clipped.
+    int left = (plot->left + plot->right) / 2 - size.cx / 2;
+    if (left < page->left || left + size.cx > page->right)
+        left = page->left;
+    OffsetRect(&box, left, plot->top - 3 * size.cy);
     DrawClippedText(dc, &box, text);
     if (previousFont)
         SelectObject(dc, previousFont);

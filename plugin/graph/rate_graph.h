@@ -11,5 +11,6 @@
 void DrawRateGraph(HDC dc, Handle record, const RECT* rect);
 
 // "Data Rate Graph for " and the movie's path, in the host's alternate font,
-// centred over the plot with its top three text heights above the plot's top.
-void DrawGraphTitle(HDC dc, const RECT* plot, MovieRef movie);
+// centred over the plot with its top three text heights above the plot's top;
+// when centred it would run past the page, it starts at the page's left edge.
+void DrawGraphTitle(HDC dc, const RECT* page, const RECT* plot, MovieRef movie);

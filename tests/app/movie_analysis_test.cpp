@@ -604,14 +604,18 @@ TEST(Printing, TheGraphOnOnePage)
     ScratchDir scratch;
     std::string sample = (kDataDir / "sample.avi").string();
     std::string pdf = scratch / "graph.pdf";
-    CliRun run = runCli({ sample, "--print-graph", pdf, "--paper", "letter", "--landscape", "--printer-bands", "3" },
-                        scratch);
+    // Named from its folder, so that the title is the same wherever the
+    // checkout is.
+    CliSetup inDataDir;
+    inDataDir.workingDir = kDataDir;
+    CliRun run = runCli({ "sample.avi", "--print-graph", pdf, "--paper", "letter", "--landscape", "--printer-bands", "3" },
+                        scratch, inDataDir);
     ASSERT_EQ(run.status, 0) << run.err;
     std::string bytes = readFile(pdf);
     EXPECT_EQ(bytes.substr(0, 5), "%PDF-");
     EXPECT_FALSE(fs::exists(pdf + ".part"));
     if (auto text = pdfText(pdf, scratch)) {
-        EXPECT_NE(text->find("Data Rate Graph for " + sample), std::string::npos) << *text;
+        EXPECT_NE(text->find("Data Rate Graph for sample.avi"), std::string::npos) << *text;
         EXPECT_NE(text->find("Average Rate"), std::string::npos);
         EXPECT_EQ(std::count(text->begin(), text->end(), '\f'), 1) << "one page";
     }
@@ -625,6 +629,22 @@ TEST(Printing, TheGraphOnOnePage)
     run = runCli({ sample, "--print-graph", pdf, "--force" }, scratch);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(readFile(pdf).substr(0, 5), "%PDF-");
+}
+
+// A title wider than the page starts at its left margin: the words and the
+// start of the movie's name are printed, the rest of the name is clipped.
+TEST(Printing, ALongTitleStartsAtTheLeftMargin)
+{
+    ScratchDir scratch;
+    const std::string movie = scratch / (std::string(200, 'n') + ".avi");
+    writeFile(movie, readFile(kDataDir / "sample.avi"));
+    std::string pdf = scratch / "graph.pdf";
+    CliRun run = runCli({ movie, "--print-graph", pdf }, scratch);
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (auto text = pdfText(pdf, scratch)) {
+        EXPECT_NE(text->find("Data Rate Graph for " + (scratch / "nnnnnnnnnn")), std::string::npos) << *text;
+        EXPECT_EQ(text->find(".avi"), std::string::npos) << "the end of the name is clipped";
+    }
 }
 
 TEST(Printing, TheReportThroughTheHostAcrossPages)

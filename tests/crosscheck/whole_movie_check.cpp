@@ -1,4 +1,5 @@
-// Real movies (../shared/movies beside the repository) and generated ones that
+// Real movies (the folder MA_REAL_MOVIES the build names: ../shared/movies
+// beside the repository unless configured otherwise) and generated ones that
 // the corpus cannot hold: OpenDML movies past 1, 2 and 4 GB (sparse files, so
 // they cost no disk), several extension forms, field indexes, a movie whose
 // idx1 was removed and a capture cut inside its `movi` list. For each, what the
@@ -30,7 +31,7 @@ namespace {
 using namespace cli;
 
 const fs::path kDataDir = MA_TEST_DATA_DIR;
-const fs::path kRealMovies = kDataDir / ".." / ".." / ".." / "shared" / "movies";
+const fs::path kRealMovies = MA_REAL_MOVIES;
 
 struct Packet {
     int stream;
@@ -277,7 +278,7 @@ class WholeMovie : public testing::TestWithParam<std::size_t> {};
 TEST_P(WholeMovie, FiguresAndGraphAgreeWithFfprobe)
 {
     if (GetParam() >= movies().all().size())
-        GTEST_SKIP() << "movie not available";
+        GTEST_SKIP() << "movie not available: the real movies are not in MA_REAL_MOVIES (" << kRealMovies << ")";
     const Movie& movie = movies().all()[GetParam()];
     if (movie.make && !movie.make(movie.path))
         GTEST_SKIP() << "no sparse files here";

@@ -159,7 +159,7 @@ CliRun runCli(const std::vector<std::string>& arguments, const ScratchDir& scrat
 {
     std::string outPath = setup.stdoutPath.empty() ? scratch / ".stdout" : setup.stdoutPath;
     std::string errPath = scratch / ".stderr";
-    std::vector<std::string> words { kProgram.string() };
+    std::vector<std::string> words { setup.program.empty() ? kProgram.string() : setup.program.string() };
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : words)

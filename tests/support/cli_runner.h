@@ -59,6 +59,7 @@ struct CliSetup {
     std::string locale = "C"; // LC_ALL of the child
     std::optional<rlim_t> fileSizeLimit; // RLIMIT_FSIZE, with SIGXFSZ ignored
     std::optional<std::string> cacheHome; // XDG_CACHE_HOME of the child, else the test's own
+    fs::path program; // the built program when empty (an installed copy, say)
 };
 
 // Runs the program as a shell would; its output goes through files in

@@ -33,10 +33,12 @@ protected:
             GTEST_SKIP() << "no X display for the desktop tests: " << why;
     }
 
-    // `environment` holds extra NAME=value settings for the program.
-    Desktop& launch(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {})
+    // `environment` holds extra NAME=value settings for the program;
+    // `program` is the built one when empty.
+    Desktop& launch(const std::vector<std::string>& arguments, const std::vector<std::string>& environment = {},
+                    const std::filesystem::path& program = {})
     {
-        desktop_ = std::make_unique<Desktop>(*server_, scratch_.path(), arguments, environment);
+        desktop_ = std::make_unique<Desktop>(*server_, scratch_.path(), arguments, environment, program);
         return *desktop_;
     }
 

@@ -194,7 +194,7 @@ std::optional<ScreenRect> windowRect(const std::string& tree, const std::string&
 }
 
 Desktop::Desktop(const XServer& server, const fs::path& scratch, const std::vector<std::string>& arguments,
-                 const std::vector<std::string>& environment)
+                 const std::vector<std::string>& environment, const fs::path& program)
     : display_(server.display())
     , statePath_(scratch / "desktop-state.txt")
     , countsPath_(scratch / "desktop-counts.txt")
@@ -204,7 +204,8 @@ Desktop::Desktop(const XServer& server, const fs::path& scratch, const std::vect
         if (arguments[i] == "--scale")
             scale_ = std::max(1, std::atoi(arguments[i + 1].c_str()));
     }
-    std::vector<std::string> argv { (fs::path(MA_BIN_DIR) / "movie-analysis-desktop").string() };
+    std::vector<std::string> argv { program.empty() ? (fs::path(MA_BIN_DIR) / "movie-analysis-desktop").string()
+                                                    : program.string() };
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     std::vector<std::string> extra { "MA_DESKTOP_STATE=" + statePath_.string(), "MA_LIVE_COUNTS=" + countsPath_.string(),
                                      "SDL_VIDEODRIVER=x11" };

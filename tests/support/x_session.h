@@ -65,9 +65,10 @@ std::optional<ScreenRect> windowRect(const std::string& tree, const std::string&
 // The desktop program on an X server.
 class Desktop {
 public:
-    // `environment` holds extra NAME=value settings for the program.
+    // `environment` holds extra NAME=value settings for the program;
+    // `program` is the built one when empty.
     Desktop(const XServer& server, const fs::path& scratch, const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment = {});
+            const std::vector<std::string>& environment = {}, const fs::path& program = {});
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;

@@ -350,6 +350,23 @@ TEST_F(RateGraphTest, TitleOnlyOnAPrinter)
     }
 }
 
+// A title wider than the page (a long path) starts at the page's left edge
+// instead of running off both sides, so its words and the path's start are
+// printed; the rest is clipped by the page.
+TEST_F(RateGraphTest, TitleWiderThanThePageStartsAtItsLeftEdge)
+{
+    const std::string path = "/a/long/checkout/" + std::string(230, 'd') + "/sample.avi";
+    movie_ = std::make_unique<avi::MemoryMovie>(avi::Bytes {}, path);
+    auto calls = draw({ {}, 300000, 0.0, 6.0 }, printer_);
+    ASSERT_FALSE(calls.empty());
+    const std::string title = "Data Rate Graph for " + path;
+    SIZE size = extent(printer_, title, 1);
+    ASSERT_GT(size.cx, given_.right - given_.left);
+    int x = given_.left;
+    int y = top_ - 3 * size.cy;
+    EXPECT_EQ(Describe(calls[0]), TextCall(x, title, x, y, x + size.cx, y + size.cy, kCallerBackground, FW_BOLD));
+}
+
 TEST_F(RateGraphTest, CdRateLinesOnlyWhereTheyFit)
 {
     struct {
