@@ -54,13 +54,14 @@ struct ProbedStream {
     std::int64_t num = 0; // time base
     std::int64_t den = 1;
     std::int64_t frames = 0; // nb_frames
+    std::optional<double> duration; // seconds
     std::vector<Packet> packets;
 };
 
 std::vector<ProbedStream> probe(const fs::path& movie)
 {
     const std::string text = runCommand("ffprobe -v error -show_entries "
-                                        "stream=index,codec_type,time_base,nb_frames:packet=stream_index,dts,duration,"
+                                        "stream=index,codec_type,time_base,nb_frames,duration:packet=stream_index,dts,duration,"
                                         "size,pos,flags -of json '"
         + movie.string() + "' 2>/dev/null");
     const json probed = json::parse(text, nullptr, false);
@@ -72,6 +73,12 @@ std::vector<ProbedStream> probe(const fs::path& movie)
         s.kind = stream.value("codec_type", "");
         std::sscanf(stream.value("time_base", "0/1").c_str(), "%ld/%ld", &s.num, &s.den);
         s.frames = std::stol(stream.value("nb_frames", "0"));
+        // ffprobe gives no duration for PCM in AVI; its length in the time
+        // base is the stream header's length then.
+        if (stream.contains("duration"))
+            s.duration = std::stod(stream["duration"].get<std::string>());
+        else if (s.frames > 0 && s.den != 0)
+            s.duration = static_cast<double>(s.frames) * static_cast<double>(s.num) / static_cast<double>(s.den);
         streams.push_back(s);
     }
     for (const json& packet : probed["packets"]) {
@@ -296,8 +303,16 @@ void checkMovie(const fs::path& movie, double window = 1.0)
                 firstVideo = &probed;
             EXPECT_EQ(comparable(track["stats"]), expectedVideoStats(probed, window))
                 << "ours: " << comparable(track["stats"]).dump();
-        } else if (!firstAudio) {
-            firstAudio = &probed;
+        } else {
+            if (!firstAudio)
+                firstAudio = &probed;
+            // For PCM the report's duration is the stream's length over its
+            // sample rate, as ffprobe's is; ffprobe writes six decimals.
+            const json& difference = track["stats"]["duration_difference"];
+            if (track["format_tag"] == 1 && firstVideo && firstVideo->duration && probed.duration) {
+                ASSERT_TRUE(difference.is_number());
+                EXPECT_NEAR(difference.get<double>(), *probed.duration - *firstVideo->duration, 2e-6);
+            }
         }
     }
     if (firstVideo && firstAudio && !firstVideo->packets.empty() && !firstAudio->packets.empty()) {
