@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -79,52 +80,98 @@ char* putInteger(char* out, std::uint64_t value)
 
 __extension__ typedef unsigned __int128 Wide;
 
-// The decimals of a fraction of nanoseconds, without trailing zeros.
-char* putNanoseconds(char* out, std::uint64_t fraction)
-{
-    if (fraction == 0)
-        return out;
-    char digits[10] = { '.' };
-    for (int i = 9; i >= 1; --i, fraction /= 10)
-        digits[i] = static_cast<char>('0' + fraction % 10);
-    int length = 10;
-    while (digits[length - 1] == '0')
-        --length;
-    return putText(out, std::string_view(digits, static_cast<std::size_t>(length)));
-}
+// A stream's clock for the rows: where its next chunk starts, as the whole
+// seconds and the remainder of units * scale / (rate * sample size), kept
+// exactly and moved on by additions, so that a row needs no division for a
+// video frame. Times are rounded to nanoseconds (nine decimals at most, their
+// trailing zeros left out); shortest-form doubles would cost most of a row.
+class RowClock {
+public:
+    explicit RowClock(const StreamClock& clock = {})
+        : clock_(clock)
+        , timed_(clock.rate != 0 && clock.scale != 0)
+        , denominator_(Wide { clock.rate } * (clock.sampleSize ? clock.sampleSize : 1u))
+    {
+        if (!timed_)
+            return;
+        stepWhole_ = clock.scale / denominator_;
+        stepRemainder_ = clock.scale % denominator_;
+        // The decimals of every remainder of a small denominator (25 frames a
+        // second, 1000 Hz), worked out once.
+        if (denominator_ <= kCachedDenominators) {
+            decimals_.resize(static_cast<std::size_t>(denominator_));
+            for (std::size_t r = 0; r < decimals_.size(); ++r)
+                decimals_[r] = decimalsOf(static_cast<std::uint64_t>(r));
+        }
+    }
 
-// A chunk's start as its clock has it, units * scale / (rate * sample size),
-// worked out exactly and rounded to nanoseconds: nine decimals at most, their
-// trailing zeros left out. Shortest-form doubles would cost most of the time
-// of a row.
-char* putTime(char* out, const StreamClock& clock, bool json)
-{
-    if (clock.rate == 0 || clock.scale == 0)
-        return json ? putText(out, "null") : out;
-    constexpr std::uint64_t kNano = 1000000000;
-    const Wide numerator = Wide { clock.units } * clock.scale;
-    const Wide denominator = Wide { clock.rate } * (clock.sampleSize ? clock.sampleSize : 1u);
-    std::uint64_t whole = 0;
-    std::uint64_t fraction = 0;
-    if (numerator <= UINT64_MAX && denominator <= UINT32_MAX) {
-        // The common case, in 64 bits: the remainder is below 2^32.
-        const auto n = static_cast<std::uint64_t>(numerator);
-        const auto d = static_cast<std::uint64_t>(denominator);
-        whole = n / d;
-        fraction = ((n % d) * kNano + d / 2) / d;
-    } else {
-        const Wide wide = numerator / denominator;
-        if (wide >= UINT64_MAX)
-            return std::to_chars(out, out + 32, StreamClockTime(&clock)).ptr;
-        whole = static_cast<std::uint64_t>(wide);
-        fraction = static_cast<std::uint64_t>(((numerator % denominator) * kNano + denominator / 2) / denominator);
+    char* put(char* out, bool json) const
+    {
+        if (!timed_)
+            return json ? putText(out, "null") : out;
+        if (whole_ > UINT64_MAX)
+            return std::to_chars(out, out + 32, StreamClockTime(&clock_)).ptr;
+        std::uint64_t whole = static_cast<std::uint64_t>(whole_);
+        Decimals decimals = remainder_ < decimals_.size() ? decimals_[static_cast<std::size_t>(remainder_)]
+                                                          : decimalsOf(remainder_);
+        if (decimals.carry)
+            ++whole;
+        out = std::to_chars(out, out + 20, whole).ptr;
+        return putText(out, std::string_view(decimals.text, decimals.length));
     }
-    if (fraction == kNano) {
-        ++whole;
-        fraction = 0;
+
+    void advance(std::uint32_t chunkLength)
+    {
+        AdvanceStreamClock(&clock_, chunkLength);
+        if (!timed_)
+            return;
+        if (clock_.sampleSize == 0) {
+            whole_ += stepWhole_;
+            remainder_ += stepRemainder_;
+        } else {
+            const Wide added = Wide { chunkLength } * clock_.scale;
+            whole_ += added / denominator_;
+            remainder_ += added % denominator_;
+        }
+        if (remainder_ >= denominator_) {
+            remainder_ -= denominator_;
+            ++whole_;
+        }
     }
-    return putNanoseconds(putInteger(out, whole), fraction);
-}
+
+private:
+    static constexpr Wide kCachedDenominators = 4096;
+    struct Decimals {
+        char text[10];
+        std::uint8_t length;
+        bool carry; // rounded up to the next whole second
+    };
+
+    Decimals decimalsOf(Wide remainder) const
+    {
+        constexpr std::uint64_t kNano = 1000000000;
+        auto fraction = static_cast<std::uint64_t>((remainder * kNano + denominator_ / 2) / denominator_);
+        Decimals decimals { { '.' }, 0, fraction == kNano };
+        if (decimals.carry)
+            fraction = 0;
+        for (int i = 9; i >= 1; --i, fraction /= 10)
+            decimals.text[i] = static_cast<char>('0' + fraction % 10);
+        int length = 10;
+        while (length > 1 && decimals.text[length - 1] == '0')
+            --length;
+        decimals.length = static_cast<std::uint8_t>(length == 1 ? 0 : length);
+        return decimals;
+    }
+
+    StreamClock clock_;
+    bool timed_;
+    Wide denominator_;
+    Wide stepWhole_ = 0;
+    Wide stepRemainder_ = 0;
+    Wide whole_ = 0;
+    Wide remainder_ = 0;
+    std::vector<Decimals> decimals_;
+};
 
 } // namespace
 
@@ -139,11 +186,13 @@ std::string writeFrames(HWND window, const std::string& path)
 
     // The kinds and clocks of the streams the rows are of; the rest are skipped.
     std::string_view kinds[kMaxStreams] = {};
-    StreamClock clocks[kMaxStreams];
+    std::vector<RowClock> clocks(kMaxStreams);
     std::uint32_t numbers[kMaxStreams] = {};
     const int count = ReportStreamCount(movie);
     for (int i = 0; i < count; ++i) {
-        StartStreamClock(movie, i, &clocks[i]);
+        StreamClock clock;
+        StartStreamClock(movie, i, &clock);
+        clocks[static_cast<std::size_t>(i)] = RowClock(clock);
         kinds[i] = StreamIsOfType(movie, i, streamtypeVIDEO) ? "video"
             : StreamIsOfType(movie, i, streamtypeAUDIO)      ? "audio"
                                                              : "";
@@ -175,8 +224,9 @@ std::string writeFrames(HWND window, const std::string& path)
         out = putText(out, json ? "\"," : ",");
         out = putInteger(out, numbers[stream]++);
         *out++ = ',';
-        out = putTime(out, clocks[stream], json);
-        AdvanceStreamClock(&clocks[stream], entry.dwChunkLength);
+        RowClock& clock = clocks[static_cast<std::size_t>(stream)];
+        out = clock.put(out, json);
+        clock.advance(entry.dwChunkLength);
         *out++ = ',';
         out = putInteger(out, IndexEntryFilePosition(movie, e, entry.dwChunkOffset));
         *out++ = ',';
