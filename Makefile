@@ -4,6 +4,7 @@
 #   make test     build, then run every test
 #   make test-sanitize   the tests again, built with ASan and UBSan
 #   make valgrind        one analysis of each kind under valgrind's memcheck
+#   make goldens  write the golden outputs of tests/data again (review with git diff)
 #   make fuzz     build the fuzz targets (clang, libFuzzer) into fuzz/out/
 #   make fuzz-campaign   run all of them, FUZZ_TIME seconds each (see fuzz/README.md)
 #   make install  install into PREFIX (default /usr/local), under DESTDIR if given
@@ -24,7 +25,7 @@ PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchm
 # What the fuzz targets need besides.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
 
-.PHONY: all build demo test test-sanitize fuzz fuzz-campaign deps fuzz-deps clean install uninstall
+.PHONY: all build demo test test-sanitize goldens fuzz fuzz-campaign deps fuzz-deps clean install uninstall
 
 all: build
 
@@ -62,6 +63,9 @@ test-sanitize: deps
 	@status=0; ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 		ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS) || status=$$?; \
 	$(call SKIP_REASONS,$(SANITIZE_BUILD)); exit $$status
+
+goldens: build
+	tests/data/regenerate_goldens.sh $(BUILD)/bin/movie-analysis
 
 fuzz: build fuzz-deps
 	fuzz/build.sh

@@ -11,6 +11,7 @@
 #include "app/text_output.h"
 #include "host/zelminfo.h"
 #include "platform/gdi/screen.h"
+#include "platform/kernel/file.h"
 #include "platform/user/window.h"
 #include "platform/user/window_focus.h"
 #include "platform/print/printer.h"
@@ -75,6 +76,19 @@ private:
     bool echoed_ = false;
     platform::WindowTextObserver previous_;
 };
+
+// The report for a terminal: control characters shown as ^X, line ends and
+// tabs kept, but not those of the movie's name that heads it, which stays
+// one line as in every message.
+std::string terminalReport(const std::string& text, const std::string& movie)
+{
+    const std::string name = toTerminalText(fs::path(movie).filename().string());
+    const std::size_t at = name.empty() ? std::string::npos : text.find(name);
+    if (at == std::string::npos || text.find('\n') < at)
+        return visibleControls(text, ControlsKept::LineEndsAndTabs);
+    return visibleControls(text.substr(0, at), ControlsKept::LineEndsAndTabs) + visibleControls(name)
+        + visibleControls(text.substr(at + name.size()), ControlsKept::LineEndsAndTabs);
+}
 
 } // namespace
 
@@ -170,8 +184,8 @@ int AnalysisSession::analyseWindow(HWND window)
     int status = responder_->alerts() > 0 ? kExitDamaged : kExitDone;
     // The statistics are worked out once, for every form that shows them.
     MovieStats stats;
-    if (MovieRecord* movie = analysedMovie(window); movie && (options_.json || options_.csv || options_.stats))
-        stats = movieStats(movie, options_.statsWindow);
+    if (options_.json || options_.csv || options_.stats)
+        stats = movieStats(window, options_.statsWindow);
     if (options_.json) {
         if (!writeOut(movieFactsLine(responder_->movie(), window, responder_->firstAlert(), stats) + "\n"))
             status = kExitFailure;
@@ -185,7 +199,7 @@ int AnalysisSession::analyseWindow(HWND window)
         if (options_.stats)
             text += statsText(stats);
         if (outputIsTerminal())
-            text = visibleControls(text, ControlsKept::LineEndsAndTabs);
+            text = terminalReport(text, responder_->movie());
         if (!writeOut(text))
             status = kExitFailure;
     } else if (options_.stats && !writeOut(statsText(stats))) {
@@ -225,11 +239,18 @@ bool AnalysisSession::saveReport(HWND window)
     responder_->saveTo(options_.saveTo, saveDialogName(options_.saveTo));
     responder_->startSaving();
     int alertsBefore = responder_->alerts();
+    platform::forgetLastCreatedFileError();
     HostMessage save { HOST_MSG_COMMAND, HOST_CMD_SAVE };
     plugin_->xmessage(window, &save);
     pumpMessages();
-    if (responder_->saveRefused() || responder_->alerts() > alertsBefore)
+    if (responder_->saveRefused())
         return false;
+    if (responder_->alerts() > alertsBefore) {
+        // The plug-in's alert says only that saving failed; the file tells why.
+        if (int error = platform::lastCreatedFileError())
+            complain(saveDialogName(options_.saveTo), "cannot save: " + whyNotWritten(error));
+        return false;
+    }
     // The plug-in says nothing when the dialog itself fails.
     switch (DWORD error = CommDlgExtendedError()) {
     case 0:
@@ -256,6 +277,7 @@ bool AnalysisSession::saveReportToStandardOutput(HWND window)
     responder_->saveTo(file, "-");
     responder_->startSaving();
     int alertsBefore = responder_->alerts();
+    platform::forgetLastCreatedFileError();
     HostMessage save { HOST_MSG_COMMAND, HOST_CMD_SAVE };
     plugin_->xmessage(window, &save);
     pumpMessages();
@@ -269,7 +291,8 @@ bool AnalysisSession::saveReportToStandardOutput(HWND window)
     std::error_code ignored;
     fs::remove_all(folder, ignored);
     if (!saved) {
-        complain("-", "cannot save the report");
+        int error = platform::lastCreatedFileError();
+        complain("-", error ? "cannot save: " + whyNotWritten(error) : std::string("cannot save the report"));
         return false;
     }
     return writeOut(bytes.str());
@@ -289,7 +312,7 @@ bool AnalysisSession::printReport(HWND window)
     // The host's alert says that printing failed; the printer tells why.
     std::optional<platform::DocumentOutcome> printed = platform::lastDocumentOutcome();
     if (printed && printed->error != 0) {
-        complain(options_.printReportTo, std::string("cannot print: ") + std::strerror(printed->error));
+        complain(options_.printReportTo, "cannot print: " + whyNotWritten(printed->error));
         return false;
     }
     if (responder_->printRefused() || responder_->alerts() > alertsBefore)
@@ -308,7 +331,7 @@ int AnalysisSession::captureGraph(HWND window)
     if (capture.graphPath.empty() && capture.printPath.empty()) {
         if (!capture.screenshotPath.empty()) {
             if (int failed = writeScreenshot(capture.screenshotPath)) {
-                complain(capture.screenshotPath, std::string("cannot write the screenshot: ") + std::strerror(failed));
+                complain(capture.screenshotPath, "cannot write the screenshot: " + whyNotWritten(failed));
                 return kExitFailure;
             }
         }
@@ -338,7 +361,7 @@ int AnalysisSession::captureGraph(HWND window)
         return kExitFailure;
     }
     if (!capture.printPath.empty() && printed->error != 0) {
-        complain(capture.printPath, std::string("cannot print: ") + std::strerror(printed->error));
+        complain(capture.printPath, "cannot print: " + whyNotWritten(printed->error));
         return kExitFailure;
     }
     return kExitDone;

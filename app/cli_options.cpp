@@ -168,7 +168,11 @@ void addMovieOptions(CLI::App& app, Options& options)
     app.add_option("--save", options.saveTo);
     app.add_flag("--force", options.force);
     app.add_option("--decimal-separator", options.decimalSeparator)->check([](const std::string& value) {
-        return value.size() == 1 ? std::string() : std::string("must be a single character");
+        if (value.size() != 1)
+            return std::string("must be a single character");
+        // A line end or an escape would split the report's lines or drive the terminal.
+        auto c = static_cast<unsigned char>(value[0]);
+        return c < 0x20 || c == 0x7F ? std::string("must not be a control character") : std::string();
     });
     app.add_option("--timecode", options.settings.timecode)->check(fitsField(sizeof(HostTimecodeInfo::timecode)));
     app.add_option("--user-timecode", options.settings.userTimecode)

@@ -1,11 +1,10 @@
 #include "app/csv_output.h"
 
-#include "app/movie_facts.h"
 #include "app/stats_output.h"
 #include "app/text_output.h"
-#include "platform/mmsystem/wave.h"
-#include "plugin/movie/movie_streams.h"
-#include "plugin/report/report_figures.h"
+#include "host/zelminfo.h"
+#include "plugin/module/instance.h"
+#include "plugin/report/movie_facts.h"
 
 #include <sys/stat.h>
 
@@ -73,36 +72,19 @@ std::string fourCCText(DWORD code)
     return toTerminalText(text);
 }
 
-const char* indexName(const MovieRecord* movie)
+void videoCells(const VideoFigures& video, const MovieStats& stats, Row& row)
 {
-    if (!movie->index)
-        return "none";
-    switch (movie->indexSource) {
-    case kIndexFromOpenDml:
-        return "OpenDML";
-    case kIndexFromChunks:
-        return "rebuilt";
-    default:
-        return "idx1";
-    }
-}
-
-void videoCells(const MovieRecord* movie, int stream, const MovieStats& stats, Row& row)
-{
-    VideoFigures video;
-    ComputeVideoFigures(movie, stream, 1, &video);
-    const AVIStreamHeader* header = StreamHeaderAt(movie, stream);
     row[kVideoFourcc] = video.compression == 0 ? "" : video.compression == 1 ? "RLE8" : fourCCText(video.compression);
     row[kVideoCodec] = toTerminalText(video.compressorDescription[0] ? video.compressorDescription : video.compressorName);
     row[kWidth] = std::to_string(video.width);
     row[kHeight] = std::to_string(video.height);
-    if (header->dwScale != 0)
+    if (video.scale != 0)
         row[kFrameRate] = number(video.frameRate);
     row[kFrames] = std::to_string(video.chunkCount);
     row[kKeyframes] = std::to_string(video.keyFrames);
     row[kDeltaFrames] = std::to_string(video.deltaFrames);
     row[kEmptyFrames] = std::to_string(video.emptyFrames);
-    if (const VideoStats* videoStats = videoStatsOf(stats, stream)) {
+    if (const VideoStats* videoStats = videoStatsOf(stats, video.stream)) {
         if (auto peak = peakSecondRate(*videoStats))
             row[kPeakRate] = number(*peak);
         if (videoStats->intervals > 0)
@@ -110,14 +92,12 @@ void videoCells(const MovieRecord* movie, int stream, const MovieStats& stats, R
     }
 }
 
-void audioCells(const MovieRecord* movie, int stream, Row& row)
+void audioCells(const AudioFigures& audio, Row& row)
 {
-    AudioFigures audio;
-    ComputeAudioFigures(movie, stream, 1, &audio);
     row[kAudioFormat] = std::to_string(audio.formatTag);
     row[kAudioCodec] = !audio.compressed ? std::string("PCM") : toTerminalText(audio.compressorName);
     row[kAudioRate] = std::to_string(audio.rate);
-    row[kAudioChannels] = std::to_string(FormatRecord<WAVEFORMATEX>(movie, stream).nChannels);
+    row[kAudioChannels] = std::to_string(audio.sourceChannels);
     if (!audio.compressed || audio.converted)
         row[kAudioBits] = std::to_string(audio.bits);
     if (audio.rate != 0)
@@ -146,27 +126,28 @@ std::string csvHeader()
 
 std::string movieCsvRow(const std::string& path, HWND window, const std::string& damage, const MovieStats& stats)
 {
-    MovieRecord* movie = analysedMovie(window);
-    if (!movie)
-        return noMovieCsvRow(path, "the analysis window holds no movie");
+    Handle windowRecord = HostGetWindowRecord(window);
+    Handle instance = windowRecord ? reinterpret_cast<WindowRecord*>(*windowRecord)->pluginData : nullptr;
+    const MovieFacts* facts = instance ? InstanceOf(instance)->facts : nullptr;
+    if (!facts)
+        return noMovieCsvRow(path, "the analysis window holds no facts of its movie");
     Row row = startRow(path, damage.empty() ? "ok" : "damaged", damage);
-    row[kIndex] = indexName(movie);
-    MovieFigures figures;
-    ComputeMovieFigures(movie, &figures);
-    if (figures.firstVideo != -1) {
-        const AVIStreamHeader* header = StreamHeaderAt(movie, figures.firstVideo);
-        if (header->dwRate != 0) {
+    row[kIndex] = IndexSourceNameOf(facts->hasIndex ? facts->indexSource : kIndexNone).key;
+    const MovieFigures& figures = facts->movie;
+    if (facts->videoTrackCount > 0) {
+        const VideoFigures& video = facts->video[0];
+        if (video.rate != 0) {
             row[kDuration] = number(figures.duration);
             if (figures.duration != 0.0)
                 row[kDataRate] = number(figures.averageDataRate);
         }
-        videoCells(movie, figures.firstVideo, stats, row);
+        videoCells(video, stats, row);
     } else {
         row[kDataRate] = number(figures.averageDataRate);
     }
-    if (figures.firstAudio != -1) {
-        audioCells(movie, figures.firstAudio, row);
-        if (figures.firstVideo == -1)
+    if (facts->audioTrackCount > 0) {
+        audioCells(facts->audio[0], row);
+        if (facts->videoTrackCount == 0)
             row[kDuration] = row[kAudioDuration];
     }
     return render(row);

@@ -1,5 +1,6 @@
 #include "app/graph_capture.h"
 
+#include "app/output_targets.h"
 #include "host/zelminfo.h"
 #include "platform/gdi/mapping.h"
 #include "platform/gdi/surface.h"
@@ -32,7 +33,7 @@ CaptureProblem writeGraph(HWND dialog, const GraphCapture& capture)
     HDC dc = svg ? platform::createSvgDC(capture.graphPath.c_str(), width, height)
                  : platform::createBitmapDC(width, height);
     if (!dc && svg)
-        return { capture.graphPath, "cannot write the graph: " + std::string(std::strerror(errno)) };
+        return { capture.graphPath, "cannot write the graph: " + whyNotWritten(errno) };
     if (!dc)
         return { capture.graphPath,
                  "cannot write the graph: cannot make a picture of " + std::to_string(width) + " x "
@@ -46,7 +47,7 @@ CaptureProblem writeGraph(HWND dialog, const GraphCapture& capture)
     int error = svg ? platform::finishSvgDC(dc) : platform::writeDcPng(dc, capture.graphPath.c_str()) ? 0 : errno;
     DeleteDC(dc);
     if (error != 0)
-        return { capture.graphPath, "cannot write the graph: " + std::string(std::strerror(error)) };
+        return { capture.graphPath, "cannot write the graph: " + whyNotWritten(error) };
     return {};
 }
 
@@ -86,7 +87,7 @@ GraphCaptureResult captureGraph(HWND analysisWindow, const GraphCapture& capture
         step = capture.printPath.empty() ? Step::Done : Step::Print;
         if (!capture.screenshotPath.empty()) {
             if (int failed = writeScreenshot(capture.screenshotPath))
-                error = { capture.screenshotPath, "cannot write the screenshot: " + std::string(std::strerror(failed)) };
+                error = { capture.screenshotPath, "cannot write the screenshot: " + whyNotWritten(failed) };
         }
         if (error.empty() && !capture.graphPath.empty())
             error = writeGraph(dialog, capture);

@@ -14,6 +14,7 @@
 #include "app/messages.h"
 #include "app/movie_list.h"
 #include "app/output_targets.h"
+#include "platform/kernel/atomic_file.h"
 
 #include <algorithm>
 #include <exception>
@@ -81,6 +82,9 @@ int commandLine(int argc, char** argv)
     Options options;
     if (int status = parseCommandLine(argc, argv, options); status >= 0)
         return status;
+    // Without --force an existing file is kept, also one that appears while
+    // ours is being written.
+    platform::setExistingTargets(options.force ? platform::ExistingTarget::Replace : platform::ExistingTarget::Keep);
     if (options.movies.empty()) {
         if (!outputsCanBeWritten(options))
             return kExitFailure;

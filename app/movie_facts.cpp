@@ -7,7 +7,7 @@
 #include "platform/mmsystem/wave.h"
 #include "plugin/movie/movie_streams.h"
 #include "plugin/module/instance.h"
-#include "plugin/report/report_figures.h"
+#include "plugin/report/movie_facts.h"
 #include "plugin/report/report_sections.h"
 
 #include <nlohmann/json.hpp>
@@ -99,6 +99,7 @@ json pathBytes(const std::string& path)
     return hex;
 }
 
+
 json jsonText(const char* text)
 {
     return text[0] ? json(toTerminalText(text)) : json(nullptr);
@@ -112,9 +113,8 @@ json fileSize(const std::string& path)
     return static_cast<std::uint64_t>(status.st_size);
 }
 
-json videoTrack(const MovieRecord* movie, const VideoFigures& video, const MovieStats& stats)
+json videoTrack(const VideoFigures& video, const MovieStats& stats)
 {
-    const AVIStreamHeader* header = StreamHeaderAt(movie, video.stream);
     json compressor = nullptr;
     if (video.compressorName[0] || video.compressorDescription[0])
         compressor = { { "name", jsonText(video.compressorName) }, { "description", jsonText(video.compressorDescription) } };
@@ -132,9 +132,8 @@ json videoTrack(const MovieRecord* movie, const VideoFigures& video, const Movie
         { "bytes", video.byteTotal },
         { "average_frame_bytes", quotient(video.averageChunkSize, video.length) },
         { "frames", { { "key", video.keyFrames }, { "delta", video.deltaFrames }, { "empty", video.emptyFrames } } },
-        { "frame_rate", quotient(video.frameRate, header->dwScale) },
-        { "frame_rate_rational", header->dwScale == 0 ? json(nullptr)
-                                                      : json { { "num", header->dwRate }, { "den", header->dwScale } } },
+        { "frame_rate", quotient(video.frameRate, video.scale) },
+        { "frame_rate_rational", video.scale == 0 ? json(nullptr) : json { { "num", video.rate }, { "den", video.scale } } },
         { "width", video.width },
         { "height", video.height },
         { "depth", video.depth },
@@ -142,9 +141,8 @@ json videoTrack(const MovieRecord* movie, const VideoFigures& video, const Movie
     };
 }
 
-json audioTrack(const MovieRecord* movie, const AudioFigures& audio, const MovieStats& stats)
+json audioTrack(const AudioFigures& audio, const MovieStats& stats)
 {
-    auto source = FormatRecord<WAVEFORMATEX>(movie, audio.stream);
     json pcm = nullptr;
     if (!audio.compressed || audio.converted)
         pcm = { { "sample_rate", audio.rate }, { "channels", audio.stereo ? 2 : 1 }, { "bits", audio.bits } };
@@ -164,10 +162,10 @@ json audioTrack(const MovieRecord* movie, const AudioFigures& audio, const Movie
         { "duration", quotient(audio.duration, audio.rate) },
         { "chunks", audio.chunkCount },
         { "bytes", audio.byteTotal },
-        { "sample_rate", source.nSamplesPerSec },
-        { "channels", source.nChannels },
+        { "sample_rate", audio.sourceRate },
+        { "channels", audio.sourceChannels },
         { "bits", pcm.is_null() ? json(nullptr) : json(audio.bits) },
-        { "source_bits", source.wBitsPerSample },
+        { "source_bits", audio.sourceBits },
         { "pcm", pcm },
         { "compression_ratio", ratio },
         { "stats", audioStatsOf(stats, audio.stream) ? json(audioStatsJson(*audioStatsOf(stats, audio.stream))) : json(nullptr) },
@@ -175,18 +173,9 @@ json audioTrack(const MovieRecord* movie, const AudioFigures& audio, const Movie
 }
 
 // Which index the figures come from.
-const char* indexName(const MovieRecord* movie)
+const char* indexName(const MovieFacts& facts)
 {
-    if (!movie->index)
-        return "none";
-    switch (movie->indexSource) {
-    case kIndexFromOpenDml:
-        return "OpenDML";
-    case kIndexFromChunks:
-        return "rebuilt";
-    default:
-        return "idx1";
-    }
+    return IndexSourceNameOf(facts.hasIndex ? facts.indexSource : kIndexNone).key;
 }
 
 // A text field of the host's timecode record, which may lack its terminator.
@@ -272,26 +261,26 @@ std::string movieFactsLine(const std::string& path, HWND window, const std::stri
     if (!movie)
         return noMovieFactsLine(path, "the analysis window holds no movie");
     MovieRef movieRef = InstanceOf(instance)->movie;
+    const MovieFacts* facts = InstanceOf(instance)->facts;
+    if (!facts)
+        return noMovieFactsLine(path, "the analysis window holds no facts of its movie");
 
-    MovieFigures figures;
-    ComputeMovieFigures(movie, &figures);
+    const MovieFigures& figures = facts->movie;
     json object = pathFields(path);
     object.update(json {
         { "status", damage.empty() ? "ok" : "damaged" },
         { "message", damage.empty() ? json(nullptr) : json(damage) },
-        { "index", indexName(movie) },
+        { "index", indexName(*facts) },
     });
     // Without video the movie lasts as its first audio track.
     json dataRate = figures.averageDataRate;
     json duration = nullptr;
-    if (figures.firstVideo != -1) {
-        const AVIStreamHeader* header = StreamHeaderAt(movie, figures.firstVideo);
-        duration = quotient(figures.duration, header->dwRate);
-        dataRate = header->dwRate == 0 ? json(nullptr) : quotient(figures.averageDataRate, figures.duration);
-    } else if (figures.firstAudio != -1) {
-        AudioFigures audio;
-        ComputeAudioFigures(movie, figures.firstAudio, 1, &audio);
-        duration = quotient(audio.duration, audio.rate);
+    if (facts->videoTrackCount > 0) {
+        const DWORD rate = facts->video[0].rate; // of the first video track, whose duration is the movie's
+        duration = quotient(figures.duration, rate);
+        dataRate = rate == 0 ? json(nullptr) : quotient(figures.averageDataRate, figures.duration);
+    } else if (facts->audioTrackCount > 0) {
+        duration = quotient(facts->audio[0].duration, facts->audio[0].rate);
     }
     object["data_rate"] = dataRate;
     object["duration"] = duration;
@@ -299,23 +288,10 @@ std::string movieFactsLine(const std::string& path, HWND window, const std::stri
     object["audio_tracks"] = figures.audioCount;
 
     json tracks = json::array();
-    const int count = ReportStreamCount(movie);
-    int videoNumber = 0;
-    int audioNumber = 0;
-    for (int i = 0; i < count && figures.firstVideo != -1; ++i) {
-        if (StreamIsOfType(movie, i, streamtypeVIDEO)) {
-            VideoFigures video;
-            ComputeVideoFigures(movie, i, ++videoNumber, &video);
-            tracks.push_back(videoTrack(movie, video, stats));
-        }
-    }
-    for (int i = 0; i < count && figures.firstAudio != -1; ++i) {
-        if (StreamIsOfType(movie, i, streamtypeAUDIO)) {
-            AudioFigures audio;
-            ComputeAudioFigures(movie, i, ++audioNumber, &audio);
-            tracks.push_back(audioTrack(movie, audio, stats));
-        }
-    }
+    for (int i = 0; i < facts->videoTrackCount; ++i)
+        tracks.push_back(videoTrack(facts->video[i], stats));
+    for (int i = 0; i < facts->audioTrackCount; ++i)
+        tracks.push_back(audioTrack(facts->audio[i], stats));
     object["tracks"] = tracks;
     object["other_streams"] = otherStreams(movie);
     object["interleave"] = stats.record() ? interleaveJson(stats.record()->interleave) : json(nullptr);

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -30,6 +31,16 @@ struct FolderWalk {
     FolderFiles files;
 };
 
+// What could not be looked at is told, and counts as no movie: a user who
+// names a folder expects every movie in it, and one left out silently would
+// look analysed.
+void tellUnreadable(const std::string& path, int error, MovieList& list, bool& told)
+{
+    complain(path, std::strerror(error));
+    list.status = std::max(list.status, kExitNoMovie);
+    told = true;
+}
+
 void openFolder(const std::string& folder, const struct stat& status, const FolderWalk& walk, Visited& visited,
                 MovieList& list, std::size_t& found, bool& told)
 {
@@ -49,30 +60,58 @@ void openFolder(const std::string& folder, const struct stat& status, const Fold
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const std::string path = (fs::path(folder) / name).string();
-        struct stat entryStatus;
-        if (isFolder(path, &entryStatus)) {
+        struct stat entryStatus {};
+        if (stat(path.c_str(), &entryStatus) != 0) {
+            // A link to nothing names no movie; a folder that may be listed
+            // but not entered hides what its names are.
+            if (errno != ENOENT && errno != ELOOP)
+                tellUnreadable(path, errno, list, told);
+            continue;
+        }
+        if (S_ISDIR(entryStatus.st_mode)) {
             if (walk.recursive)
                 openFolder(path, entryStatus, walk, visited, list, found, told);
-        } else if (S_ISREG(entryStatus.st_mode) && (walk.files == FolderFiles::All || looksLikeAvi(path))) {
-            list.movies.push_back(path);
-            ++found;
+        } else if (S_ISREG(entryStatus.st_mode)) {
+            switch (readAviHead(path)) {
+            case AviHead::Avi:
+                list.movies.push_back(path);
+                ++found;
+                break;
+            case AviHead::Unreadable:
+                tellUnreadable(path, errno, list, told);
+                break;
+            case AviHead::Other:
+                // Listed when asked for, so that it is told as no movie.
+                if (walk.files == FolderFiles::All) {
+                    list.movies.push_back(path);
+                    ++found;
+                }
+                break;
+            }
         }
     }
 }
 
 } // namespace
 
-bool looksLikeAvi(const std::string& path)
+AviHead readAviHead(const std::string& path)
 {
     // A FIFO among the files must not hold us up.
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return AviHead::Unreadable;
     char head[12];
     const ssize_t n = read(fd, head, sizeof head);
+    const int error = errno;
     close(fd);
+    if (n < 0 && error != EAGAIN) {
+        errno = error;
+        return AviHead::Unreadable;
+    }
     return n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, "RIFF", 4) == 0
-        && std::memcmp(head + 8, "AVI ", 4) == 0;
+            && std::memcmp(head + 8, "AVI ", 4) == 0
+        ? AviHead::Avi
+        : AviHead::Other;
 }
 
 MovieList listMovies(const std::vector<std::string>& arguments, bool recursive, FolderFiles files)

@@ -96,10 +96,7 @@ int main(int argc, char** argv)
     const MainAVIHeader& main = record->mainHeader;
     std::printf("main header: %u streams, %u frames, %u x %u, %u microseconds per frame\n", main.dwStreams,
                 main.dwTotalFrames, main.dwWidth, main.dwHeight, main.dwMicroSecPerFrame);
-    static const char* const kSources[] = { "none", "idx1", "OpenDML indexes", "chunk headers" };
-    const char* source = record->indexSource >= 0 && record->indexSource <= kIndexFromChunks
-        ? kSources[record->indexSource]
-        : "?";
+    const char* source = IndexSourceNameOf(record->indexSource).words;
     if (record->totalFrames != 0)
         std::printf("OpenDML header: %u frames\n", record->totalFrames);
     std::printf("index: %u entries, from %s%s\n", record->index ? HostGetHandleSize(record->index) / 16 : 0u, source,

@@ -1,10 +1,12 @@
-// The statistics of one movie, worked out once from the plug-in's record of
-// it (plugin/stats) and rendered by --json ("stats" in each track), --stats
-// (the text block after the report) and --csv. What each figure means is
-// written in docs/statistics.md.
+// The statistics of one movie as the command line renders them: the
+// plug-in's record kept with the movie's facts (plugin/report/movie_facts.h,
+// plugin/stats), and what each audio track's figures give beside it. They
+// are rendered by --json ("stats" in each track), --stats (the text block
+// after the report) and --csv. What each figure means is written in
+// docs/statistics.md.
 #pragma once
 
-#include "plugin/movie/movie_record.h"
+#include "platform/types.h"
 #include "plugin/stats/track_stats.h"
 
 #include <optional>
@@ -20,27 +22,17 @@ struct AudioStats {
     std::optional<double> durationDifference;
 };
 
-class MovieStats {
-public:
-    MovieStats() = default;
-    ~MovieStats();
-    MovieStats(MovieStats&& other) noexcept;
-    MovieStats& operator=(MovieStats&& other) noexcept;
-    MovieStats(const MovieStats&) = delete;
-    MovieStats& operator=(const MovieStats&) = delete;
-
-    // The plug-in's record, or null when none could be made.
+struct MovieStats {
+    // The plug-in's record, held by the movie's facts; null when none could
+    // be made.
     const MovieStatsRecord* record() const { return record_; }
+    const MovieStatsRecord* record_ = nullptr;
     std::vector<AudioStats> audio; // the report's audio tracks, in its order
-
-    friend MovieStats movieStats(MovieRecord* movie, double window);
-
-private:
-    MovieStatsRecord* record_ = nullptr; // a host block of our own
 };
 
-// The statistics of `movie` with a sliding window of `window` seconds.
-MovieStats movieStats(MovieRecord* movie, double window);
+// The statistics of the movie the analysis window `window` reports on, with
+// a sliding window of `seconds`: worked out once, on the first request.
+MovieStats movieStats(HWND window, double seconds);
 
 // The statistics of the track in slot `stream`, or null.
 const VideoStats* videoStatsOf(const MovieStats& stats, int stream);

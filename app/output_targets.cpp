@@ -34,17 +34,19 @@ std::string identity(const std::string& path)
     return full.string();
 }
 
-std::string why(int error)
+} // namespace
+
+std::string whyNotWritten(int error)
 {
     switch (error) {
     case EINVAL:
         return "Not a regular file";
+    case EEXIST:
+        return "File exists; use --force to replace it";
     default:
         return std::strerror(error);
     }
 }
-
-} // namespace
 
 std::vector<OutputRefusal> planOutputs(const std::vector<OutputTarget>& targets, ReplaceExisting replace)
 {
@@ -60,7 +62,7 @@ std::vector<OutputRefusal> planOutputs(const std::vector<OutputTarget>& targets,
             continue;
         }
         if (int problem = platform::checkWritableTarget(target.path)) {
-            refuse(why(problem));
+            refuse(whyNotWritten(problem));
             continue;
         }
         auto [earlier, first] = named.emplace(identity(target.path), &target);
@@ -70,7 +72,7 @@ std::vector<OutputRefusal> planOutputs(const std::vector<OutputTarget>& targets,
         }
         struct stat status {};
         if (replace == ReplaceExisting::No && lstat(target.path.c_str(), &status) == 0) {
-            refuse("File exists; use --force to replace it");
+            refuse(whyNotWritten(EEXIST));
             continue;
         }
         draws = draws || target.draws;

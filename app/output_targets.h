@@ -33,6 +33,11 @@ enum class ReplaceExisting { No, Yes };
 // written. Nothing is created and nothing throws.
 std::vector<OutputRefusal> planOutputs(const std::vector<OutputTarget>& targets, ReplaceExisting replace);
 
+// Why a file could not be written, from its errno value, as every writer's
+// message says it: a target that appeared while it was being written is kept
+// and named as one found beforehand is.
+std::string whyNotWritten(int error);
+
 // The name the save dialog makes of --save's FILE: one without an extension
 // gets the plug-in's ".txt". Messages about the saved file name it so.
 std::string saveDialogName(const std::string& path);

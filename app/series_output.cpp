@@ -1,6 +1,7 @@
 #include "app/series_output.h"
 
 #include "app/messages.h"
+#include "app/output_targets.h"
 #include "plugin/graph/rate_series.h"
 #include "host/zelminfo.h"
 #include "platform/kernel/atomic_file.h"
@@ -45,7 +46,7 @@ std::string writeFile(const std::string& path, const std::string& bytes)
     platform::AtomicFile file;
     if (file.open(path) && file.write(bytes.data(), bytes.size()) && file.commit())
         return {};
-    return "cannot write the series: " + std::generic_category().message(file.error());
+    return "cannot write the series: " + whyNotWritten(file.error());
 }
 
 } // namespace

@@ -53,8 +53,8 @@ void BM_DrawRateGraph(benchmark::State& state)
 {
     const auto count = static_cast<std::int32_t>(state.range(0));
     graph_test::TestInstance instance({}, {});
-    instance.movie()->duration = count / 29.97;
-    instance.movie()->averageDataRate = 70000.0;
+    instance.facts()->movie.duration = count / 29.97;
+    instance.facts()->movie.averageDataRate = 70000.0;
     Handle record = HostNewClearHandle(sizeof(GraphRecord));
     GraphRecord* graph = GraphOf(record);
     graph->instance = instance.handle();

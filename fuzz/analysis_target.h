@@ -18,6 +18,8 @@
 #include "plugin/module/instance.h"
 #include "plugin/module/resource_ids.h"
 #include "plugin/report/compose_report.h"
+#include "plugin/report/movie_facts.h"
+#include "plugin/window/analysis_window.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -57,7 +59,14 @@ inline int RunAnalysis(const std::uint8_t* data, std::size_t size, std::string* 
 
     Handle table = nullptr;
     std::int32_t count = HostGetChunkTable(movie, &table);
-    ComposeReport(reportWindow, record, movie, table, count);
+    MovieFacts* facts = NewMovieFacts(record);
+    if (facts) {
+        TextHandle text = ComposeReport(*facts, movie, table, count);
+        if (text.handle) {
+            ShowReport(reportWindow, &text);
+            HostDisposeHandle(text.handle);
+        }
+    }
     HostDisposeHandle(table);
     if (report) {
         HWND text = GetDlgItem(reportWindow, IDC_ANALYSIS_TEXT);
@@ -68,6 +77,7 @@ inline int RunAnalysis(const std::uint8_t* data, std::size_t size, std::string* 
     Handle instance = HostNewClearHandle(sizeof(InstanceRecord));
     InstanceOf(instance)->movie = movie;
     InstanceOf(instance)->movieRecord = record;
+    InstanceOf(instance)->facts = facts;
     Handle graph = HostNewClearHandle(sizeof(GraphRecord));
     GraphOf(graph)->instance = instance;
     BuildRateSeries(graph);
@@ -82,6 +92,7 @@ inline int RunAnalysis(const std::uint8_t* data, std::size_t size, std::string* 
     HostDisposeHandle(instance);
     ReleaseMovie(record);
     HostDisposePtr(reinterpret_cast<Ptr>(record));
+    DisposeMovieFacts(facts);
     HostCloseMovie(movie);
     DestroyWindow(reportWindow);
     return CheckGivenBack(before, "analysis");

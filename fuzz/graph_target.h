@@ -21,6 +21,7 @@
 #include "platform/gdi/surface.h"
 #include "platform/gdi/recording.h"
 #include "plugin/module/instance.h"
+#include "plugin/report/movie_facts.h"
 #include "plugin/report/report_sections.h"
 
 #include <cstddef>
@@ -106,19 +107,22 @@ inline int RunGraph(const std::uint8_t* data, std::size_t size)
 
     const Census before;
 
-    // The figures as the reader and the report composer would have left them.
+    // The record as the reader would have left it, and the facts worked out of it.
     auto* record = reinterpret_cast<MovieRecord*>(HostNewPtr(sizeof(MovieRecord)));
     record->riffSize = riffSize;
-    record->duration = DivideOrZero(scale, rate) * length;
-    record->averageDataRate = DivideOrZero(static_cast<std::int32_t>(riffSize), record->duration);
+    auto* facts = reinterpret_cast<MovieFacts*>(HostNewPtr(sizeof(MovieFacts)));
+    *facts = MovieFacts {};
+    facts->movie.duration = DivideOrZero(scale, rate) * length;
+    facts->movie.averageDataRate = DivideOrZero(static_cast<std::int32_t>(riffSize), facts->movie.duration);
     Handle instance = HostNewClearHandle(sizeof(InstanceRecord));
     InstanceOf(instance)->movieRecord = record;
+    InstanceOf(instance)->facts = facts;
 
     Handle graph = HostNewClearHandle(sizeof(GraphRecord));
     GraphRecord* g = GraphOf(graph);
     g->instance = instance;
     g->frameRate = scale == 0 ? 0.0 : static_cast<double>(rate) / static_cast<double>(scale);
-    g->averageDataRate = record->averageDataRate;
+    g->averageDataRate = facts->movie.averageDataRate;
     g->audioDataRate = static_cast<std::int32_t>(audioRate);
     g->showKeyframes = flags & 1;
 
@@ -149,6 +153,7 @@ inline int RunGraph(const std::uint8_t* data, std::size_t size)
     HostDisposeHandle(graph);
     HostDisposeHandle(instance);
     HostDisposePtr(reinterpret_cast<Ptr>(record));
+    DisposeMovieFacts(facts);
     return CheckGivenBack(before, "graph");
 }
 

@@ -3,7 +3,9 @@
 # report on standard output, --save (new and over the first), --graph as PNG
 # and as SVG, --screenshot, --print-graph, --print-report, --series as CSV and
 # as JSON, --json, several movies in two worker processes (-j 2, the workers
-# traced too), and the cancel of printing (the command line cannot cancel a
+# traced too), -r over folders holding one that cannot be entered and a movie
+# that cannot be read (exit 2; root runs it without its power to pass over
+# permissions), and the cancel of printing (the command line cannot cancel a
 # job, so that is the unit test that presses Cancel in the Printing dialog).
 # A run passes when memcheck finds no error and no memory definitely or
 # indirectly lost, the program ends as it should, and its live counts at the
@@ -62,14 +64,15 @@ check() {
     name=$1
     shift
     counts=$logs/$name.counts
-    MA_LIVE_COUNTS=$counts valgrind --error-exitcode=99 --leak-check=full \
+    # shellcheck disable=SC2086 # $as is a command and its words, or nothing
+    MA_LIVE_COUNTS=$counts ${as:-} valgrind --error-exitcode=99 --leak-check=full \
         --errors-for-leak-kinds=definite,indirect --suppressions="$suppressions" --log-file="$logs/$name.%p.log" "$@" \
         >"$logs/$name.stdout" 2>"$logs/$name.stderr"
     status=$?
     problem=""
     if [ "$status" -eq 99 ] || grep -q 'ERROR SUMMARY: [1-9]' "$logs/$name".*.log; then
         problem="memcheck found errors"
-    elif [ "$status" -ne 0 ]; then
+    elif [ "$status" -ne "${wanted:-0}" ]; then
         problem="exited with $status"
     elif [ "$(basename "$1")" = movie-analysis ]; then
         start=$(sed -n 's/^start //p' "$counts" 2>/dev/null)
@@ -103,6 +106,21 @@ check series-json "$bin/movie-analysis" "$movie" --series "$logs/series.json"
 check json "$bin/movie-analysis" --json "$movie" "$data/audio_only.avi" "$data/info_tags.avi"
 check jobs "$bin/movie-analysis" -j 2 "$movie" "$data/mpeg4_mp3.avi" "$data/rgb24.avi" \
     "$data/audio_only.avi"
+folders=$logs/folders
+mkdir -p "$folders/listed-only" "$folders/closed"
+cp "$movie" "$folders/listed-only/hidden.avi"
+cp "$movie" "$folders/closed/hidden.avi"
+cp "$movie" "$folders/locked.avi"
+cp "$data/rgb24.avi" "$folders/open.avi"
+chmod 000 "$folders/locked.avi" "$folders/closed"
+chmod 444 "$folders/listed-only"
+as=""
+if [ "$(id -u)" = 0 ]; then as="setpriv --bounding-set=-dac_override,-dac_read_search,-fowner"; fi
+wanted=2
+check unreadable-folders "$bin/movie-analysis" -r "$folders"
+wanted=0
+as=""
+chmod 755 "$folders/listed-only" "$folders/closed"
 check print-cancel "$bin/unit_tests" \
     --gtest_filter=PrintGraphTest.CancelInThePrintingDialogEndsTheJobWithoutADocument
 

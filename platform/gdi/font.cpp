@@ -6,6 +6,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -46,10 +47,24 @@ FT_Library library()
     return shared;
 }
 
+// Why the font file cannot be read as one, "" when it can: opened without
+// waiting, since a FIFO or a device in its place would hold the run up
+// forever, and taken only when it is a regular file.
+std::string fontFileRefusal(const char* path)
+{
+    int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return std::strerror(errno);
+    struct stat status {};
+    const bool regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    ::close(fd);
+    return regular ? std::string() : "Not a regular file";
+}
+
 std::unique_ptr<FontFile> loadFontFile(const char* path)
 {
     FT_Library lib = library();
-    if (!lib)
+    if (!lib || !fontFileRefusal(path).empty())
         return nullptr;
     auto file = std::make_unique<FontFile>();
     if (FT_New_Face(lib, path, 0, &file->measured) != 0)
@@ -153,11 +168,8 @@ std::string fontFilesProblem()
         if (fontFile(face.bold, face.pitch))
             continue;
         std::string path = fontFilePath(face.path);
-        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        std::string why = fd < 0 ? std::strerror(errno) : "not a font file FreeType can read";
-        if (fd >= 0)
-            ::close(fd);
-        return path + ": cannot read the font file: " + why;
+        std::string why = fontFileRefusal(path.c_str());
+        return path + ": cannot read the font file: " + (why.empty() ? "not a font file FreeType can read" : why);
     }
     return {};
 }

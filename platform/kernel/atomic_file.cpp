@@ -1,7 +1,10 @@
 #include "platform/kernel/atomic_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,14 +14,18 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace platform {
 
 namespace {
 
-// The temporaries that exist, where a signal handler can reach them without
+std::atomic<ExistingTarget> existingTargets { ExistingTarget::Replace };
+
+// The named files that exist, where a signal handler can reach them without
 // taking a lock or allocating: a slot is filled before it is marked used.
 constexpr int kSlots = 64;
 struct Slot {
@@ -28,6 +35,17 @@ struct Slot {
 std::array<Slot, kSlots> slots;
 std::atomic<int> liveTemporaries { 0 };
 std::mutex slotMutex;
+
+constexpr std::string_view kNamePrefix = ".tmp-";
+constexpr std::size_t kNameDigits = 16;
+// A named file of ours not written for this long, and locked by nobody, was
+// left by a process that is gone.
+constexpr std::time_t kStaleAfterSeconds = 60;
+
+// The signals whose default action ends the process; SIGKILL and SIGSTOP
+// cannot be caught, and unnamed files need no help against them.
+constexpr int kEndingSignals[] = { SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGUSR1, SIGUSR2,
+                                   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU };
 
 extern "C" void removeTemporariesAndDie(int signal)
 {
@@ -39,22 +57,31 @@ extern "C" void removeTemporariesAndDie(int signal)
     std::raise(signal);
 }
 
+bool isDefault(int signal)
+{
+    struct sigaction current {};
+    return sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL
+        && !(current.sa_flags & SA_SIGINFO);
+}
+
 // Our handler goes in only where the signal would end the process anyway; a
 // program that handles or ignores the signal itself keeps its way.
-void installSignalCleanup()
+void installSignalHandling()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        for (int signal : { SIGINT, SIGTERM }) {
-            struct sigaction current {};
-            if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL
-                || (current.sa_flags & SA_SIGINFO))
+        for (int signal : kEndingSignals) {
+            if (!isDefault(signal))
                 continue;
             struct sigaction cleanup {};
             cleanup.sa_handler = removeTemporariesAndDie;
             sigemptyset(&cleanup.sa_mask);
             sigaction(signal, &cleanup, nullptr);
         }
+        // Past a file-size limit the write fails with EFBIG and is told as
+        // any other failure, rather than the process being killed mid-write.
+        if (isDefault(SIGXFSZ))
+            std::signal(SIGXFSZ, SIG_IGN);
     });
 }
 
@@ -95,11 +122,16 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string inFolder(const std::string& folder, const std::string& name)
+{
+    return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
 // Sixteen hex digits from the kernel's random source: a name another user
 // cannot guess and plant a link or a FIFO under beforehand.
 bool randomName(std::string& name)
 {
-    unsigned char bytes[8];
+    unsigned char bytes[kNameDigits / 2];
     std::size_t got = 0;
     while (got < sizeof bytes) {
         ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
@@ -110,12 +142,65 @@ bool randomName(std::string& name)
         got += static_cast<std::size_t>(n);
     }
     static const char digits[] = "0123456789abcdef";
-    name = ".tmp-";
+    name = kNamePrefix;
     for (unsigned char b : bytes) {
         name += digits[b >> 4];
         name += digits[b & 15];
     }
     return true;
+}
+
+bool isOurName(std::string_view name)
+{
+    if (name.size() != kNamePrefix.size() + kNameDigits || !name.starts_with(kNamePrefix))
+        return false;
+    for (char c : name.substr(kNamePrefix.size())) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
+// Named files of ours that a killed process left in `folder`: regular files
+// of our name and owner, not written for a while, that nobody holds locked.
+void removeStaleTemporaries(const std::string& folder)
+{
+    DIR* dir = opendir(folder.c_str());
+    if (!dir)
+        return;
+    const int at = dirfd(dir);
+    const std::time_t now = std::time(nullptr);
+    while (const dirent* entry = readdir(dir)) {
+        if (!isOurName(entry->d_name))
+            continue;
+        struct stat named {};
+        if (fstatat(at, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode)
+            || named.st_uid != geteuid() || now - named.st_mtime < kStaleAfterSeconds)
+            continue;
+        int fd = openat(at, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        if (fstat(fd, &held) == 0 && held.st_dev == named.st_dev && held.st_ino == named.st_ino
+            && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(at, entry->d_name, 0);
+        close(fd);
+    }
+    closedir(dir);
+}
+
+// Gives the unnamed file open at `fd` the name `path`; fails with EEXIST when
+// something has that name. Through /proc where it is mounted, since linking
+// the descriptor itself takes a privilege.
+int linkDescriptor(int fd, const std::string& path)
+{
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    if (linkat(AT_FDCWD, proc, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != ENOENT)
+        return -1;
+    return linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH);
 }
 
 void syncFolder(const std::string& folder)
@@ -130,6 +215,11 @@ void syncFolder(const std::string& folder)
 
 } // namespace
 
+void setExistingTargets(ExistingTarget policy)
+{
+    existingTargets.store(policy);
+}
+
 AtomicFile::~AtomicFile()
 {
     discard();
@@ -141,9 +231,11 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     , descriptor_(std::exchange(other.descriptor_, -1))
     , slot_(std::exchange(other.slot_, -1))
     , error_(std::exchange(other.error_, 0))
+    , existing_(other.existing_)
     , keepMode_(other.keepMode_)
     , mode_(other.mode_)
 {
+    other.temporary_.clear();
 }
 
 AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept
@@ -151,10 +243,11 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept
     if (this != &other) {
         discard();
         target_ = std::move(other.target_);
-        temporary_ = std::move(other.temporary_);
+        temporary_ = std::exchange(other.temporary_, std::string());
         descriptor_ = std::exchange(other.descriptor_, -1);
         slot_ = std::exchange(other.slot_, -1);
         error_ = std::exchange(other.error_, 0);
+        existing_ = other.existing_;
         keepMode_ = other.keepMode_;
         mode_ = other.mode_;
     }
@@ -163,9 +256,15 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept
 
 bool AtomicFile::open(const std::string& target)
 {
+    return open(target, existingTargets.load());
+}
+
+bool AtomicFile::open(const std::string& target, ExistingTarget existing)
+{
     discard();
     error_ = 0;
     target_ = target;
+    existing_ = existing;
     if (int problem = checkWritableTarget(target)) {
         error_ = problem;
         return false;
@@ -173,24 +272,59 @@ bool AtomicFile::open(const std::string& target)
     struct stat old {};
     keepMode_ = lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
     mode_ = keepMode_ ? static_cast<unsigned>(old.st_mode & 0777) : 0;
-    installSignalCleanup();
+    installSignalHandling();
 
-    std::string folder = folderOf(target);
+    const std::string folder = folderOf(target);
+    removeStaleTemporaries(folder);
+    // Made with the old file's bits, so that it is never open to more people
+    // than the old one while it is being written.
+    const unsigned mode = keepMode_ ? mode_ : 0666;
+    // Without /proc an unnamed file can be named only with a privilege.
+    static const bool canNameUnnamed = access("/proc/self/fd", X_OK) == 0;
+    int fd = canNameUnnamed ? ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode) : -1;
+    if (!canNameUnnamed)
+        errno = EOPNOTSUPP;
+    if (fd < 0) {
+        // EOPNOTSUPP: the file system has no unnamed files; EISDIR or EINVAL:
+        // the kernel does not know the flag.
+        if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            error_ = errno;
+            return false;
+        }
+        if (!openNamed(folder, mode))
+            return false;
+    } else {
+        descriptor_ = fd;
+        // Held until the new file has its name, so that a name it has on the
+        // way never looks left behind to another process.
+        flock(fd, LOCK_EX);
+    }
+    ++liveTemporaries;
+    if (keepMode_) {
+        // Root replacing another user's file hands it back to that user;
+        // for anyone else this fails and the file stays theirs.
+        if (fchown(descriptor_, old.st_uid, old.st_gid) != 0) { }
+    }
+    return true;
+}
+
+bool AtomicFile::openNamed(const std::string& folder, unsigned mode)
+{
     for (int tries = 0; tries < 100; ++tries) {
         std::string name;
         if (!randomName(name)) {
             error_ = errno ? errno : EIO;
             return false;
         }
-        std::string path = folder == "/" ? "/" + name : folder + "/" + name;
+        std::string path = inFolder(folder, name);
         // The slot is taken first, so that a signal arriving between the
-        // creation and the bookkeeping still finds the temporary.
+        // creation and the bookkeeping still finds the file.
         int slot = claimSlot(path);
         if (slot < 0) {
             error_ = EMFILE;
             return false;
         }
-        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd < 0) {
             int why = errno;
             releaseSlot(slot);
@@ -199,15 +333,11 @@ bool AtomicFile::open(const std::string& target)
             error_ = why;
             return false;
         }
+        // Locked for as long as it lives: nobody takes it for a stale one.
+        flock(fd, LOCK_EX);
         descriptor_ = fd;
         slot_ = slot;
         temporary_ = path;
-        ++liveTemporaries;
-        if (keepMode_) {
-            // Root replacing another user's file hands it back to that user;
-            // for anyone else this fails and the file stays theirs.
-            if (fchown(fd, old.st_uid, old.st_gid) != 0) { }
-        }
         return true;
     }
     error_ = EEXIST;
@@ -253,36 +383,101 @@ bool AtomicFile::commit()
         fail(errno);
     if (!failed() && fsync(descriptor_) != 0)
         fail(errno);
-    int fd = std::exchange(descriptor_, -1);
-    if (close(fd) != 0)
-        fail(errno);
-    if (!failed() && rename(temporary_.c_str(), target_.c_str()) != 0)
-        fail(errno);
+    if (!failed())
+        temporary_.empty() ? placeUnnamed() : placeNamed();
+    // The bytes are on the disk (fsync); closing gives up the lock, and only
+    // after the name is given.
+    close(std::exchange(descriptor_, -1));
     if (failed()) {
         release();
         return false;
     }
+    release();
+    syncFolder(folderOf(target_));
+    return true;
+}
+
+bool AtomicFile::placeUnnamed()
+{
+    if (linkDescriptor(descriptor_, target_) == 0)
+        return true;
+    if (errno != EEXIST || existing_ == ExistingTarget::Keep) {
+        fail(errno);
+        return false;
+    }
+    // Replacing: a name of our own beside the target, renamed over it at once.
+    const std::string folder = folderOf(target_);
+    for (int tries = 0; tries < 100 && temporary_.empty(); ++tries) {
+        std::string name;
+        if (!randomName(name)) {
+            fail(errno);
+            return false;
+        }
+        std::string path = inFolder(folder, name);
+        int slot = claimSlot(path);
+        if (slot < 0) {
+            fail(EMFILE);
+            return false;
+        }
+        if (linkDescriptor(descriptor_, path) == 0) {
+            temporary_ = path;
+            slot_ = slot;
+            break;
+        }
+        int why = errno;
+        releaseSlot(slot);
+        if (why != EEXIST) {
+            fail(why);
+            return false;
+        }
+    }
+    if (temporary_.empty()) {
+        fail(EEXIST);
+        return false;
+    }
+    return placeNamed();
+}
+
+bool AtomicFile::placeNamed()
+{
+    if (existing_ == ExistingTarget::Replace) {
+        if (rename(temporary_.c_str(), target_.c_str()) != 0) {
+            fail(errno);
+            return false;
+        }
+    } else if (renameat2(AT_FDCWD, temporary_.c_str(), AT_FDCWD, target_.c_str(), RENAME_NOREPLACE) != 0) {
+        // A file system without that rename: a hard link fails as well when
+        // the target exists.
+        if (errno != EINVAL && errno != ENOSYS) {
+            fail(errno);
+            return false;
+        }
+        if (link(temporary_.c_str(), target_.c_str()) != 0) {
+            fail(errno);
+            return false;
+        }
+        unlink(temporary_.c_str());
+    }
     releaseSlot(std::exchange(slot_, -1));
     temporary_.clear();
-    --liveTemporaries;
-    syncFolder(folderOf(target_));
     return true;
 }
 
 void AtomicFile::discard()
 {
-    if (isOpen())
+    if (isOpen()) {
         close(std::exchange(descriptor_, -1));
-    release();
+        release();
+    }
 }
 
 void AtomicFile::release()
 {
-    if (temporary_.empty())
-        return;
-    unlink(temporary_.c_str());
+    if (!temporary_.empty()) {
+        unlink(temporary_.c_str());
+        temporary_.clear();
+    }
     releaseSlot(std::exchange(slot_, -1));
-    temporary_.clear();
     --liveTemporaries;
 }
 

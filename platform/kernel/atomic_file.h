@@ -1,23 +1,48 @@
-// The one way the system writes a file: the bytes go into a new file beside
-// the target, made with an unpredictable name, exclusively and without
-// following links; every write and the close are checked and the data is
-// flushed to the disk; only then is the new file renamed over the target. Until
-// that rename the old file stands untouched, and on any failure the temporary
-// is removed and the old file kept.
+// The one way the system writes a file: the bytes go into a new file in the
+// target's folder that has no name at all (O_TMPFILE), and every write and the
+// flush to the disk are checked; only when the file is whole is it given the
+// target's name. Until then the old file stands untouched, and on any failure,
+// any signal and even SIGKILL nothing is left beside the target: an unnamed
+// file goes with its descriptor.
 //
-// A replaced regular file keeps its permission bits; a new file gets the
-// umask's. A target that is a symbolic link is replaced as a link: the link
-// itself gives way to the new file, whatever it pointed to stays as it was.
-// While a temporary exists, SIGINT and SIGTERM remove it before the process
-// ends as the signal would have ended it (unless the program handles or
-// ignores the signal itself). At most 64 temporaries exist at once; opening
-// one more fails with EMFILE.
+// Naming it: where existing targets are kept (setExistingTargets), the new
+// file is linked under the target's name and a target that appeared meanwhile
+// makes that fail with EEXIST; where they are replaced, it is linked under an
+// unpredictable name beside the target and renamed over it at once.
+//
+// Where the file system refuses unnamed files (or no /proc is there to name
+// them through), the new file is made beside the target under an
+// unpredictable name (".tmp-" and 16 hex digits), exclusively and without
+// following links, and locked (flock) for as long as it lives.
+// Such a file of ours that nobody holds locked and that has not been written
+// for a while was left by a process that was killed; it is removed when a file
+// is next written in that folder.
+//
+// The new file is never readable by more people than the old one: it is made
+// with the old file's permission bits (within the umask) and given them
+// exactly when it is whole; a new file gets the umask's. A target that is a
+// symbolic link is replaced as a link: the link itself gives way to the new
+// file, whatever it pointed to stays as it was. While a named file exists, a
+// signal that ends the process (SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE,
+// SIGUSR1...) removes it before the process ends as the signal would have ended
+// it (unless the program handles or ignores the signal itself). SIGXFSZ is
+// ignored from the first file on, so that a file-size limit fails the write
+// with EFBIG ("File too large") instead of ending the process. At most 64
+// named files exist at once; one more fails with EMFILE.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
 namespace platform {
+
+// What committing does to a target that exists by then.
+enum class ExistingTarget { Replace, Keep };
+
+// For the whole process; Replace until set. The command line keeps existing
+// files unless told to replace them: one that appears while a file is being
+// written is then kept and the commit fails with EEXIST.
+void setExistingTargets(ExistingTarget policy);
 
 class AtomicFile {
 public:
@@ -28,26 +53,29 @@ public:
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
 
-    // Makes the temporary for `target`. False, with error() set, when the
+    // Makes the new file for `target`. False, with error() set, when the
     // target names a folder or the folder it would go in cannot take a file.
+    // An existing target is treated as setExistingTargets says, or as
+    // `existing` says for a file of the program's own (a cache it rewrites).
     bool open(const std::string& target);
+    bool open(const std::string& target, ExistingTarget existing);
     bool isOpen() const { return descriptor_ >= 0; }
-    // The temporary's descriptor, for callers that write at positions of their
+    // The new file's descriptor, for callers that write at positions of their
     // own; a failure they see must be told with fail().
     int descriptor() const { return descriptor_; }
 
     // Writes all the bytes; a short or failed write is remembered, and commit
-    // then removes the temporary instead.
+    // then drops the new file instead.
     bool write(const void* bytes, std::size_t count);
     // Remembers a failure the caller saw (an errno value); the first one counts.
     void fail(int error);
     bool failed() const { return error_ != 0; }
 
-    // Flushes, closes and renames the temporary over the target. False, with
-    // error() set and the temporary removed, when anything before failed or
-    // any of these steps fails; the target is then as it was.
+    // Flushes the new file and gives it the target's name. False, with error()
+    // set and the new file gone, when anything before failed or any of these
+    // steps fails; the target is then as it was.
     bool commit();
-    // Removes the temporary; the target stays as it was.
+    // Drops the new file; the target stays as it was.
     void discard();
 
     // The errno value of the first failure, 0 for none.
@@ -55,13 +83,17 @@ public:
     const std::string& target() const { return target_; }
 
 private:
+    bool openNamed(const std::string& folder, unsigned mode);
+    bool placeUnnamed();
+    bool placeNamed();
     void release();
 
     std::string target_;
-    std::string temporary_;
+    std::string temporary_; // the named file's path; empty for an unnamed file
     int descriptor_ = -1;
     int slot_ = -1; // in the table the signal handler cleans up
     int error_ = 0;
+    ExistingTarget existing_ = ExistingTarget::Replace;
     bool keepMode_ = false;
     unsigned mode_ = 0;
 };
@@ -72,7 +104,7 @@ private:
 // neither a file nor a link: a device or a FIFO). Nothing is created.
 int checkWritableTarget(const std::string& path);
 
-// Temporaries that exist right now, for leak checks.
+// Files being written right now, for leak checks.
 std::size_t liveTemporaryCount();
 
 } // namespace platform

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -18,6 +19,8 @@
 #include <mutex>
 
 namespace {
+
+std::atomic<int> lastCreatedFailure { 0 };
 
 // The lowest handles were the standard devices; files started above them.
 constexpr HFILE kFirstFileHandle = 5;
@@ -122,8 +125,10 @@ std::int64_t writeAt(OpenFile& file, const void* buffer, std::uint64_t count)
             continue;
         if (put <= 0) {
             // A file that missed some of its bytes must not replace the old one.
-            if (file.replacement)
+            if (file.replacement) {
                 file.replacement->fail(put < 0 ? errno : ENOSPC);
+                lastCreatedFailure.store(put < 0 ? errno : ENOSPC);
+            }
             if (done == 0)
                 return -1;
             break;
@@ -187,6 +192,7 @@ HFILE _lcreat(LPCSTR path, int /*attribute*/)
     auto replacement = std::make_shared<platform::AtomicFile>();
     if (!replacement->open(path)) {
         errno = replacement->error();
+        lastCreatedFailure.store(errno);
         return HFILE_ERROR;
     }
     auto& t = table();
@@ -211,6 +217,7 @@ HFILE _lclose(HFILE handle)
     t.files.erase(it);
     if (replacement && !replacement->commit()) {
         errno = replacement->error();
+        lastCreatedFailure.store(errno);
         return HFILE_ERROR;
     }
     return 0;
@@ -316,6 +323,16 @@ UINT _lwrite(HFILE handle, const void* buffer, UINT count)
 }
 
 namespace platform {
+
+int lastCreatedFileError()
+{
+    return lastCreatedFailure.load();
+}
+
+void forgetLastCreatedFileError()
+{
+    lastCreatedFailure.store(0);
+}
 
 bool isRegularFile(HFILE handle)
 {

@@ -71,6 +71,12 @@ void discardFile(HFILE file);
 // valid until the handle is closed. HFILE_ERROR when no handle is free.
 HFILE openMemoryFile(std::span<const std::uint8_t> bytes);
 
+// The errno value of the last failure to make, write or put in place a file
+// of _lcreat, so that a caller whose own message says only that saving failed
+// can tell why; 0 when none failed since forgetLastCreatedFileError().
+int lastCreatedFileError();
+void forgetLastCreatedFileError();
+
 // Number of handles currently open, of either kind; for leak checks.
 std::size_t openFileCount();
 

@@ -277,6 +277,11 @@ MMRESULT mmioDescend(HMMIO handle, MMCKINFO* chunk, const MMCKINFO* parent, UINT
         const FOURCC ckid = readLittleEndian32(header);
         const DWORD cksize = readLittleEndian32(header + 4);
         const std::uint64_t dataOffset = start + 8;
+        // Four zero bytes are no chunk's name: what follows is a hole or
+        // padding, not chunks, and stepping through it eight bytes at a time
+        // could take a whole file's worth of reads.
+        if (ckid == 0)
+            return MMIOERR_CHUNKNOTFOUND;
 
         FOURCC type = 0;
         const bool hasType = ckid == FOURCC_RIFF || ckid == FOURCC_LIST;

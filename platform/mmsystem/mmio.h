@@ -113,7 +113,8 @@ LONG mmioRead(HMMIO mmio, HPSTR buffer, LONG count);
 // or a chunk of id `chunk->ckid`, stepping over those that do not match; with 0 it
 // enters the chunk at the current position. The search stays within `parent`
 // (when given) and within the file: a chunk whose header does not lie wholly
-// inside both is not there, and the result is MMIOERR_CHUNKNOTFOUND. A chunk whose
+// inside both is not there, and the result is MMIOERR_CHUNKNOTFOUND; so is a
+// header whose id is four zero bytes, and the search ends there. A chunk whose
 // length runs past its parent or the file is still entered; reads of it come back
 // short. On success the position is at the chunk's data, after the type for RIFF
 // and LIST chunks.

@@ -87,18 +87,18 @@ void DrawAxisTitles(const GraphLayout& layout)
 
     // "Data" over "Rate", left of the grid labels, centred on the plot's height.
     char text[256];
-    GetGraphString(kStrData, text);
+    GetGraphString(IDS_DATA, text);
     int w = TextExtent(dc, text).cx;
     RECT box;
     SetRect(&box, layout.given.left + 5, 0, layout.given.left + 8 + w, h);
     OffsetRect(&box, 0, plot.top + (layout.plotHeight - 2 * h) / 2);
     DrawClippedText(dc, &box, text);
     OffsetRect(&box, 0, h);
-    GetGraphString(kStrRate, text);
+    GetGraphString(IDS_RATE, text);
     DrawClippedText(dc, &box, text);
 
     // "Seconds", centred under the plot one line below the tick labels.
-    GetGraphString(kStrSeconds, text);
+    GetGraphString(IDS_SECONDS, text);
     w = TextExtent(dc, text).cx;
     SetRect(&box, 0, 0, w, h);
     OffsetRect(&box, plot.left + (layout.plotWidth - w) / 2, plot.bottom + 5 + h);

@@ -5,6 +5,7 @@
 
 #include "plugin/graph/rate_series.h"
 #include "plugin/movie/movie_record.h"
+#include "plugin/report/movie_facts.h"
 #include "platform/gdi/gdi.h"
 #include "plugin/report/number_format.h"
 
@@ -20,22 +21,11 @@ inline constexpr COLORREF kKeyframeColor = RGB(0, 191, 191);
 inline constexpr double kSingleSpeedCdRate = 153600.0;
 inline constexpr double kDoubleSpeedCdRate = 307200.0;
 
-// Strings of list 1000 that the graph shows.
-enum GraphString : std::int16_t {
-    kStrKilobytes = 12,
-    kStrGraphTitle = 46,
-    kStrSeconds = 47,
-    kStrData = 48,
-    kStrRate = 49,
-    kStrAverageRate = 50,
-    kStrCdRate = 51,
-    kStrKilobytesPerSecond = 52,
-};
 
 struct GraphLayout {
     HDC dc = 0;
     GraphRecord graph {}; // a copy: the record is a relocatable block
-    const MovieRecord* movie = nullptr;
+    const MovieFigures* movie = nullptr; // of the movie's facts
     RECT given {}; // the rectangle the caller passed
     RECT plot {};
     int sampleWidth = 0; // W: width of "1000K"

@@ -39,7 +39,7 @@ void DrawLegend(const GraphLayout& layout, bool singleSpeedDrawn, bool doubleSpe
     SetRect(&box, plot.right + 10, plot.top, layout.given.right - 10, plot.top + h);
 
     char line[256];
-    GetGraphString(kStrAverageRate, line);
+    GetGraphString(IDS_AVERAGE_RATE, line);
     DrawLegendText(dc, &box, line);
     OffsetRect(&box, 0, h);
     char rate[kFormattedNumberSize];
@@ -51,7 +51,7 @@ void DrawLegend(const GraphLayout& layout, bool singleSpeedDrawn, bool doubleSpe
     if (!singleSpeedDrawn && !doubleSpeedDrawn)
         return;
     OffsetRect(&box, 0, 3 * h);
-    GetGraphString(kStrCdRate, line);
+    GetGraphString(IDS_CD_RATE, line);
     DrawLegendText(dc, &box, line);
     OffsetRect(&box, 0, h);
     // "150K, 300K/Sec", "150K/Sec" or "300K/Sec".
@@ -62,7 +62,7 @@ void DrawLegend(const GraphLayout& layout, bool singleSpeedDrawn, bool doubleSpe
         std::strcat(text, "K, ");
     if (doubleSpeedDrawn)
         HostFormatLong(300, text + std::strlen(text));
-    GetGraphString(kStrKilobytesPerSecond, line);
+    GetGraphString(IDS_KILOBYTES_PER_SECOND, line);
     std::strcat(text, line);
     DrawLegendText(dc, &box, text);
     OffsetRect(&box, 0, h / 2);

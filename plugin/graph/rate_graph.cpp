@@ -30,7 +30,7 @@ void DrawScaleLines(const GraphLayout& layout, bool* singleSpeedDrawn, bool* dou
         HPEN pen = CreatePen(PS_DOT, 1, kGridColor);
         HGDIOBJ previous = SelectObject(dc, pen);
         char kilobytes[256];
-        GetGraphString(kStrKilobytes, kilobytes);
+        GetGraphString(IDS_KILOBYTES, kilobytes);
         const std::int64_t lastY = static_cast<std::int64_t>(plot.top) + h - h / 2;
         for (std::int32_t v = step;; v += step) {
             std::int64_t y = HeightToY(plot.bottom, v, gridScale);
@@ -90,8 +90,8 @@ void DrawRateGraph(HDC dc, Handle record, const RECT* rect)
     layout.dc = dc;
     layout.graph = *GraphOf(record);
     const InstanceRecord* instance = layout.graph.instance ? InstanceOf(layout.graph.instance) : nullptr;
-    MovieRecord noMovie {};
-    layout.movie = instance && instance->movieRecord ? instance->movieRecord : &noMovie;
+    const MovieFigures noMovie {};
+    layout.movie = instance && instance->facts ? &instance->facts->movie : &noMovie;
     layout.given = *rect;
     SIZE sample = TextExtent(dc, "1000K");
     layout.sampleWidth = sample.cx;
@@ -126,7 +126,7 @@ void DrawGraphTitle(HDC dc, const RECT* page, const RECT* plot, MovieRef movie)
     HGDIOBJ previousFont = SelectObject(dc, HostGetFont(1));
     char text[256 + sizeof MovieFileSpec::path];
     char start[256];
-    GetGraphString(kStrGraphTitle, start);
+    GetGraphString(IDS_GRAPH_TITLE, start);
     MovieFileSpec spec {};
     HostGetMovieFileSpec(movie, &spec);
     spec.path[sizeof spec.path - 1] = '\0';

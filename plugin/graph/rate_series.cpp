@@ -3,6 +3,7 @@
 #include "plugin/movie/index_stats.h"
 #include "plugin/movie/movie_record.h"
 #include "plugin/movie/movie_streams.h"
+#include "plugin/report/movie_facts.h"
 #include "plugin/module/instance.h"
 #include "plugin/report/number_format.h"
 
@@ -188,7 +189,8 @@ void BuildRateSeries(Handle record)
 
     GraphRecord* graph = GraphOf(record);
     graph->scaleBasis = static_cast<std::int32_t>(static_cast<std::uint32_t>(maximum) + census.audioTotal);
-    graph->averageDataRate = movie ? movie->averageDataRate : 0.0;
+    const MovieFacts* facts = instance ? InstanceOf(instance)->facts : nullptr;
+    graph->averageDataRate = facts ? facts->movie.averageDataRate : 0.0;
     graph->frameRate = census.frameRate;
     graph->audioDataRate = static_cast<std::int32_t>(census.audioTotal);
     graph->series = series;

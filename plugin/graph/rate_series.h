@@ -14,7 +14,7 @@ inline constexpr int kRateWindowLength = 120;
 
 // What the graph dialog keeps in its window, in a relocatable host block.
 struct GraphRecord {
-    double averageDataRate; // bytes per second, from the MovieRecord
+    double averageDataRate; // bytes per second, from the movie's facts
     double frameRate; // of the first video stream
     std::int32_t audioDataRate; // sum of nAvgBytesPerSec of the audio streams that have a length
     // A fixed host block of frameCount signed 32-bit values in index order; a

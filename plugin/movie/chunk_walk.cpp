@@ -55,6 +55,13 @@ bool WalkChunks(Walk& walk, std::uint64_t position, std::uint64_t end, int depth
             return false;
         const FOURCC ckid = FileLong(header);
         const std::uint32_t size = FileLong(header + 4);
+        // Zero bytes where a header should be are no chunk: the list holds
+        // nothing more (a hole, or room its writer never filled), and the
+        // movie is damaged.
+        if (ckid == 0) {
+            *status = kReadMovieReadError;
+            return false;
+        }
         const std::uint64_t data = position + 8;
         const std::uint64_t next = data + size + (size & 1);
         if (ckid == FOURCC_LIST) {

@@ -4,6 +4,7 @@
 
 #include "host/zelminfo.h"
 #include "platform/types.h"
+#include "plugin/module/string_ids.h"
 
 #include <cstdint>
 
@@ -60,12 +61,54 @@ inline constexpr std::int16_t kReadMovieCannotOpen = 3; // the movie's file cann
 inline constexpr std::int16_t kReadMovieBadStructure = 4; // chunks missing, misplaced or short headers
 inline constexpr std::int16_t kReadMovieReadError = 5; // a short read, or a chunk that cannot be left
 inline constexpr std::int16_t kReadMovieOutOfMemory = 6; // a block could not be allocated
+inline constexpr std::int16_t kReadMovieResultLimit = 7; // one past the last result
+
+// The alert each result raises, indexed by the result: the number of its
+// string, 0 for none. A new result needs its row, or this table no longer
+// compiles against kReadMovieResultLimit.
+inline constexpr std::int16_t kReadMovieAlerts[] = {
+    0, // kReadMovieOk
+    0, // unused
+    0, // unused
+    IDS_MOVIE_CORRUPT, // kReadMovieCannotOpen
+    IDS_BAD_HEADER, // kReadMovieBadStructure
+    IDS_READ_ERROR, // kReadMovieReadError
+    IDS_OUT_OF_MEMORY, // kReadMovieOutOfMemory
+};
+static_assert(sizeof kReadMovieAlerts / sizeof kReadMovieAlerts[0] == kReadMovieResultLimit);
+
+// The string of the alert a result raises, or 0 when it raises none.
+inline std::int16_t ReadMovieAlert(std::int16_t result)
+{
+    return result >= 0 && result < kReadMovieResultLimit ? kReadMovieAlerts[result] : IDS_MOVIE_CORRUPT;
+}
 
 // Where the record's index came from.
 inline constexpr std::int16_t kIndexNone = 0; // no index, and no chunk found to count
 inline constexpr std::int16_t kIndexFromIdx1 = 1; // the `idx1` chunk as the file holds it
 inline constexpr std::int16_t kIndexFromOpenDml = 2; // the streams' `indx` and `ix##` chunks
 inline constexpr std::int16_t kIndexFromChunks = 3; // the chunk headers of the `movi` lists
+inline constexpr std::int16_t kIndexSourceCount = 4;
+
+// How each index source is named: a short key for the facts a program reads
+// and the words for a person, indexed by the source.
+struct IndexSourceName {
+    const char* key;
+    const char* words;
+};
+inline constexpr IndexSourceName kIndexSourceNames[] = {
+    { "none", "none" },
+    { "idx1", "idx1" },
+    { "OpenDML", "OpenDML indexes" },
+    { "rebuilt", "chunk headers" },
+};
+static_assert(sizeof kIndexSourceNames / sizeof kIndexSourceNames[0] == kIndexSourceCount);
+
+// The names of a source; a value no reader sets is "unknown".
+inline IndexSourceName IndexSourceNameOf(std::int16_t source)
+{
+    return source >= 0 && source < kIndexSourceCount ? kIndexSourceNames[source] : IndexSourceName { "unknown", "unknown" };
+}
 
 // Slot k belongs to the k-th stream list of the header list. A slot may be empty
 // even after a successful read, and after a failed read a slot may hold a partly
@@ -74,8 +117,6 @@ inline constexpr std::int16_t kIndexFromChunks = 3; // the chunk headers of the 
 struct MovieRecord {
     std::uint32_t fileSize; // length of the file
     std::uint32_t riffSize; // length field of the outer RIFF form
-    double averageDataRate; // bytes per second; set by the report composer
-    double duration; // seconds of the first video stream; set by the report composer
     MainAVIHeader mainHeader; // bytes the file did not supply are zero
     // Fixed host blocks of 56 bytes, zero-filled, holding up to 56 bytes of `strh`.
     AVIStreamHeader* streamHeaders[kMaxStreams];
@@ -86,7 +127,6 @@ struct MovieRecord {
     // built from the OpenDML indexes or the chunk headers, in file order. Null
     // when the movie has no index.
     Handle index;
-    std::int16_t hasVideo; // set by the report composer
 
     // What the 32-bit fields above cannot hold for files beyond 2 and 4 GB.
     std::uint64_t fileLength; // length of the file; fileSize is its low half

@@ -216,8 +216,13 @@ bool Advance(Cursor& c, HMMIO reader, std::uint64_t fileLength)
         }
         const Segment& s = *c.current;
         const unsigned char* bytes = c.piece + std::size_t { c.pieceNext++ } * s.entrySize;
-        const std::uint64_t data = s.baseOffset + FileLong(bytes);
+        const DWORD offsetField = FileLong(bytes);
         const DWORD sizeField = FileLong(bytes + 4);
+        // An entry of zero bytes names no chunk (a hole in a sparse file reads
+        // so): it is not kept, so that memory follows what the index names.
+        if (offsetField == 0 && sizeField == 0)
+            continue;
+        const std::uint64_t data = s.baseOffset + offsetField;
         const DWORD length = sizeField & ~kNotKeyframe;
         // The data must lie inside the file, and its header before it.
         if (data < 8 || data > fileLength || fileLength - data < length)
@@ -238,7 +243,12 @@ std::int16_t MergeStreams(HMMIO reader, std::uint64_t fileLength, const SegmentL
 {
     if (total == 0)
         return kReadMovieOk;
-    if (total > 0xFFFFFFFFu || ReserveIndexEntries(out, static_cast<std::uint32_t>(total)) != kReadMovieOk)
+    // The room made beforehand is bounded: a count the headers claim is not
+    // yet entries the file holds, and the index grows as entries come.
+    constexpr std::uint64_t kReservedAtMost = 1 << 16;
+    if (total > 0xFFFFFFFFu
+        || ReserveIndexEntries(out, static_cast<std::uint32_t>(total < kReservedAtMost ? total : kReservedAtMost))
+            != kReadMovieOk)
         return kReadMovieOutOfMemory;
 
     Cursor cursors[kMaxStreams];

@@ -241,6 +241,47 @@ void TakeIndex(MovieRecord* record, IndexBuilder* built, std::int16_t source)
     *built = {};
 }
 
+// The `idx1` chunk's entries, read a piece at a time. An entry of zero bytes
+// names no stream (a hole in a sparse file reads so) and is not kept, so the
+// index holds what the chunk names, however long the chunk claims to be; the
+// host's block limit still turns away more entries than any movie has. A file
+// that ends inside the chunk keeps the entries read, as a damaged movie.
+std::int16_t ReadIndexChunk(HMMIO reader, const MMCKINFO& chunk, MovieRecord* record)
+{
+    constexpr std::uint32_t kPieceSize = 4096 * sizeof(IndexEntry);
+    Ptr piece = HostNewPtr(kPieceSize);
+    if (!piece)
+        return kReadMovieOutOfMemory;
+    IndexBuilder built {};
+    std::int16_t status = ReserveIndexEntries(&built, 0);
+    for (std::uint32_t left = chunk.cksize; left > 0 && status == kReadMovieOk;) {
+        const std::uint32_t want = left < kPieceSize ? left : kPieceSize;
+        const std::uint32_t got = ReadBytes(reader, piece, want);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(piece);
+        for (std::uint32_t at = 0; got - at >= sizeof(IndexEntry) && at < got && status == kReadMovieOk;
+             at += sizeof(IndexEntry)) {
+            const unsigned char* entry = bytes + at;
+            const FOURCC ckid = FileLong(entry);
+            const DWORD flags = FileLong(entry + 4);
+            const DWORD offset = FileLong(entry + 8);
+            const DWORD length = FileLong(entry + 12);
+            if ((ckid | flags | offset | length) != 0)
+                status = AppendIndexEntry(&built, ckid, flags, offset, length);
+        }
+        if (status == kReadMovieOk && got < want)
+            status = kReadMovieReadError;
+        left -= want;
+    }
+    HostDisposePtr(piece);
+    if (status == kReadMovieOutOfMemory) {
+        DiscardIndexEntries(&built);
+        return status;
+    }
+    TrimIndexEntries(&built);
+    TakeIndex(record, &built, kIndexFromIdx1);
+    return status;
+}
+
 // Chooses the index that covers more of the movie: the `idx1` chunk, the
 // OpenDML indexes, or, when the movie has neither or is cut short, its chunk
 // headers. Of two that cover as much, the `idx1` chunk stays, so that a movie
@@ -266,7 +307,8 @@ std::int16_t ChooseIndex(HMMIO reader, MovieRecord* record, const OpenDmlStreams
     status = WalkMovieChunks(reader, movieList, fileLength, flags, streams, &built);
     for (int f = 0; f < extensions.count && status == kReadMovieOk; ++f)
         status = WalkMovieChunks(reader, extensions.movieLists[f], fileLength, flags, streams, &built);
-    if (status == kReadMovieOk && built.count > EntryCount(record->index)) {
+    // A walk that met zero bytes for a header keeps the chunks before them.
+    if ((status == kReadMovieOk || status == kReadMovieReadError) && built.count > EntryCount(record->index)) {
         TrimIndexEntries(&built);
         TakeIndex(record, &built, kIndexFromChunks);
     }
@@ -334,22 +376,9 @@ std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
     MMCKINFO index {};
     index.ckid = kChunkIndex;
     if (mmioDescend(reader, &index, &form, MMIO_FINDCHUNK) == MMSYSERR_NOERROR) {
-        // The index is as long as the chunk says; the host refuses blocks beyond
-        // its limit, so a hostile length ends here as out of memory.
-        record->index = HostNewHandle(index.cksize);
-        if (!record->index)
-            return kReadMovieOutOfMemory;
-        record->indexSource = kIndexFromIdx1;
-        std::uint32_t got = ReadBytes(reader, *record->index, index.cksize);
-        if (got < index.cksize) {
-            // The index keeps what was read and no more: a length that claims
-            // far more than the file holds must not leave a huge block of
-            // nothing to walk. Should the block not shrink, the rest reads as
-            // zero entries, which name no stream.
-            if (HostSetHandleSize(record->index, got) != 0)
-                std::memset(*record->index + got, 0, index.cksize - got);
-            return kReadMovieReadError;
-        }
+        std::int16_t status = ReadIndexChunk(reader, index, record);
+        if (status != kReadMovieOk)
+            return status;
     }
 
     ExtensionForms extensions {};

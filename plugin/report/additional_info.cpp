@@ -16,12 +16,12 @@ void AppendAdditionalInformation(TextHandle* text, MovieRef movieRef, Handle chu
         if (!data)
             continue;
         if (!headingWritten) {
-            AppendIndexedString(text, kStrLineEnd);
-            AppendIndexedString(text, kStrAdditionalInformation);
+            AppendIndexedString(text, IDS_LINE_END);
+            AppendIndexedString(text, IDS_ADDITIONAL_INFORMATION);
             headingWritten = true;
         }
         AppendBytes(text, data, size);
         HostDisposeHandle(data);
-        AppendIndexedString(text, kStrLineEnd);
+        AppendIndexedString(text, IDS_LINE_END);
     }
 }

@@ -1,18 +1,12 @@
 #include "plugin/report/compose_report.h"
 
-#include "platform/controls/edit.h"
-#include "platform/user/window.h"
 #include "plugin/module/resource_ids.h"
+#include "plugin/module/string_ids.h"
 #include "plugin/report/number_format.h"
-#include "plugin/report/report_figures.h"
+#include "plugin/report/movie_facts.h"
 #include "plugin/report/report_sections.h"
 
 namespace {
-
-// The edit control holds at most this much; a longer report is cut just below
-// it and closed with a line end.
-inline constexpr std::int32_t kMaxControlText = 32767;
-inline constexpr std::int32_t kCutReportLength = 32760;
 
 // Copies a text of the timecode record, which the host may not have terminated.
 template<std::size_t N>
@@ -36,90 +30,58 @@ void AppendTimecodeLines(TextHandle* text, MovieRef movieRef)
     CopyTimecodeText(userReelName, info.userReelName);
 
     if (timecode[0]) {
-        AppendIndexedString(text, kStrTimecode);
+        AppendIndexedString(text, IDS_TIMECODE);
         AppendText(text, timecode);
-        AppendIndexedString(text, kStrLineEnd);
+        AppendIndexedString(text, IDS_LINE_END);
     }
     if (reelName[0])
-        AppendFormatted(text, kStrReelName, reelName);
+        AppendFormatted(text, IDS_REEL_NAME, reelName);
     if (userTimecode[0]) {
-        AppendIndexedString(text, kStrUserTimecode);
+        AppendIndexedString(text, IDS_USER_TIMECODE);
         AppendText(text, userTimecode);
-        AppendIndexedString(text, kStrLineEnd);
+        AppendIndexedString(text, IDS_LINE_END);
     }
     if (userReelName[0])
-        AppendFormatted(text, kStrUserReelName, userReelName);
+        AppendFormatted(text, IDS_USER_REEL_NAME, userReelName);
 }
 
-void HandOver(HWND window, TextHandle* text)
+// The movie's own lines: its name, size, timecodes, data rate and tracks.
+void AppendMovieLines(TextHandle* text, const MovieFacts& facts, MovieRef movieRef)
 {
-    if (text->length > kMaxControlText) {
-        text->length = kCutReportLength;
-        HostSetHandleSize(text->handle, kCutReportLength);
-        AppendIndexedString(text, kStrLineEnd);
-    }
-    // An empty text has no terminator in its block; hand over an empty string.
-    const char* report = text->length > 0 ? *text->handle : "";
-    SendDlgItemMessage(window, IDC_ANALYSIS_TEXT, EM_SETSEL, 0, MAKELONG(0, kMaxControlText));
-    SendDlgItemMessage(window, IDC_ANALYSIS_TEXT, EM_REPLACESEL, 0, platform::pointerToLParam(report));
-}
-
-} // namespace
-
-void ComposeReport(HWND window, MovieRecord* movie, MovieRef movieRef, Handle chunkTable, std::int32_t chunkCount)
-{
-    TextHandle text { HostNewHandle(0), 0 };
-
     Handle info = HostGetMovieFileInfo(movieRef);
     char name[sizeof HostMovieFileInfo::name + 1] = "";
     if (info) {
         std::memcpy(name, reinterpret_cast<const HostMovieFileInfo*>(*info)->name, sizeof HostMovieFileInfo::name);
         name[sizeof HostMovieFileInfo::name] = '\0';
     }
-    AppendFormatted(&text, kStrMovieLine, name);
-    AppendIndexedString(&text, kStrLineEnd);
+    AppendFormatted(text, IDS_MOVIE_LINE, name);
+    AppendIndexedString(text, IDS_LINE_END);
 
     char number[30];
-    FormatByteTotal(MovieFileLength(movie), number);
-    AppendFormatted(&text, kStrFileSize, number);
+    FormatByteTotal(facts.movie.fileSize, number);
+    AppendFormatted(text, IDS_FILE_SIZE, number);
 
-    AppendTimecodeLines(&text, movieRef);
+    AppendTimecodeLines(text, movieRef);
 
-    MovieFigures figures;
-    ComputeMovieFigures(movie, &figures);
-    FormatReal(figures.averageDataRate, number, 1);
-    AppendFormatted(&text, kStrDataRate, number);
-    AppendFormatted(&text, kStrTrackCounts, figures.videoCount, figures.audioCount);
-    if (movie->indexSource == kIndexFromChunks)
-        AppendIndexedString(&text, kStrNoIndex);
+    FormatReal(facts.movie.averageDataRate, number, 1);
+    AppendFormatted(text, IDS_DATA_RATE, number);
+    AppendFormatted(text, IDS_TRACK_COUNTS, facts.movie.videoCount, facts.movie.audioCount);
+    if (facts.indexSource == kIndexFromChunks)
+        AppendIndexedString(text, IDS_NO_INDEX);
+}
 
-    int count = ReportStreamCount(movie);
-    if (figures.firstVideo != -1) {
-        int videoNumber = 0;
-        for (int i = 0; i < count; ++i) {
-            if (StreamIsOfType(movie, i, streamtypeVIDEO)) {
-                VideoFigures video;
-                ComputeVideoFigures(movie, i, ++videoNumber, &video);
-                AppendVideoSection(&text, video);
-            }
-        }
-    }
-    if (figures.firstAudio != -1) {
-        int audioNumber = 0;
-        for (int i = 0; i < count; ++i) {
-            if (StreamIsOfType(movie, i, streamtypeAUDIO)) {
-                AudioFigures audio;
-                ComputeAudioFigures(movie, i, ++audioNumber, &audio);
-                AppendAudioSection(&text, audio);
-            }
-        }
-    }
+} // namespace
+
+TextHandle ComposeReport(const MovieFacts& facts, MovieRef movieRef, Handle chunkTable, std::int32_t chunkCount)
+{
+    TextHandle text { HostNewHandle(0), 0 };
+    AppendMovieLines(&text, facts, movieRef);
+    for (int i = 0; i < facts.videoTrackCount; ++i)
+        AppendVideoSection(&text, facts.video[i]);
+    for (int i = 0; i < facts.audioTrackCount; ++i)
+        AppendAudioSection(&text, facts.audio[i]);
     if (chunkCount != 0)
         AppendAdditionalInformation(&text, movieRef, chunkTable, chunkCount);
-
-    if (text.handle) {
-        HandOver(window, &text);
-        HostDisposeHandle(text.handle);
-    }
     HostEndReport();
+    return text;
 }

@@ -1,20 +1,15 @@
-// Composing the analysis report of one movie into the analysis window's text
-// control.
+// Composing the analysis report of one movie: a rendering of its facts, with
+// the host's name, timecodes and chunk table of the movie.
 #pragma once
 
 #include "host/zelminfo.h"
-#include "plugin/movie/movie_record.h"
-#include "platform/types.h"
+#include "plugin/report/text_buffer.h"
 
 #include <cstdint>
 
-struct BITMAPINFOHEADER;
+struct MovieFacts;
 
-// Writes the whole report, hands it to the window's text control and fills the
-// record's averageDataRate, duration and hasVideo. The plug-in's module must be
-// the host's current resource module.
-void ComposeReport(HWND window, MovieRecord* movie, MovieRef movieRef, Handle chunkTable, std::int32_t chunkCount);
-
-// The installed decompressor for a video format: its short name (16 characters
-// with the terminator) and description (128). Both stay empty when none is found.
-void GetVideoCompressorInfo(const BITMAPINFOHEADER* format, char* name, char* description);
+// The whole report, in a host block the caller gives back (a null handle
+// when none could be had). The plug-in's module must be the host's current
+// resource module.
+TextHandle ComposeReport(const MovieFacts& facts, MovieRef movieRef, Handle chunkTable, std::int32_t chunkCount);

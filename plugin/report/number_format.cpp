@@ -2,15 +2,13 @@
 
 #include "host/zelminfo.h"
 #include "plugin/module/resource_ids.h"
+#include "plugin/module/string_ids.h"
 #include "platform/kernel/wsprintf.h"
 
 #include <cmath>
 #include <cstring>
 
 namespace {
-
-inline constexpr std::int16_t kStringMegabytes = 11;
-inline constexpr std::int16_t kStringKilobytes = 12;
 inline constexpr std::int32_t kKilobyte = 1024;
 inline constexpr std::int32_t kMegabyte = 1048576;
 
@@ -64,10 +62,10 @@ void FormatReal(double value, char* out, std::int16_t useUnits)
     if (useUnits != 0) {
         if (value < 1048576.0) {
             divisor = kKilobyte;
-            unit = kStringKilobytes;
+            unit = IDS_KILOBYTES;
         } else {
             divisor = kMegabyte;
-            unit = kStringMegabytes;
+            unit = IDS_MEGABYTES;
         }
     }
     std::int32_t whole = TruncateToLong(value) / divisor;
@@ -85,7 +83,7 @@ void FormatByteCount(std::int32_t count, char* out)
     const bool negative = count < 0;
     const std::int64_t magnitude = negative ? -static_cast<std::int64_t>(count) : count;
     std::int32_t divisor = magnitude >= kMegabyte ? kMegabyte : kKilobyte;
-    std::int16_t unit = magnitude >= kMegabyte ? kStringMegabytes : kStringKilobytes;
+    std::int16_t unit = magnitude >= kMegabyte ? IDS_MEGABYTES : IDS_KILOBYTES;
     auto whole = static_cast<std::int32_t>(magnitude / divisor);
     auto hundredths = static_cast<std::int32_t>((magnitude - std::int64_t { whole } * divisor) * 100 / divisor);
     WriteNumber(out, negative, whole, hundredths, unit);
@@ -101,9 +99,9 @@ void FormatByteTotal(std::uint64_t count, char* out)
     // Beyond 2^31 megabytes the whole part no longer fits the formatter's
     // 32-bit number; no file is that large.
     if (whole > static_cast<std::uint64_t>(INT32_MAX)) {
-        WriteNumber(out, false, INT32_MAX, 99, kStringMegabytes);
+        WriteNumber(out, false, INT32_MAX, 99, IDS_MEGABYTES);
         return;
     }
     const auto hundredths = static_cast<std::int32_t>((count % kMegabyte) * 100 / kMegabyte);
-    WriteNumber(out, false, static_cast<std::int32_t>(whole), hundredths, kStringMegabytes);
+    WriteNumber(out, false, static_cast<std::int32_t>(whole), hundredths, IDS_MEGABYTES);
 }

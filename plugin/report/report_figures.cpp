@@ -4,8 +4,8 @@
 #include "platform/kernel/lstring.h"
 #include "platform/mmsystem/acm.h"
 #include "platform/mmsystem/bitmap.h"
+#include "platform/mmsystem/vcm.h"
 #include "platform/mmsystem/wave.h"
-#include "plugin/report/compose_report.h"
 #include "plugin/report/number_format.h"
 #include "plugin/report/report_sections.h"
 
@@ -81,7 +81,21 @@ bool DescribeConversion(const MovieRecord* movie, int stream, const WAVEFORMATEX
 
 } // namespace
 
-void ComputeMovieFigures(MovieRecord* movie, MovieFigures* figures)
+void GetVideoCompressorInfo(const BITMAPINFOHEADER* format, char* name, char* description)
+{
+    name[0] = '\0';
+    description[0] = '\0';
+    HIC compressor = ICLocate(ICTYPE_VIDEO, 0, format, nullptr, ICMODE_DECOMPRESS);
+    if (!compressor)
+        return;
+    ICINFO info {};
+    ICGetInfo(compressor, &info, sizeof info); // 296 bytes
+    lstrcpyn(name, info.szName, 16);
+    lstrcpyn(description, info.szDescription, 128);
+    ICClose(compressor);
+}
+
+void ComputeMovieFigures(const MovieRecord* movie, MovieFigures* figures)
 {
     *figures = MovieFigures {};
     figures->fileSize = MovieFileLength(movie);
@@ -108,7 +122,6 @@ void ComputeMovieFigures(MovieRecord* movie, MovieFigures* figures)
     // stream's byte rate when there is no video. With neither it is 0.
     double duration = 0.0;
     double dataRate = 0.0;
-    movie->hasVideo = 0;
     if (figures->firstVideo != -1) {
         const AVIStreamHeader* header = StreamHeaderAt(movie, figures->firstVideo);
         duration = DivideOrZero(header->dwScale, header->dwRate) * static_cast<std::int32_t>(header->dwLength);
@@ -118,12 +131,9 @@ void ComputeMovieFigures(MovieRecord* movie, MovieFigures* figures)
         dataRate = forms <= static_cast<std::uint64_t>(INT32_MAX)
             ? DivideOrZero(static_cast<std::int32_t>(forms), duration)
             : DivideOrZero(static_cast<double>(forms), duration);
-        movie->hasVideo = 1;
     } else if (figures->firstAudio != -1) {
         dataRate = FormatField<std::uint32_t>(movie, figures->firstAudio, 8); // nAvgBytesPerSec
     }
-    movie->averageDataRate = dataRate;
-    movie->duration = duration;
     figures->averageDataRate = dataRate;
     figures->duration = duration;
 }
@@ -142,6 +152,8 @@ void ComputeVideoFigures(const MovieRecord* movie, int stream, int number, Video
     figures->deltaFrames = counts.deltaFrames;
     figures->byteTotal = counts.byteTotal;
     figures->length = static_cast<std::int32_t>(header->dwLength);
+    figures->rate = header->dwRate;
+    figures->scale = header->dwScale;
     figures->frameRate = DivideOrZero(header->dwRate, header->dwScale);
     figures->duration = DivideOrZero(figures->length, figures->frameRate);
     figures->averageChunkSize = DivideOrZero(static_cast<double>(figures->byteTotal), figures->length);
@@ -176,6 +188,9 @@ void ComputeAudioFigures(const MovieRecord* movie, int stream, int number, Audio
     const AVIStreamHeader* header = StreamHeaderAt(movie, stream);
     auto length = static_cast<std::int32_t>(header->dwLength);
     figures->formatTag = source.wFormatTag;
+    figures->sourceRate = source.nSamplesPerSec;
+    figures->sourceChannels = source.nChannels;
+    figures->sourceBits = source.wBitsPerSample;
     figures->compressed = source.wFormatTag != kFormatPcm;
     if (!figures->compressed) {
         figures->rate = source.nSamplesPerSec;

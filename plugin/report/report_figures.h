@@ -15,6 +15,8 @@ struct VideoFigures {
     int stream; // the stream's slot
     int number; // 1 for the first video track
     std::int32_t length; // dwLength, as the report reads it
+    DWORD rate; // dwRate
+    DWORD scale; // dwScale
     std::int32_t chunkCount; // of the stream in the index
     std::uint64_t byteTotal; // the chunks' lengths
     std::int32_t emptyFrames;
@@ -42,6 +44,10 @@ struct AudioFigures {
     std::uint32_t rate; // samples a second: of the PCM it converts to, when compressed
     std::int16_t stereo;
     std::int16_t bits;
+    // The stream's own format, as its header says, whatever it converts to.
+    std::uint32_t sourceRate; // nSamplesPerSec
+    WORD sourceChannels;
+    WORD sourceBits; // wBitsPerSample
     double duration;
     double ratio; // PCM bytes over stored bytes; 1 for PCM
     std::int16_t compressed; // not PCM
@@ -62,11 +68,16 @@ struct MovieFigures {
     int firstAudio; // slot of the first audio track with a length, or -1
 };
 
-// The movie's figures, storing the record's averageDataRate, duration and
-// hasVideo as the report does.
-void ComputeMovieFigures(MovieRecord* movie, MovieFigures* figures);
+// The movie's own figures.
+void ComputeMovieFigures(const MovieRecord* movie, MovieFigures* figures);
 
 // The figures of the video or audio track in slot `stream`, the `number`-th
 // of its kind. They ask the codec managers; they need no resources.
 void ComputeVideoFigures(const MovieRecord* movie, int stream, int number, VideoFigures* figures);
 void ComputeAudioFigures(const MovieRecord* movie, int stream, int number, AudioFigures* figures);
+
+struct BITMAPINFOHEADER;
+
+// The installed decompressor for a video format: its short name (16 characters
+// with the terminator) and description (128). Both stay empty when none is found.
+void GetVideoCompressorInfo(const BITMAPINFOHEADER* format, char* name, char* description);

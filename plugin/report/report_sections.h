@@ -12,43 +12,6 @@
 #include <cstdint>
 #include <cstring>
 
-// Strings of list 1000 that the report uses.
-enum ReportString : std::int16_t {
-    kStrMovieLine = 7,
-    kStrFileSize = 8,
-    kStrDataRate = 9,
-    kStrTrackCounts = 10,
-    kStrVideoHeading = 13,
-    kStrVideoDuration = 14,
-    kStrVideoSize = 15,
-    kStrDroppedFrames = 16,
-    kStrKeyFrames = 17,
-    kStrKeyAndDeltaFrames = 18,
-    kStrEmptyFrames = 19,
-    kStrFrameRate = 20,
-    kStrFrameSize = 21,
-    kStrCompressorName = 22,
-    kStrCommaSpace = 23,
-    kStrLineEnd = 24,
-    kStrNoCompressor = 25,
-    kStrDepth = 26,
-    kStrAudioHeading = 27,
-    kStrAudioDuration = 28,
-    kStrAudioSize = 29,
-    kStrRateMono = 30,
-    kStrRateStereo = 31,
-    kStrSampleSize = 32,
-    kStrCompatibleCompressor = 33,
-    kStrCompressionRatio = 34,
-    kStrUnknownCompressor = 35,
-    kStrRunLength = 36,
-    kStrAdditionalInformation = 37,
-    kStrTimecode = 38,
-    kStrUserTimecode = 39,
-    kStrReelName = 40,
-    kStrUserReelName = 41,
-    kStrNoIndex = 53,
-};
 
 // A string of list 1000 from the current resource module.
 inline void GetReportString(std::int16_t index, char (&buffer)[256])

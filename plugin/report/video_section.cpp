@@ -1,7 +1,4 @@
 #include "platform/mmsystem/bitmap.h"
-#include "platform/kernel/lstring.h"
-#include "platform/mmsystem/vcm.h"
-#include "plugin/report/compose_report.h"
 #include "plugin/report/number_format.h"
 #include "plugin/report/report_figures.h"
 #include "plugin/report/report_sections.h"
@@ -14,67 +11,53 @@ inline constexpr DWORD kCompressionRle8 = 1;
 void AppendCompressorLine(TextHandle* text, const VideoFigures& video)
 {
     if (video.compression == kCompressionRgb) {
-        AppendIndexedString(text, kStrNoCompressor);
+        AppendIndexedString(text, IDS_NO_COMPRESSOR);
         return;
     }
 
     char name[256];
     if (video.compression == kCompressionRle8) {
-        GetReportString(kStrRunLength, name);
+        GetReportString(IDS_RUN_LENGTH, name);
     } else {
         // The four-character code in file order, ending early at a zero byte.
         std::memcpy(name, &video.compression, 4);
         name[4] = '\0';
     }
-    AppendFormatted(text, kStrCompressorName, name);
+    AppendFormatted(text, IDS_COMPRESSOR_NAME, name);
     if (video.compressorDescription[0]) {
-        AppendIndexedString(text, kStrCommaSpace);
+        AppendIndexedString(text, IDS_COMMA_SPACE);
         AppendText(text, video.compressorDescription);
     }
-    AppendIndexedString(text, kStrLineEnd);
+    AppendIndexedString(text, IDS_LINE_END);
 }
 
 } // namespace
 
 void AppendVideoSection(TextHandle* text, const VideoFigures& video)
 {
-    AppendFormatted(text, kStrVideoHeading, static_cast<std::int16_t>(video.number));
+    AppendFormatted(text, IDS_VIDEO_HEADING, static_cast<std::int16_t>(video.number));
 
     char number[30];
     char second[30];
     FormatReal(video.duration, number, 0);
-    AppendFormatted(text, kStrVideoDuration, number);
+    AppendFormatted(text, IDS_VIDEO_DURATION, number);
 
     FormatByteTotal(video.byteTotal, number);
     FormatReal(video.averageChunkSize, second, 1);
-    AppendFormatted(text, kStrVideoSize, number, second);
+    AppendFormatted(text, IDS_VIDEO_SIZE, number, second);
 
     if (video.emptyFrames != 0)
-        AppendIndexedString(text, kStrDroppedFrames);
+        AppendIndexedString(text, IDS_DROPPED_FRAMES);
     if (video.deltaFrames != 0)
-        AppendFormatted(text, kStrKeyAndDeltaFrames, video.keyFrames, video.deltaFrames);
+        AppendFormatted(text, IDS_KEY_AND_DELTA_FRAMES, video.keyFrames, video.deltaFrames);
     else
-        AppendFormatted(text, kStrKeyFrames, video.keyFrames);
+        AppendFormatted(text, IDS_KEY_FRAMES, video.keyFrames);
     if (video.emptyFrames != 0)
-        AppendFormatted(text, kStrEmptyFrames, video.emptyFrames);
+        AppendFormatted(text, IDS_EMPTY_FRAMES, video.emptyFrames);
 
     FormatReal(video.frameRate, number, 0);
-    AppendFormatted(text, kStrFrameRate, number);
-    AppendFormatted(text, kStrFrameSize, video.width, video.height);
-    AppendFormatted(text, kStrDepth, video.depth);
+    AppendFormatted(text, IDS_FRAME_RATE, number);
+    AppendFormatted(text, IDS_FRAME_SIZE, video.width, video.height);
+    AppendFormatted(text, IDS_DEPTH, video.depth);
     AppendCompressorLine(text, video);
-}
-
-void GetVideoCompressorInfo(const BITMAPINFOHEADER* format, char* name, char* description)
-{
-    name[0] = '\0';
-    description[0] = '\0';
-    HIC compressor = ICLocate(ICTYPE_VIDEO, 0, format, nullptr, ICMODE_DECOMPRESS);
-    if (!compressor)
-        return;
-    ICINFO info {};
-    ICGetInfo(compressor, &info, sizeof info); // 296 bytes
-    lstrcpyn(name, info.szName, 16);
-    lstrcpyn(description, info.szDescription, 128);
-    ICClose(compressor);
 }

@@ -2,8 +2,10 @@
 
 #include "plugin/window/analysis_window.h"
 
+#include "platform/controls/edit.h"
 #include "platform/user/window.h"
 #include "plugin/module/resource_ids.h"
+#include "plugin/module/string_ids.h"
 #include "plugin/window/entry_points.h"
 #include "plugin/window/graph_dialog.h"
 
@@ -76,4 +78,26 @@ void PrintAnalysisText(HWND window)
     char title[128];
     GetWindowText(window, title, sizeof title);
     HostPrintText(GetDlgItem(window, IDC_ANALYSIS_TEXT), title);
+}
+
+namespace {
+
+// The edit control holds at most this much; a longer report is cut just below
+// it and closed with a line end.
+inline constexpr std::int32_t kMaxControlText = 32767;
+inline constexpr std::int32_t kCutReportLength = 32760;
+
+} // namespace
+
+void ShowReport(HWND window, TextHandle* text)
+{
+    if (text->length > kMaxControlText) {
+        text->length = kCutReportLength;
+        HostSetHandleSize(text->handle, kCutReportLength);
+        AppendIndexedString(text, IDS_LINE_END);
+    }
+    // An empty text has no terminator in its block; hand over an empty string.
+    const char* report = text->length > 0 ? *text->handle : "";
+    SendDlgItemMessage(window, IDC_ANALYSIS_TEXT, EM_SETSEL, 0, MAKELONG(0, kMaxControlText));
+    SendDlgItemMessage(window, IDC_ANALYSIS_TEXT, EM_REPLACESEL, 0, platform::pointerToLParam(report));
 }

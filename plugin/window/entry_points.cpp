@@ -12,8 +12,10 @@
 #include "plugin/module/instance.h"
 #include "plugin/module/module.h"
 #include "plugin/module/resource_ids.h"
+#include "plugin/module/string_ids.h"
 #include "plugin/window/save_analysis.h"
 #include "plugin/report/compose_report.h"
+#include "plugin/report/movie_facts.h"
 
 #include <cstring>
 
@@ -26,10 +28,6 @@ inline constexpr std::int16_t kNotifyWindowNew = 10;
 inline constexpr std::int16_t kNotifyWindowGone = 11;
 inline constexpr std::int16_t kSelectionMovies = 17;
 inline constexpr std::int16_t kOpenDialogResource = 1205;
-inline constexpr std::int16_t kStrOpenPrompt = 1;
-inline constexpr std::int16_t kStrTitlePrefix = 2;
-inline constexpr std::int16_t kMovieIsCorrupt = 3;
-inline constexpr std::int16_t kMaxStatusString = 6;
 inline constexpr std::size_t kMaxPathLength = sizeof MovieFileSpec::path - 1;
 inline constexpr DWORD kAnalysisWindowStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME;
 inline constexpr DWORD kTextControlStyle = WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_READONLY;
@@ -89,7 +87,7 @@ bool MovieFromSelectionOrUser(MovieFileSpec* spec, MovieRef* movie)
     char reply[76] = {};
     char name[260] = "";
     char prompt[256];
-    HostGetIndexedString(prompt, PLUGIN_STRING_LIST, kStrOpenPrompt);
+    HostGetIndexedString(prompt, PLUGIN_STRING_LIST, IDS_OPEN_PROMPT);
     bool chosen = HostOpenFileDialog(1, types, reply, name, prompt, kOpenDialogResource) != 0;
     // The name is turned into a path even after a cancel; it is not used then.
     HostNameToPath(name, spec->path);
@@ -207,7 +205,7 @@ void CreateTextControl(HWND window, Handle instance)
 void ShowAnalysisWindow(HWND window, MovieRef movie, char (&name)[126])
 {
     char title[256];
-    HostGetIndexedString(title, PLUGIN_STRING_LIST, kStrTitlePrefix);
+    HostGetIndexedString(title, PLUGIN_STRING_LIST, IDS_TITLE_PREFIX);
     GetMovieName(movie, name);
     lstrcatn(title, name, sizeof title);
     SetWindowText(window, title);
@@ -216,14 +214,18 @@ void ShowAnalysisWindow(HWND window, MovieRef movie, char (&name)[126])
     LayoutAnalysisWindow(window);
 }
 
-// Composes the report of the read movie into the window's text control, with
-// the library's strings.
-void ReportMovie(HWND window, MovieRecord* movieRecord, MovieRef movie)
+// Composes the report of the read movie from its facts, with the library's
+// strings, and hands it to the window's text control.
+void ReportMovie(HWND window, const MovieFacts& facts, MovieRef movie)
 {
     Handle chunkTable = nullptr;
     std::int32_t chunkCount = HostGetChunkTable(movie, &chunkTable);
     HostSetResourceModule(moduleInstance);
-    ComposeReport(window, movieRecord, movie, chunkTable, chunkCount);
+    TextHandle text = ComposeReport(facts, movie, chunkTable, chunkCount);
+    if (text.handle) {
+        ShowReport(window, &text);
+        HostDisposeHandle(text.handle);
+    }
     HostDisposeHandle(chunkTable);
 }
 
@@ -258,15 +260,21 @@ extern "C" BYTE XNEW(LPCSTR path, WORD movieObject, DWORD, HWND* outWindow)
     }
     InstanceOf(instance)->movieRecord = movieRecord;
     std::int16_t status = ReadMovie(movie, movieRecord);
-    ReportMovie(window, movieRecord, movie);
+    MovieFacts* facts = NewMovieFacts(movieRecord);
+    if (!facts) {
+        XDISPOSE(window);
+        return 1;
+    }
+    InstanceOf(instance)->facts = facts;
+    ReportMovie(window, *facts, movie);
 
     // A damaged movie still gets its window and its report, and the user is
     // told what was wrong with it.
-    if (status >= kMovieIsCorrupt && status <= kMaxStatusString)
-        HostAlert(0, 0, PLUGIN_STRING_LIST, status, 0, 0, name);
+    if (std::int16_t alert = ReadMovieAlert(status))
+        HostAlert(0, 0, PLUGIN_STRING_LIST, alert, 0, 0, name);
 
     *outWindow = window;
-    if (movieRecord->hasVideo == 0)
+    if (!facts->hasVideo)
         EnableWindow(GetDlgItem(window, IDC_DATA_RATE_BUTTON), FALSE);
     return 0;
 }
@@ -287,6 +295,7 @@ extern "C" BYTE XDISPOSE(HWND window)
             ReleaseMovie(movieRecord);
             HostDisposePtr(reinterpret_cast<Ptr>(movieRecord));
         }
+        DisposeMovieFacts(InstanceOf(instance)->facts);
     }
     // The control's text lives in the segment, so the control goes first.
     DestroyWindow(GetDlgItem(window, IDC_ANALYSIS_TEXT));

@@ -9,6 +9,7 @@
 #include "plugin/module/instance.h"
 #include "plugin/module/module.h"
 #include "plugin/module/resource_ids.h"
+#include "plugin/module/string_ids.h"
 #include "plugin/print/print_graph.h"
 
 #include <cstring>
@@ -21,7 +22,7 @@ void SetCaption(HWND dialog, Handle instance)
 {
     char caption[256 + kMovieNameSize];
     char start[256];
-    graph::GetGraphString(graph::kStrGraphTitle, start);
+    graph::GetGraphString(IDS_GRAPH_TITLE, start);
     MovieFileSpec spec {};
     HostGetMovieFileSpec(instance ? InstanceOf(instance)->movie : MovieRef { 0 }, &spec);
     spec.path[sizeof spec.path - 1] = '\0';

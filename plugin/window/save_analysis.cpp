@@ -8,15 +8,11 @@
 #include "platform/kernel/lstring.h"
 #include "platform/user/window.h"
 #include "plugin/module/resource_ids.h"
+#include "plugin/module/string_ids.h"
 
 #include <cstring>
 
 namespace {
-
-inline constexpr std::int16_t kStrSaveTitle = 42;
-inline constexpr std::int16_t kStrSaveFilter = 43;
-inline constexpr std::int16_t kStrSaveExtension = 44;
-inline constexpr std::int16_t kStrSaveError = 45;
 inline constexpr std::uint32_t kTextBufferSize = 32767;
 
 } // namespace
@@ -38,9 +34,9 @@ void SaveAnalysis(HWND window)
     char filter[256] = {};
     char extensionString[256];
     char extension[10];
-    HostGetIndexedString(title, PLUGIN_STRING_LIST, kStrSaveTitle);
-    HostGetIndexedString(filter, PLUGIN_STRING_LIST, kStrSaveFilter);
-    HostGetIndexedString(extensionString, PLUGIN_STRING_LIST, kStrSaveExtension);
+    HostGetIndexedString(title, PLUGIN_STRING_LIST, IDS_SAVE_TITLE);
+    HostGetIndexedString(filter, PLUGIN_STRING_LIST, IDS_SAVE_FILTER);
+    HostGetIndexedString(extensionString, PLUGIN_STRING_LIST, IDS_SAVE_EXTENSION);
     // The extension has a buffer of its own, shorter than a fetched string.
     lstrcpyn(extension, extensionString, sizeof extension);
     filter[sizeof filter - 2] = '\0';
@@ -68,7 +64,7 @@ void SaveAnalysis(HWND window)
     if (result == 0)
         result = HostOpenFile(0, 0, path, kHostPermissionWrite, &fileRef);
     if (result != 0) {
-        HostAlert(0, 0, PLUGIN_STRING_LIST, kStrSaveError, 0, 0, path);
+        HostAlert(0, 0, PLUGIN_STRING_LIST, IDS_SAVE_ERROR, 0, 0, path);
         return;
     }
 
@@ -87,5 +83,5 @@ void SaveAnalysis(HWND window)
     // for the whole report. The close is checked too, since it may be the
     // first to hear that the data did not reach the disk.
     if (written != 0 || count != length || closed != 0)
-        HostAlert(0, 0, PLUGIN_STRING_LIST, kStrSaveError, 0, 0, path);
+        HostAlert(0, 0, PLUGIN_STRING_LIST, IDS_SAVE_ERROR, 0, 0, path);
 }

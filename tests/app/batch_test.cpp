@@ -113,6 +113,48 @@ TEST_F(Folders, AllFilesTellsTheFilesThatAreNoMovies)
     EXPECT_EQ(run.out, FramedReports({ top_ + "/a_rgb24.avi", top_ + "/b_sample.dat" }, scratch_));
 }
 
+// What cannot be looked at in a folder is told and counted, and the rest is
+// analysed: a folder that cannot be read, one that can be listed but not
+// entered, a movie that cannot be read. The run has no power to pass over
+// permissions, root's included.
+TEST_F(Folders, WhatCannotBeReadIsToldAndCounted)
+{
+    struct Row {
+        const char* name;
+        const char* folderMode; // "" for none: the movie lies in top itself
+        bool movieReadable;
+        const char* told; // the message's subject and text, after top/
+    };
+    const Row rows[] = {
+        { "a folder that cannot be read", "000", true, "secret: cannot open the folder: Permission denied" },
+        { "a folder that can be listed but not entered", "444", true, "secret/hidden.avi: Permission denied" },
+        { "a movie that cannot be read", "", false, "hidden.avi: Permission denied" },
+    };
+    const std::string expected
+        = FramedReports({ top_ + "/a_rgb24.avi", top_ + "/b_sample.dat", top_ + "/inner/info.avi" }, scratch_);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const fs::path folder = *row.folderMode ? fs::path(top_) / "secret" : fs::path(top_);
+        fs::create_directories(folder);
+        const fs::path movie = folder / "hidden.avi";
+        fs::copy_file(kDataDir / "sample.avi", movie);
+        if (!row.movieReadable)
+            fs::permissions(movie, fs::perms::none);
+        if (*row.folderMode)
+            fs::permissions(folder, static_cast<fs::perms>(std::stoi(row.folderMode, nullptr, 8)));
+        cli::CliSetup setup;
+        setup.permissions = cli::CliSetup::Permissions::Binding;
+        CliRun run = cli::runCli({ "-r", top_ }, scratch_, setup);
+        fs::permissions(folder, fs::perms::owner_all);
+        fs::remove(movie);
+        if (folder != fs::path(top_))
+            fs::remove(folder);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "movie-analysis: " + top_ + "/" + row.told + "\n");
+        EXPECT_EQ(run.out, expected) << "the other movies are analysed";
+    }
+}
+
 // Side by side or one after another, the output is the same: the reports in
 // argument order, each movie's messages naming it, the highest status.
 TEST(ManyMovies, ComeOutInArgumentOrderWithAnyNumberOfJobs)

@@ -181,7 +181,8 @@ TEST(Messages, NameTheFileAsTyped)
 {
     ScratchDir scratch;
     // A file size limit stands for a full disk, so that a writer fails once it
-    // has begun; the save then fails behind the plug-in's own alert.
+    // has begun; the save then fails behind the plug-in's own alert, and
+    // the reason follows.
     constexpr rlim_t kFull = 300;
     const struct {
         std::vector<std::string> options;
@@ -194,9 +195,11 @@ TEST(Messages, NameTheFileAsTyped)
         { { "--save", "nofolder/x" }, {}, "movie-analysis: nofolder/x.txt: cannot save: No such file or directory\n" },
         { { "--print-graph", "nofolder/g.pdf" }, {}, "movie-analysis: nofolder/g.pdf: cannot print: No such file or directory\n" },
         { { "--print-report", "nofolder/r.pdf" }, {}, "movie-analysis: nofolder/r.pdf: cannot print: No such file or directory\n" },
-        { { "--save", "full" }, kFull, "movie-analysis: full.txt: Error saving file.\n" },
-        { { "--save", "./full.txt" }, kFull, "movie-analysis: ./full.txt: Error saving file.\n" },
-        { { "--save", "-" }, kFull, "movie-analysis: -: Error saving file.\nmovie-analysis: -: cannot save the report\n" },
+        { { "--save", "full" }, kFull,
+          "movie-analysis: full.txt: Error saving file.\nmovie-analysis: full.txt: cannot save: File too large\n" },
+        { { "--save", "./full.txt" }, kFull,
+          "movie-analysis: ./full.txt: Error saving file.\nmovie-analysis: ./full.txt: cannot save: File too large\n" },
+        { { "--save", "-" }, kFull, "movie-analysis: -: Error saving file.\nmovie-analysis: -: cannot save: File too large\n" },
         { { "--series", "full.csv" }, kFull, "movie-analysis: full.csv: cannot write the series: File too large\n" },
         { { "--graph", "full.svg" }, kFull, "movie-analysis: full.svg: cannot write the graph: File too large\n" },
     };
@@ -286,6 +289,13 @@ TEST(TerminalSafety, ControlCharactersAreShownOnATerminalAndKeptInAPipe)
     EXPECT_EQ(screen.find('\b'), std::string::npos);
     EXPECT_NE(screen.find("^[]52;c;ZXZpbA==^G^[[2J^Mgone^H"), std::string::npos) << screen;
     EXPECT_NE(screen.find("Movie: evil^[[31m.avi"), std::string::npos) << screen;
+
+    // A line end in the name is shown too: the name stays on its line.
+    const std::string newline = scratch / "new\nline.avi";
+    fs::copy_file(movie, newline);
+    cli::runCli({ newline }, scratch, setup);
+    screen = terminal.drain();
+    EXPECT_NE(screen.find("Movie: new^Jline.avi\r\n"), std::string::npos) << screen;
 
     // Messages are shown so wherever they go.
     CliRun missing = cli::runCli({ scratch / "gone\x1b[2J.avi" }, scratch);

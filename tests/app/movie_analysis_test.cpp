@@ -82,6 +82,19 @@ TEST_P(GoldenReport, MatchesTheCommittedReportByteForByte)
 INSTANTIATE_TEST_SUITE_P(SampleMovies, GoldenReport, ::testing::ValuesIn(sampleMovies()),
                          [](const ::testing::TestParamInfo<std::string>& p) { return testName(p.param); });
 
+// The facts of every sample movie as --json writes them, run from tests/data
+// so that the path is the movie's name.
+TEST_P(GoldenReport, FactsMatchTheCommittedJsonByteForByte)
+{
+    std::string movie = GetParam();
+    CliSetup setup;
+    setup.workingDir = kDataDir;
+    CliRun run = runCli({ "--json", movie }, scratch_, setup);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out, golden(movie, ".facts.json"));
+}
+
 // The saved file holds the plug-in's own bytes: CR LF, one closing zero byte,
 // and INFO items as the file has them (not converted to UTF-8).
 class GoldenSavedFile : public ::testing::TestWithParam<std::string> {
@@ -199,6 +212,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
                    "movie-analysis: @/cut_in_index.avi: Error reading file.", Output::Report),
         statusCase("SeparatorOfTwoCharacters", { "--decimal-separator", "ab", "%/sample.avi" }, 1,
                    "movie-analysis: --decimal-separator: must be a single character"),
+        statusCase("SeparatorALineEnd", { "--decimal-separator", "\n", "%/sample.avi" }, 1,
+                   "movie-analysis: --decimal-separator: must not be a control character"),
+        statusCase("SeparatorAnEscape", { "--decimal-separator", "\x1b", "%/sample.avi" }, 1,
+                   "movie-analysis: --decimal-separator: must not be a control character"),
         statusCase("SaveWithoutFile", { "%/sample.avi", "--save" }, 1,
                    "movie-analysis: --save: 1 required TEXT missing"),
         statusCase("ForceWithoutSave", { "--force", "%/sample.avi" }, 1,
@@ -217,13 +234,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, ExitStatus,
 
 TEST(MovieAnalysisCli, UnreadableFileIsNoMovie)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads any file";
     ScratchDir scratch;
     std::string movie = scratch / "locked.avi";
     writeFile(movie, readFile(kDataDir / "sample.avi"));
     ASSERT_EQ(chmod(movie.c_str(), 0), 0);
-    CliRun run = runCli({ movie }, scratch);
+    CliSetup setup;
+    setup.permissions = CliSetup::Permissions::Binding; // root too
+    CliRun run = runCli({ movie }, scratch, setup);
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.firstErrorLine(), "movie-analysis: " + movie + ": Permission denied");
     EXPECT_EQ(run.out, "");

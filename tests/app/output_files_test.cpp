@@ -4,6 +4,7 @@
 // folder afterwards (an old file kept byte for byte or a new one complete,
 // nothing planted beside it touched, no temporary left).
 
+#include "platform/gdi/font.h"
 #include "tests/support/cli_runner.h"
 
 #include <gtest/gtest-spi.h>
@@ -16,12 +17,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <ctime>
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -134,15 +138,21 @@ enum class Target {
 
 const std::string kOld = "the file that was there before\n";
 
+// Done while the writer has its new file open, with the run's writes slowed
+// down (tests/preload/slow_writes.cpp) so that the window stays open.
+using During = std::function<void(const fs::path& folder, const std::string& target, pid_t run)>;
+
 // A case prepares its folder and names the target in it.
 struct Case {
     const char* name;
     std::function<std::string(const fs::path& folder, const Writer& writer)> prepare;
     std::vector<std::string> options; // besides the writer's own; "%" is the target
-    int status;
-    // The first line of standard error, "" for none.
+    int status; // negative: the run ends by that signal
+    // The first lines of standard error, "" for none.
     std::function<std::string(const Writer& writer, const std::string& target)> message;
     Target target;
+    std::function<void(CliSetup& setup)> setup = {};
+    During during = {};
 };
 
 std::string refusal(const Writer& writer, const std::string& target, const std::string& why)
@@ -153,6 +163,17 @@ std::string refusal(const Writer& writer, const std::string& target, const std::
 std::string noMessage(const Writer&, const std::string&)
 {
     return "";
+}
+
+// A failure found while writing: the plug-in's and the host's alerts come
+// first, word for word, and the reason follows them on a line of its own.
+std::string failedWhileWriting(const Writer& writer, const std::string& target, const std::string& why)
+{
+    const std::string option = writer.option;
+    const std::string alert = option == "--save" ? "movie-analysis: " + target + ": Error saving file.\n"
+        : option == "--print-report"            ? "movie-analysis: " + target + ": Error printing.\n"
+                                                : "";
+    return alert + refusal(writer, target, why);
 }
 
 std::string named(const fs::path& folder, const Writer& writer, const std::string& stem = "out")
@@ -197,6 +218,114 @@ bool fillDisk(const fs::path& folder)
     while (write(fd, block.data(), 1) > 0) { }
     close(fd);
     return true;
+}
+
+// The run of the program that has a file open in `folder`, among our children.
+pid_t writerIn(const fs::path& folder)
+{
+    const std::string prefix = folder.string() + "/";
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error)) {
+        std::istringstream children(readFile(task.path() / "children"));
+        for (pid_t child; children >> child;) {
+            const fs::path fds = "/proc/" + std::to_string(child) + "/fd";
+            for (const auto& fd : fs::directory_iterator(fds, error)) {
+                std::error_code unreadable;
+                if (fs::read_symlink(fd.path(), unreadable).string().starts_with(prefix))
+                    return child;
+            }
+        }
+    }
+    return 0;
+}
+
+// Runs the program with its writes slowed down, and calls `during` once, as
+// soon as the run has a file open in `folder`.
+CliRun runWhileWriting(const std::vector<std::string>& arguments, const fs::path& folder, CliSetup setup,
+                       const std::function<void(pid_t writer)>& during)
+{
+    static ScratchDir outputs;
+    setup.environment.push_back(std::string("LD_PRELOAD=") + MA_SLOW_WRITES);
+    setup.environment.push_back("MA_SLOW_WRITE_MS=100");
+    // The sanitizers' runtime would rather be loaded first.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setup.environment.push_back("ASAN_OPTIONS=" + (asan ? std::string(asan) + ":" : "") + "verify_asan_link_order=0");
+    std::atomic<bool> finished { false };
+    std::thread watcher([&] {
+        while (!finished.load()) {
+            if (pid_t writer = writerIn(folder)) {
+                during(writer);
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    });
+    CliRun run = runCli(arguments, outputs, setup);
+    finished.store(true);
+    watcher.join();
+    return run;
+}
+
+// Runs the writer on the case's target and checks the outcome: the exit
+// status, the message, the target, and that what stood beside it is as it was
+// with nothing left behind.
+void runCase(const Case& c, const Writer& writer, const fs::path& folder, const ScratchDir& scratch)
+{
+    fs::create_directory(folder);
+    std::string target = c.prepare(folder, writer);
+    FolderState before = stateOf(folder);
+    before.erase(fs::path(target).filename().string());
+
+    std::vector<std::string> arguments { kSample, writer.option, target };
+    for (const std::string& option : c.options) {
+        if (option == "PARTNER") {
+            arguments.push_back(writer.partner);
+            arguments.push_back(target);
+        } else {
+            arguments.push_back(option);
+        }
+    }
+    CliSetup setup;
+    setup.stdoutPath = "/dev/null";
+    if (c.setup)
+        c.setup(setup);
+    bool acted = false;
+    CliRun run = c.during ? runWhileWriting(arguments, folder, setup, [&](pid_t writing) {
+        c.during(folder, target, writing);
+        acted = true;
+    })
+                          : runCli(arguments, scratch, setup);
+    std::error_code error;
+    fs::permissions(folder, fs::perms::owner_all, error);
+    EXPECT_EQ(acted, static_cast<bool>(c.during)) << "the run was caught while it wrote";
+    EXPECT_EQ(run.status >= 0 ? run.status : -run.signal, c.status) << run.err;
+    const std::string message = c.message(writer, target);
+    EXPECT_EQ(run.err.substr(0, message.empty() ? run.err.find('\n') : message.size()), message) << run.err;
+
+    FolderState after = stateOf(folder);
+    std::string targetName = fs::path(target).filename().string();
+    auto it = after.find(targetName);
+    switch (c.target) {
+    case Target::Complete:
+        ASSERT_NE(it, after.end());
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target, error))) << "the link is replaced, not followed";
+        EXPECT_TRUE(writer.complete(readFile(target)));
+        break;
+    case Target::Old:
+        ASSERT_NE(it, after.end());
+        EXPECT_EQ(it->second, "file: " + kOld);
+        break;
+    case Target::Absent:
+        EXPECT_FALSE(fs::exists(fs::symlink_status(target, error)));
+        break;
+    case Target::Folder:
+        EXPECT_TRUE(fs::is_directory(target));
+        EXPECT_TRUE(fs::is_empty(target));
+        break;
+    }
+    if (it != after.end())
+        after.erase(it);
+    EXPECT_EQ(after, before) << "what stood beside the target is as it was, and nothing is left behind";
 }
 
 class OutputFiles : public ::testing::Test {
@@ -293,62 +422,113 @@ TEST_F(OutputFiles, EveryWriterUnderEveryCondition)
                   + second->first;
           },
           Target::Absent },
+        { "a file-size limit that would kill the run", withOld, { "--force" }, 1,
+          [](const Writer& w, const std::string& t) { return failedWhileWriting(w, t, "File too large"); },
+          Target::Old,
+          [](CliSetup& setup) {
+              setup.fileSizeLimit = 300;
+              setup.atSizeLimit = CliSetup::AtSizeLimit::Signal;
+          } },
     };
 
     for (const Writer& writer : kWriters) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
             fs::path folder = scratch_.path() / (std::string(writer.name) + "_" + std::to_string(&c - cases));
-            fs::create_directory(folder);
-            std::string target = c.prepare(folder, writer);
-            FolderState before = stateOf(folder);
-            before.erase(fs::path(target).filename().string());
-
-            std::vector<std::string> arguments { kSample, writer.option, target };
-            for (const std::string& option : c.options) {
-                if (option == "PARTNER") {
-                    arguments.push_back(writer.partner);
-                    arguments.push_back(target);
-                } else {
-                    arguments.push_back(option);
-                }
-            }
-            CliSetup setup;
-            setup.stdoutPath = "/dev/null";
-            CliRun run = runCli(arguments, scratch_, setup);
-            [&] {
-                EXPECT_EQ(run.status, c.status) << run.err;
-                EXPECT_EQ(run.firstErrorLine(), c.message(writer, target));
-
-                FolderState after = stateOf(folder);
-                std::string targetName = fs::path(target).filename().string();
-                auto it = after.find(targetName);
-                std::error_code error;
-                switch (c.target) {
-                case Target::Complete:
-                    ASSERT_NE(it, after.end());
-                    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target, error))) << "the link is replaced, not followed";
-                    EXPECT_TRUE(writer.complete(readFile(target)));
-                    break;
-                case Target::Old:
-                    ASSERT_NE(it, after.end());
-                    EXPECT_EQ(it->second, "file: " + kOld);
-                    break;
-                case Target::Absent:
-                    EXPECT_FALSE(fs::exists(fs::symlink_status(target, error)));
-                    break;
-                case Target::Folder:
-                    EXPECT_TRUE(fs::is_directory(target));
-                    EXPECT_TRUE(fs::is_empty(target));
-                    break;
-                }
-                if (it != after.end())
-                    after.erase(it);
-                EXPECT_EQ(after, before) << "what stood beside the target is as it was, and nothing is left behind";
-            }();
+            runCase(c, writer, folder, scratch_);
         }
     }
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// What may happen while a writer has its new file open, the window held open
+// by slow writes: another process makes the target, a signal or SIGKILL ends
+// the run, the folder becomes read-only. The old file, or the one that
+// appeared, stays; nothing is left beside it.
+TEST_F(OutputFiles, EveryWriterWhileItWrites)
+{
+    auto endedBy = [](int signal) {
+        return [signal](const fs::path&, const std::string&, pid_t run) { kill(run, signal); };
+    };
+    auto refuseUnnamedFiles = [](CliSetup& setup) { setup.environment.push_back("MA_REFUSE_TMPFILE=1"); };
+    const Case cases[] = {
+        { "a target that appears meanwhile, without --force", [](const fs::path& f, const Writer& w) { return named(f, w); },
+          {}, 1,
+          [](const Writer& w, const std::string& t) {
+              return failedWhileWriting(w, t, "File exists; use --force to replace it");
+          },
+          Target::Old, {}, [](const fs::path&, const std::string& target, pid_t) { writeFile(target, kOld); } },
+        { "SIGHUP", withOld, { "--force" }, -SIGHUP, noMessage, Target::Old, {}, endedBy(SIGHUP) },
+        { "SIGQUIT", withOld, { "--force" }, -SIGQUIT, noMessage, Target::Old, {}, endedBy(SIGQUIT) },
+        { "SIGPIPE", withOld, { "--force" }, -SIGPIPE, noMessage, Target::Old, {}, endedBy(SIGPIPE) },
+        { "SIGUSR1", withOld, { "--force" }, -SIGUSR1, noMessage, Target::Old, {}, endedBy(SIGUSR1) },
+        { "SIGKILL", withOld, { "--force" }, -SIGKILL, noMessage, Target::Old, {}, endedBy(SIGKILL) },
+        { "SIGTERM where unnamed files are refused", withOld, { "--force" }, -SIGTERM, noMessage, Target::Old,
+          refuseUnnamedFiles, endedBy(SIGTERM) },
+        { "the folder made read-only", withOld, { "--force" }, 1,
+          [](const Writer& w, const std::string& t) { return failedWhileWriting(w, t, "Permission denied"); },
+          Target::Old, [](CliSetup& setup) { setup.permissions = CliSetup::Permissions::Binding; },
+          [](const fs::path& folder, const std::string&, pid_t) {
+              fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+          } },
+        { "replacing a file only its owner may read",
+          [](const fs::path& f, const Writer& w) {
+              std::string target = withOld(f, w);
+              chmod(target.c_str(), 0600);
+              return target;
+          },
+          { "--force" }, 0, noMessage, Target::Complete, {},
+          [](const fs::path& folder, const std::string&, pid_t run) {
+              const std::string prefix = folder.string() + "/";
+              for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(run) + "/fd")) {
+                  std::error_code error;
+                  if (!fs::read_symlink(fd.path(), error).string().starts_with(prefix))
+                      continue;
+                  struct stat meanwhile {};
+                  ASSERT_EQ(stat(fd.path().c_str(), &meanwhile), 0);
+                  EXPECT_EQ(meanwhile.st_mode & 0077, 0u) << "the new file is readable by no more people";
+              }
+          } },
+    };
+    for (const Writer& writer : kWriters) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
+            fs::path folder = scratch_.path() / (std::string(writer.name) + "_while_" + std::to_string(&c - cases));
+            runCase(c, writer, folder, scratch_);
+        }
+    }
+}
+
+// Where the file system has no unnamed files, the new file has a name of our
+// own beside the target: SIGKILL leaves it, and a later run that writes there
+// removes it once nobody holds it and it has not been written for a while.
+TEST_F(OutputFiles, WhereUnnamedFilesAreRefusedAKilledRunsFileIsRemovedLater)
+{
+    for (const Writer& writer : kWriters) {
+        SCOPED_TRACE(writer.name);
+        fs::path folder = scratch_.path() / (std::string(writer.name) + "_named");
+        fs::create_directory(folder);
+        std::string target = withOld(folder, writer);
+        CliSetup setup;
+        setup.stdoutPath = "/dev/null";
+        setup.environment.push_back("MA_REFUSE_TMPFILE=1");
+        const std::vector<std::string> arguments { kSample, writer.option, target, "--force" };
+        CliRun killed = runWhileWriting(arguments, folder, setup, [](pid_t run) { kill(run, SIGKILL); });
+        EXPECT_EQ(killed.signal, SIGKILL);
+        std::vector<fs::path> left;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path() != target)
+                left.push_back(entry.path());
+        ASSERT_EQ(left.size(), 1u) << "the named file SIGKILL leaves";
+        EXPECT_TRUE(left[0].filename().string().starts_with(".tmp-"));
+        const timespec anHourAgo[2] = { { std::time(nullptr) - 3600, 0 }, { std::time(nullptr) - 3600, 0 } };
+        utimensat(AT_FDCWD, left[0].c_str(), anHourAgo, 0);
+
+        CliRun again = runCli(arguments, scratch_, setup);
+        EXPECT_EQ(again.status, 0) << again.err;
+        EXPECT_TRUE(writer.complete(readFile(target)));
+        EXPECT_EQ(stateOf(folder).size(), 1u) << "the target alone";
+    }
 }
 
 // A folder nobody may write into, and a disk that is full: the old file stays
@@ -389,14 +569,8 @@ TEST_F(OutputFiles, AReadOnlyFolderAndAFullDisk)
         [&] {
             EXPECT_EQ(run.status, 1);
             std::string why = fullDiskAvailable() ? "No space left on device" : "File too large";
-            // The plug-in's and the host's alerts come first, word for word.
-            const std::string option = writer.option;
-            EXPECT_EQ(run.firstErrorLine(), option == "--save" ? "movie-analysis: " + target + ": Error saving file."
-                          : option == "--print-report"     ? "movie-analysis: " + target + ": Error printing."
-                                                           : refusal(writer, target, why));
-            if (option == "--print-report") {
-                EXPECT_NE(run.err.find(refusal(writer, target, why)), std::string::npos) << run.err;
-            }
+            const std::string message = failedWhileWriting(writer, target, why) + "\n";
+            EXPECT_EQ(run.err.substr(0, message.size()), message) << run.err;
             EXPECT_EQ(stateOf(full), before) << "the old file stands and no temporary is left";
         }();
     }
@@ -429,6 +603,37 @@ TEST_F(OutputFiles, MissingFontsAreNamedOnceAndNothingIsDrawn)
         EXPECT_TRUE(fs::is_empty(folder));
     }
     unsetenv("MA_FONT_DIR");
+}
+
+// A font file that is no regular file (a FIFO would block its reader
+// forever, a folder cannot be read) is refused by name at once.
+TEST_F(OutputFiles, AFontFileThatIsNoRegularFileIsRefused)
+{
+    for (const char* kind : { "fifo", "folder" }) {
+        fs::path fonts = scratch_.path() / (std::string("fonts_") + kind);
+        fs::create_directory(fonts);
+        for (const char* font : { platform::kRegularFontPath, platform::kBoldFontPath, platform::kFixedBoldFontPath })
+            fs::create_symlink(font, fonts / fs::path(font).filename());
+        const fs::path odd = fonts / fs::path(platform::kFixedFontPath).filename();
+        if (std::string(kind) == "fifo")
+            ASSERT_EQ(mkfifo(odd.c_str(), 0644), 0);
+        else
+            fs::create_directory(odd);
+        for (const Writer& writer : kWriters) {
+            if (std::string(writer.option) == "--save" || std::string(writer.option) == "--series")
+                continue; // they draw nothing
+            SCOPED_TRACE(std::string(writer.name) + ", " + kind);
+            fs::path folder = scratch_.path() / (std::string(writer.name) + "_" + kind);
+            fs::create_directory(folder);
+            CliSetup setup;
+            setup.stdoutPath = "/dev/null";
+            setup.environment.push_back("MA_FONT_DIR=" + fonts.string());
+            CliRun run = runCli({ kSample, writer.option, named(folder, writer) }, scratch_, setup);
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "movie-analysis: " + odd.string() + ": cannot read the font file: Not a regular file\n");
+            EXPECT_TRUE(fs::is_empty(folder));
+        }
+    }
 }
 
 // A run of the program that the test does not wait for.

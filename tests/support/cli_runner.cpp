@@ -1,10 +1,13 @@
 #include "tests/support/cli_runner.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -169,13 +172,17 @@ CliRun runCli(const std::vector<std::string>& arguments, const ScratchDir& scrat
     std::vector<std::string> variables;
     for (char** v = environ; *v; ++v) {
         std::string_view variable = *v;
+        const bool given = std::any_of(setup.environment.begin(), setup.environment.end(), [&](const std::string& own) {
+            return variable.starts_with(own.substr(0, own.find('=') + 1));
+        });
         if (!variable.starts_with("LC_") && !variable.starts_with("LANG=") && !variable.starts_with("LANGUAGE=")
             && !variable.starts_with("MA_LIVE_COUNTS=")
-            && !(setup.cacheHome && variable.starts_with("XDG_CACHE_HOME=")))
+            && !(setup.cacheHome && variable.starts_with("XDG_CACHE_HOME=")) && !given)
             variables.emplace_back(variable);
     }
     if (setup.cacheHome)
         variables.push_back("XDG_CACHE_HOME=" + *setup.cacheHome);
+    variables.insert(variables.end(), setup.environment.begin(), setup.environment.end());
     variables.push_back("LC_ALL=" + setup.locale);
     variables.push_back("MA_LIVE_COUNTS=" + counts.path());
     std::vector<char*> envp;
@@ -197,9 +204,18 @@ CliRun runCli(const std::vector<std::string>& arguments, const ScratchDir& scrat
             _exit(126);
         if (setup.fileSizeLimit) {
             rlimit limit { *setup.fileSizeLimit, *setup.fileSizeLimit };
-            signal(SIGXFSZ, SIG_IGN);
+            if (setup.atSizeLimit == CliSetup::AtSizeLimit::WriteFails)
+                signal(SIGXFSZ, SIG_IGN);
             if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
                 _exit(126);
+        }
+        // A run ended by SIGQUIT or SIGXFSZ leaves no core file in the tests' folder.
+        rlimit noCore { 0, 0 };
+        setrlimit(RLIMIT_CORE, &noCore);
+        if (setup.permissions == CliSetup::Permissions::Binding && geteuid() == 0) {
+            for (int capability : { CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER })
+                if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+                    _exit(126);
         }
         execve(argv[0], argv.data(), envp.data());
         _exit(127);

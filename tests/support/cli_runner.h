@@ -57,7 +57,13 @@ struct CliSetup {
     int stdinFd = -1; // used instead of stdinPath when not negative
     std::string stdoutPath; // captured when empty
     std::string locale = "C"; // LC_ALL of the child
-    std::optional<rlim_t> fileSizeLimit; // RLIMIT_FSIZE, with SIGXFSZ ignored
+    std::optional<rlim_t> fileSizeLimit; // RLIMIT_FSIZE, with SIGXFSZ ignored unless told
+    enum class AtSizeLimit { WriteFails, Signal } atSizeLimit = AtSizeLimit::WriteFails; // Signal: SIGXFSZ as a shell leaves it
+    // Root runs without its power to pass over permissions (the capabilities
+    // dropped from its bounding set), so that tests of permissions hold for
+    // root as for anyone.
+    enum class Permissions { AsTheUser, Binding } permissions = Permissions::AsTheUser;
+    std::vector<std::string> environment; // "NAME=value" for the child, in place of the test's own
     std::optional<std::string> cacheHome; // XDG_CACHE_HOME of the child, else the test's own
     fs::path program; // the built program when empty (an installed copy, say)
 };

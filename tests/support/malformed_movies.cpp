@@ -3,7 +3,9 @@
 #include "tests/support/avi_writer.h"
 #include "tests/support/opendml_writer.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -471,6 +473,51 @@ void tenMillionEmptyIndexEntries(const std::string& path)
     out.close();
 }
 
+// Sparse files of 100 GB: a few KB of headers, the rest a hole that costs no
+// disk and reads as zero bytes.
+constexpr std::uint64_t k100GB = std::uint64_t { 100 } << 30;
+
+void extendWithAHole(const std::string& path, std::uint64_t length)
+{
+    if (truncate(path.c_str(), static_cast<off_t>(length)) != 0)
+        throw std::runtime_error("cannot make " + path + " sparse");
+}
+
+// Headers whose form claims nearly 4 GB, with no movie list before the hole:
+// the search for it meets zero bytes where a chunk header should be.
+void riffClaims4GBOverAHole(const std::string& path)
+{
+    avi::Chunk tree = tinyMovie();
+    std::erase_if(tree.children, [](const avi::Chunk& c) { return c.type == "movi" || c.id == "idx1"; });
+    tree.withSize(0xFFFFFFF0u);
+    OutputFile out(path);
+    out.put(avi::serialize(tree));
+    out.close();
+    extendWithAHole(path, k100GB);
+}
+
+// A whole movie followed by 25 extension forms of 4 GB each that hold nothing
+// but zero bytes.
+void emptyExtensionFormsIn100GB(const std::string& path)
+{
+    avi::Bytes movie = avi::serialize(tinyMovie());
+    OutputFile out(path);
+    out.put(movie);
+    out.close();
+    constexpr std::uint32_t kFormSize = 0xFFFFFFF0u;
+    std::uint64_t at = movie.size() + (movie.size() & 1);
+    int fd = open(path.c_str(), O_WRONLY);
+    for (int form = 0; form < 25 && fd >= 0; ++form) {
+        avi::Bytes header = avi::ByteWriter().fourcc("RIFF").u32(kFormSize).fourcc("AVIX").take();
+        if (pwrite(fd, header.data(), header.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(header.size()))
+            break;
+        at += 8 + kFormSize;
+    }
+    if (fd < 0 || close(fd) != 0)
+        throw std::runtime_error("cannot write " + path);
+    extendWithAHole(path, at);
+}
+
 } // namespace
 
 const std::vector<MalformedCase>& malformedCases()
@@ -514,11 +561,15 @@ const std::vector<MalformedCase>& malformedCases()
         { "NoIndex", file<noIndex>, 0, kNothing, true },
         { "CutInsideMovieData", file<cutInsideMovieData>, 3, kReadError, true },
         { "TruncatedIndex", file<truncatedIndex>, 3, kReadError, true },
-        { "IndexClaims4GB", file<indexClaims4GB>, 3, kOutOfMemory, true },
+        { "IndexClaims4GB", file<indexClaims4GB>, 3, kReadError, true },
         { "IndexJustUnderTheBlockLimit", file<indexJustUnderTheBlockLimit>, 3, kReadError, true },
         { "OddIndexWithoutPadAtTheEnd", file<oddIndexWithoutPadAtTheEnd>, 0, kNothing, true },
         { "OddFrameWithoutPadAtTheEnd", file<oddFrameWithoutPadAtTheEnd>, 0, kNothing, true },
         { "TenMillionEmptyIndexEntries", tenMillionEmptyIndexEntries, 0, kNothing, true },
+        // Zero bytes where a chunk header should be end the search at once,
+        // however far the hole of a sparse file reaches.
+        { "RiffClaims4GBOverA100GBHole", riffClaims4GBOverAHole, 3, kBadHeader, true },
+        { "EmptyExtensionFormsIn100GB", emptyExtensionFormsIn100GB, 0, kNothing, true },
         // OpenDML indexes that lie cost bounded work and leave what holds
         // together; a capture cut short reports what the file holds.
         { "OpenDmlWithoutIdx1", file<openDmlOnly>, 0, kNothing, true },

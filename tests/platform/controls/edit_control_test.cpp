@@ -31,7 +31,7 @@ protected:
         return text;
     }
 
-    // As the report composer hands its text over: select all, replace.
+    // As the analysis window hands the report over: select all, replace.
     void replaceAll(HWND edit, const char* text)
     {
         SendMessage(edit, EM_SETSEL, 0, MAKELONG(0, 32767));

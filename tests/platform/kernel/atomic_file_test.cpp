@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -36,15 +39,18 @@ TEST(AtomicFile, TheTargetChangesOnlyAtCommitAndKeepsItsMode)
     ScratchDir scratch;
     std::string target = scratch / "report.txt";
     writeFile(target, "old");
-    chmod(target.c_str(), 0640);
+    chmod(target.c_str(), 0600);
     platform::AtomicFile file;
     ASSERT_TRUE(file.open(target));
     EXPECT_TRUE(file.write("new", 3));
     EXPECT_EQ(readFile(target), "old");
-    EXPECT_EQ(entries(scratch.path()), 2u) << "the temporary beside it";
+    EXPECT_EQ(entries(scratch.path()), 1u) << "the new file has no name while it is written";
+    struct stat meanwhile {};
+    ASSERT_EQ(fstat(file.descriptor(), &meanwhile), 0);
+    EXPECT_EQ(meanwhile.st_mode & 0077, 0u) << "never readable by more people than the old file";
     EXPECT_TRUE(file.commit());
     EXPECT_EQ(readFile(target), "new");
-    EXPECT_EQ(modeOf(target), 0640u);
+    EXPECT_EQ(modeOf(target), 0600u);
     EXPECT_EQ(entries(scratch.path()), 1u);
     EXPECT_EQ(platform::liveTemporaryCount(), 0u);
 }
@@ -87,6 +93,71 @@ TEST(AtomicFile, AFailureOrNoCommitKeepsTheOldFile)
         EXPECT_EQ(entries(scratch.path()), 1u);
     }
     EXPECT_EQ(platform::liveTemporaryCount(), 0u);
+}
+
+// Where existing targets are kept, one that appears while the new file is
+// written stays, and the commit says EEXIST; replacing, it gives way.
+TEST(AtomicFile, ATargetThatAppearsMeanwhileIsKeptUnlessReplacing)
+{
+    for (auto policy : { platform::ExistingTarget::Keep, platform::ExistingTarget::Replace }) {
+        const bool keep = policy == platform::ExistingTarget::Keep;
+        SCOPED_TRACE(keep ? "keep" : "replace");
+        ScratchDir scratch;
+        std::string target = scratch / "out.txt";
+        platform::setExistingTargets(policy);
+        platform::AtomicFile file;
+        ASSERT_TRUE(file.open(target));
+        file.write("ours", 4);
+        writeFile(target, "theirs");
+        EXPECT_EQ(file.commit(), !keep);
+        EXPECT_EQ(file.error(), keep ? EEXIST : 0);
+        EXPECT_EQ(readFile(target), keep ? "theirs" : "ours");
+        EXPECT_EQ(entries(scratch.path()), 1u);
+
+        // A file of the program's own says for itself.
+        platform::AtomicFile own;
+        ASSERT_TRUE(own.open(target, platform::ExistingTarget::Replace));
+        own.write("cache", 5);
+        EXPECT_TRUE(own.commit());
+        EXPECT_EQ(readFile(target), "cache");
+    }
+    platform::setExistingTargets(platform::ExistingTarget::Replace);
+}
+
+// Named files of ours that a killed process left: removed when a file is next
+// written in their folder, unless someone holds them locked, they were written
+// lately, or they are not plain files of ours by our name.
+TEST(AtomicFile, StaleNamedFilesOfOursAreRemoved)
+{
+    ScratchDir scratch;
+    auto aged = [](const std::string& path) {
+        const timespec times[2] = { { std::time(nullptr) - 3600, 0 }, { std::time(nullptr) - 3600, 0 } };
+        utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW);
+    };
+    std::string stale = scratch / ".tmp-0123456789abcdef";
+    writeFile(stale, "left");
+    aged(stale);
+    std::string fresh = scratch / ".tmp-00000000000000ff";
+    writeFile(fresh, "being written");
+    std::string locked = scratch / ".tmp-aaaaaaaaaaaaaaaa";
+    writeFile(locked, "held");
+    aged(locked);
+    int holder = open(locked.c_str(), O_RDONLY);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    std::string otherName = scratch / ".tmp-0123";
+    writeFile(otherName, "not our pattern");
+    aged(otherName);
+    std::string fifo = scratch / ".tmp-bbbbbbbbbbbbbbbb";
+    mkfifo(fifo.c_str(), 0600);
+    aged(fifo);
+
+    platform::AtomicFile file;
+    ASSERT_TRUE(file.open(scratch / "out.txt"));
+    ASSERT_TRUE(file.commit());
+    close(holder);
+    EXPECT_FALSE(fs::exists(stale));
+    for (const std::string& kept : { fresh, locked, otherName, fifo })
+        EXPECT_TRUE(fs::exists(fs::symlink_status(kept))) << kept;
 }
 
 TEST(AtomicFile, ALinkIsReplacedAndWhatItPointsToIsLeftAlone)

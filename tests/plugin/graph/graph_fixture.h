@@ -6,6 +6,7 @@
 #include "host/testing.h"
 #include "plugin/movie/index_stats.h"
 #include "plugin/movie/movie_record.h"
+#include "plugin/report/movie_facts.h"
 #include "plugin/movie/read_movie.h"
 #include "plugin/module/instance.h"
 
@@ -84,14 +85,19 @@ public:
             if (!entries.empty())
                 std::memcpy(*movie_->index, entries.data(), entries.size() * sizeof(IndexEntry));
         }
+        // Facts as a test sets them: all zero but what it writes.
+        facts_ = reinterpret_cast<MovieFacts*>(HostNewPtr(sizeof(MovieFacts)));
+        *facts_ = MovieFacts {};
         instance_ = HostNewClearHandle(sizeof(InstanceRecord));
         InstanceOf(instance_)->movieRecord = movie_;
+        InstanceOf(instance_)->facts = facts_;
         InstanceOf(instance_)->movie = movieRef;
     }
     ~TestInstance()
     {
         ReleaseMovie(movie_);
         HostDisposePtr(reinterpret_cast<Ptr>(movie_));
+        HostDisposePtr(reinterpret_cast<Ptr>(facts_));
         HostDisposeHandle(instance_);
     }
     TestInstance(const TestInstance&) = delete;
@@ -99,9 +105,11 @@ public:
 
     Handle handle() const { return instance_; }
     MovieRecord* movie() const { return movie_; }
+    MovieFacts* facts() const { return facts_; }
 
 private:
     MovieRecord* movie_ = nullptr;
+    MovieFacts* facts_ = nullptr;
     Handle instance_ = nullptr;
 };
 

@@ -114,8 +114,8 @@ public:
     SpecGraph(const GraphSpec& spec, MovieRef movie)
         : instance_({}, {}, 0, movie)
     {
-        instance_.movie()->duration = spec.duration;
-        instance_.movie()->averageDataRate = spec.averageDataRate;
+        instance_.facts()->movie.duration = spec.duration;
+        instance_.facts()->movie.averageDataRate = spec.averageDataRate;
         record_ = HostNewClearHandle(sizeof(GraphRecord));
         GraphRecord* graph = GraphOf(record_);
         graph->instance = instance_.handle();

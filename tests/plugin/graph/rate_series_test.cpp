@@ -191,7 +191,7 @@ TEST_P(SeriesCaseTest, BuildsSeriesAndFigures)
 {
     const SeriesCase& c = GetParam();
     TestInstance instance(c.streams, c.entries, c.extraIndexBytes);
-    instance.movie()->averageDataRate = 12345.5;
+    instance.facts()->movie.averageDataRate = 12345.5;
     TestGraph graph(instance.handle());
 
     EXPECT_EQ(graph.values(), c.values);

@@ -4,10 +4,15 @@
 #include "plugin/movie/index_stats.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/memory_movie.h"
+#include "tests/support/opendml_writer.h"
+#include "tests/support/scratch_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <fstream>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -148,13 +153,9 @@ TEST_P(ReadMovieFailures, StatusAndWhatTheRecordHolds)
         break;
     case IndexHeld::Partial:
         ASSERT_NE(r.index, nullptr);
-        EXPECT_EQ(HostGetHandleSize(r.index), 50u) << "the block holds the 50 bytes that were read";
+        EXPECT_EQ(HostGetHandleSize(r.index), 48u) << "the block holds the 3 whole entries of the 50 bytes read";
         break;
     }
-    // The fields of the report composer stay zero.
-    EXPECT_EQ(r.averageDataRate, 0.0);
-    EXPECT_EQ(r.duration, 0.0);
-    EXPECT_EQ(r.hasVideo, 0);
 }
 
 Bytes notRiff()
@@ -226,9 +227,11 @@ INSTANTIATE_TEST_SUITE_P(
                      kReadMovieBadStructure, 56, 2, 2, true, IndexHeld::None },
         FailureRow { "IndexCannotBeAllocated", [] { return avi::serialize(baseTree()); }, kReadMovieOutOfMemory, 56,
                      2, 2, true, IndexHeld::None, [] { host::testing::failAllocationsAbove(100); } },
+        // A length past the host's block limit costs no more memory than the
+        // entries the file holds: the file ends inside the chunk.
         FailureRow { "IndexBeyondTheBlockLimit",
                      [] { return edited([](Chunk& tree) { tree.find("idx1")->withSize(0xFFFFFFFF); }); },
-                     kReadMovieOutOfMemory, 56, 2, 2, true, IndexHeld::None },
+                     kReadMovieReadError, 56, 2, 2, true, IndexHeld::Whole },
         FailureRow { "IndexReadShort", [] { return cutInto("idx1", 0, 50); }, kReadMovieReadError, 56, 2, 2, true,
                      IndexHeld::Partial }),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
@@ -265,8 +268,73 @@ TEST_F(ReadMovieTest, TruncatedIndexHoldsThePartThatWasRead)
     ASSERT_EQ(read(cut), kReadMovieReadError);
     EXPECT_EQ(record()->fileSize, cut.size()) << "the truncated length";
     const std::size_t indexData = *avi::offsetOf(tree, "idx1") + 8;
-    EXPECT_EQ(std::memcmp(*record()->index, whole.data() + indexData, 50), 0);
-    EXPECT_EQ(HostGetHandleSize(record()->index), 50u) << "the block holds what was read and no more";
+    EXPECT_EQ(std::memcmp(*record()->index, whole.data() + indexData, 48), 0);
+    EXPECT_EQ(HostGetHandleSize(record()->index), 48u) << "the block holds the whole entries read and no more";
+}
+
+// Indexes whose lengths claim far more than they name, in sparse files whose
+// holes read as zero bytes: entries of zero bytes are not kept and no block is
+// made for a claimed count, so the read needs no block of more than a few MB.
+TEST_F(ReadMovieTest, AnIndexOfZeroBytesCostsNoMemory)
+{
+    struct Row {
+        const char* name;
+        std::function<Bytes(std::uint64_t& fileLength)> movie;
+        std::uint32_t entries; // those the file names: at most this many
+    };
+    const Row rows[] = {
+        { "an idx1 claiming 1 GiB",
+          [](std::uint64_t& fileLength) {
+              Chunk tree = baseTree();
+              tree.find("idx1")->withSize(1u << 30);
+              fileLength = *avi::offsetOf(tree, "idx1") + 8 + (1u << 30);
+              return avi::serialize(tree);
+          },
+          8 },
+        { "a standard index claiming 67 M entries",
+          [](std::uint64_t& fileLength) {
+              avi::OpenDmlPlan plan;
+              plan.movie = avi::normalMovie(12);
+              plan.formLimit = 8000;
+              plan.withIdx1 = false;
+              avi::OpenDmlLayout layout;
+              Bytes bytes = avi::openDmlBytes(plan, &layout);
+              constexpr std::uint32_t kClaimed = 67'000'000;
+              const std::uint32_t size = 24 + kClaimed * 8;
+              auto put = [&](std::uint64_t at, std::uint32_t value) {
+                  for (int i = 0; i < 4; ++i)
+                      bytes[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+              };
+              put(layout.firstIndexChunk + 4, size);
+              put(layout.firstIndexChunk + 8 + 4, kClaimed);
+              fileLength = layout.firstIndexChunk + 8 + size;
+              return bytes;
+          },
+          // The movie's own bytes after the index read as entries too.
+          20'000 },
+    };
+    scratch::ScratchFolder scratch("read_movie_test");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::uint64_t fileLength = 0;
+        const Bytes bytes = row.movie(fileLength);
+        const std::string path = scratch.file(std::string(row.name) + ".avi").string();
+        {
+            std::ofstream out(path, std::ios::binary);
+            out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        }
+        ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(fileLength)), 0) << "no sparse files here";
+        MovieRef movie = HostOpenMovie(path.c_str(), 0, 0, kMovieFileTypeAvi);
+        host::testing::failAllocationsAbove(4u << 20);
+        record_ = std::make_unique<ReleasedRecord>();
+        EXPECT_EQ(ReadMovie(movie, record()), kReadMovieOk);
+        host::testing::clearAllocationFailures();
+        HostCloseMovie(movie);
+        ASSERT_NE(record()->index, nullptr);
+        EXPECT_GT(HostGetHandleSize(record()->index), 0u);
+        EXPECT_LE(HostGetHandleSize(record()->index), row.entries * sizeof(IndexEntry));
+        record_.reset();
+    }
 }
 
 // Every allocation of a read, failed in turn: the read ends as out of memory or
@@ -279,7 +347,7 @@ TEST_F(ReadMovieTest, EveryAllocationFailingInTurn)
         const std::int16_t status = read(bytes, [k] { host::testing::failAllocationAfter(k); });
         ASSERT_TRUE(status == kReadMovieOk || status == kReadMovieOutOfMemory) << k;
         if (status == kReadMovieOk) {
-            EXPECT_EQ(k, 5) << "two streams of two blocks each and the index";
+            EXPECT_EQ(k, 7) << "two streams of two blocks each, the index's piece, its block and its growth";
             break;
         }
     }

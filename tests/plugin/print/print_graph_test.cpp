@@ -75,8 +75,8 @@ protected:
         instance_ = std::make_unique<graph_test::TestInstance>(
             std::vector<graph_test::StreamSpec> { graph_test::Video(15) }, entries, 0, movie_->ref());
         instance_->movie()->mainHeader.dwTotalFrames = 150;
-        instance_->movie()->duration = 10.0;
-        instance_->movie()->averageDataRate = 35000.0;
+        instance_->facts()->movie.duration = 10.0;
+        instance_->facts()->movie.averageDataRate = 35000.0;
         graph_ = std::make_unique<graph_test::TestGraph>(instance_->handle());
 
         owner_ = CreateDialog(moduleInstance, MAKEINTRESOURCE(IDD_GRAPH), 0, OwnerProc);

@@ -1,4 +1,6 @@
 #include "plugin/report/compose_report.h"
+#include "plugin/report/movie_facts.h"
+#include "plugin/window/analysis_window.h"
 
 #include "host/settings.h"
 #include "host/testing.h"
@@ -73,9 +75,15 @@ protected:
         ReadMovie(movie.ref(), record);
         Handle table = nullptr;
         std::int32_t count = HostGetChunkTable(movie.ref(), &table);
-        ComposeReport(parent_, record, movie.ref(), table, count);
+        ComputeMovieFacts(record, &result_);
+        riffSize_ = record->riffSize;
+        // Into the control as the analysis window hands it over.
+        TextHandle report = ComposeReport(result_, movie.ref(), table, count);
+        if (report.handle) {
+            ShowReport(parent_, &report);
+            HostDisposeHandle(report.handle);
+        }
         HostDisposeHandle(table);
-        result_ = *record;
         ReleaseMovie(record);
         HostDisposePtr(reinterpret_cast<Ptr>(record));
         HWND edit = GetDlgItem(parent_, IDC_ANALYSIS_TEXT);
@@ -90,7 +98,8 @@ protected:
 
     HWND parent_ = 0;
     std::string name_;
-    MovieRecord result_ {};
+    MovieFacts result_ {};
+    std::uint32_t riffSize_ = 0;
 };
 
 // One video stream of `frames` frames at 15 fps, 320 x 240: 1000 bytes a
@@ -129,17 +138,24 @@ TEST_F(ComposeReportTest, OneVideoStream)
     std::string report = compose(VideoMovie(30));
     EXPECT_THAT(report, StartsWith("Movie: clip.avi\r\n\r\nFile size is "));
     EXPECT_THAT(report, HasSubstr("Contains 1 video track(s) and 0 audio track(s).\r\n"));
-    EXPECT_THAT(report, EndsWith("\r\nVideo track 1:\r\n"
-                                 "Total duration is 2 seconds\r\n"
-                                 "Size is 29.29K bytes (average frame = 0.97K bytes)\r\n"
-                                 "There are 3 keyframes, 27 delta frames.\r\n"
-                                 "Frame rate is 15 fps\r\n"
-                                 "Frame size is 320 x 240\r\n"
-                                 "Depth is 24 bits.\r\n"
-                                 "Compressor: 'cvid', Cinepak\r\n"));
+    // The track's lines, each whole; a line added between them leaves this test
+    // as it is (the golden reports of tests/data hold the whole sections).
+    const char* const lines[] = {
+        "\r\n\r\nVideo track 1:\r\n",
+        "\r\nTotal duration is 2 seconds\r\n",
+        "\r\nSize is 29.29K bytes (average frame = 0.97K bytes)\r\n",
+        "\r\nThere are 3 keyframes, 27 delta frames.\r\n",
+        "\r\nFrame rate is 15 fps\r\n",
+        "\r\nFrame size is 320 x 240\r\n",
+        "\r\nDepth is 24 bits.\r\n",
+    };
+    for (const char* line : lines)
+        EXPECT_THAT(report, HasSubstr(line));
+    EXPECT_THAT(report, EndsWith("\r\nCompressor: 'cvid', Cinepak\r\n"));
+    EXPECT_LT(report.find("Video track 1:"), report.find("Total duration"));
     EXPECT_EQ(result_.hasVideo, 1);
-    EXPECT_DOUBLE_EQ(result_.duration, 2.0);
-    EXPECT_DOUBLE_EQ(result_.averageDataRate, result_.riffSize / 2.0);
+    EXPECT_DOUBLE_EQ(result_.movie.duration, 2.0);
+    EXPECT_DOUBLE_EQ(result_.movie.averageDataRate, riffSize_ / 2.0);
 }
 
 TEST_F(ComposeReportTest, KeyFrameSentences)
@@ -179,7 +195,7 @@ TEST_F(ComposeReportTest, CompressorLines)
         const char* expected;
     };
     const Case cases[] = {
-        { std::string("\0\0\0\0", 4), "Depth is 24 bits.\r\nCompressor: none.\r\n" },
+        { std::string("\0\0\0\0", 4), "Compressor: none.\r\n" },
         { std::string("\1\0\0\0", 4), "Compressor: 'RLE ', Microsoft RLE\r\n" },
         { std::string("\2\0\0\0", 4), "Compressor: '\2', Microsoft RLE\r\n" },
         { "cvid", "Compressor: 'cvid', Cinepak\r\n" },
@@ -188,7 +204,7 @@ TEST_F(ComposeReportTest, CompressorLines)
     for (const auto& c : cases) {
         avi::MoviePlan plan = VideoMovie(3);
         plan.streams[0].format = avi::bitmapInfoHeader(320, 240, 24, c.compression);
-        EXPECT_THAT(compose(plan), EndsWith(c.expected)) << c.compression;
+        EXPECT_THAT(compose(plan), HasSubstr(std::string("\r\n") + c.expected)) << c.compression;
     }
 }
 
@@ -200,10 +216,10 @@ TEST_F(ComposeReportTest, FrameSizeIsShownAsSixteenBitNumbers)
         std::int32_t height;
         const char* expected;
     } cases[] = {
-        { 70000, -120, "Frame size is 4464 x 120\r\nDepth is 8 bits.\r\n" },
-        { 640, 70000, "Frame size is 640 x 4464\r\nDepth is 8 bits.\r\n" },
-        { 640, -480, "Frame size is 640 x 480\r\nDepth is 8 bits.\r\n" },
-        { 640, INT32_MIN, "Frame size is 640 x 0\r\nDepth is 8 bits.\r\n" },
+        { 70000, -120, "\r\nFrame size is 4464 x 120\r\n" },
+        { 640, 70000, "\r\nFrame size is 640 x 4464\r\n" },
+        { 640, -480, "\r\nFrame size is 640 x 480\r\n" },
+        { 640, INT32_MIN, "\r\nFrame size is 640 x 0\r\n" },
     };
     for (const auto& c : cases) {
         avi::MoviePlan plan = VideoMovie(3);
@@ -258,12 +274,12 @@ TEST_F(ComposeReportTest, DerivedValuesComeFromTheFirstStreams)
 {
     compose(MovieOf({ AudioStream(1, 2, 22050, 16, 22050) }));
     EXPECT_EQ(result_.hasVideo, 0);
-    EXPECT_EQ(result_.duration, 0.0);
-    EXPECT_EQ(result_.averageDataRate, 88200.0);
+    EXPECT_EQ(result_.movie.duration, 0.0);
+    EXPECT_EQ(result_.movie.averageDataRate, 88200.0);
 
     compose(MovieOf({ avi::videoStream(30, 15, 32, 24), avi::videoStream(10, 1, 32, 24) }));
     EXPECT_EQ(result_.hasVideo, 1);
-    EXPECT_DOUBLE_EQ(result_.duration, 2.0);
+    EXPECT_DOUBLE_EQ(result_.movie.duration, 2.0);
 }
 
 TEST_F(ComposeReportTest, PcmAudio)
@@ -271,18 +287,22 @@ TEST_F(ComposeReportTest, PcmAudio)
     struct Case {
         std::uint16_t channels;
         std::uint16_t bits;
-        const char* expected;
+        const char* rate;
+        const char* sampleSize;
     };
     const Case cases[] = {
-        { 1, 8, "Rate is 22050 samples/sec\r\nSample size is 8 bits\r\n" },
-        { 2, 16, "Rate is 22050 samples/sec, stereo\r\nSample size is 16 bits\r\n" },
-        { 4, 16, "Rate is 22050 samples/sec\r\nSample size is 16 bits\r\n" },
-        { 1, 12, "Rate is 22050 samples/sec\r\nSample size is 8 bits\r\n" },
+        { 1, 8, "\r\nRate is 22050 samples/sec\r\n", "\r\nSample size is 8 bits\r\n" },
+        { 2, 16, "\r\nRate is 22050 samples/sec, stereo\r\n", "\r\nSample size is 16 bits\r\n" },
+        { 4, 16, "\r\nRate is 22050 samples/sec\r\n", "\r\nSample size is 16 bits\r\n" },
+        { 1, 12, "\r\nRate is 22050 samples/sec\r\n", "\r\nSample size is 8 bits\r\n" },
     };
     for (const auto& c : cases) {
         std::string report = compose(MovieOf({ AudioStream(1, c.channels, 22050, c.bits, 44100) }));
         EXPECT_THAT(report, HasSubstr("Duration is 2 seconds\r\nSize is 3.90K bytes\r\n")) << c.channels;
-        EXPECT_THAT(report, EndsWith(c.expected)) << c.channels << " channels, " << c.bits << " bits";
+        EXPECT_THAT(report, HasSubstr(c.rate)) << c.channels << " channels, " << c.bits << " bits";
+        EXPECT_THAT(report, HasSubstr(c.sampleSize)) << c.channels << " channels, " << c.bits << " bits";
+        // PCM has no compressor lines.
+        EXPECT_THAT(report, Not(HasSubstr("compressor"))) << c.channels;
     }
 }
 
@@ -296,16 +316,18 @@ TEST_F(ComposeReportTest, CompressedAudio)
     format[12] = 0x00; // nBlockAlign 512
     format[13] = 0x02;
     std::string report = compose(MovieOf({ adpcm }));
-    EXPECT_THAT(report, HasSubstr("Rate is 22050 samples/sec\r\nSample size is 16 bits\r\n"
-                                  "Compatible compressor: ADPCM IMA WAV\r\n"));
+    EXPECT_THAT(report, HasSubstr("\r\nRate is 22050 samples/sec\r\n"));
+    EXPECT_THAT(report, HasSubstr("\r\nSample size is 16 bits\r\n"));
+    EXPECT_THAT(report, HasSubstr("\r\nCompatible compressor: ADPCM IMA WAV\r\n"));
     // PCM size 8 * 512 * 2034 / 512 = 16272 bytes over 4000 stored; 8136 samples.
     EXPECT_THAT(report, HasSubstr("Compression ratio is 4.06:1\r\n"));
     EXPECT_THAT(report, HasSubstr("Duration is 0.36 seconds\r\n"));
 
     // No decompressor: the source's own figures and the format tag.
     report = compose(MovieOf({ AudioStream(0x1234, 2, 8000, 4, 100) }));
-    EXPECT_THAT(report, HasSubstr("Rate is 8000 samples/sec, stereo\r\nSample size is 4 bits\r\n"
-                                  "Compatible compressor: Unknown (ID = 4660)\r\n"));
+    EXPECT_THAT(report, HasSubstr("\r\nRate is 8000 samples/sec, stereo\r\n"));
+    EXPECT_THAT(report, HasSubstr("\r\nSample size is 4 bits\r\n"));
+    EXPECT_THAT(report, HasSubstr("\r\nCompatible compressor: Unknown (ID = 4660)\r\n"));
     EXPECT_THAT(report, Not(HasSubstr("Compression ratio")));
     EXPECT_THAT(report, HasSubstr("Duration is 0 seconds\r\n"));
 }
@@ -321,7 +343,8 @@ TEST_F(ComposeReportTest, VariableRateMp3ShowsItsRealDuration)
     bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
     std::fclose(file);
     std::string report = compose(bytes, "mpeg4_mp3.avi");
-    EXPECT_THAT(report, HasSubstr("\r\nAudio track 1:\r\nDuration is 3.03 seconds\r\nSize is 23.67K bytes\r\n"));
+    EXPECT_THAT(report, HasSubstr("\r\nAudio track 1:\r\nDuration is 3.03 seconds\r\n"));
+    EXPECT_THAT(report, HasSubstr("\r\nSize is 23.67K bytes\r\n"));
     EXPECT_THAT(report, HasSubstr("Compression ratio is 11.02:1\r\n"));
 }
 
@@ -372,7 +395,9 @@ TEST_F(ComposeReportTest, EmptySlotsAreReadAsZero)
     plan.header.dwStreams = 3;
     std::string report = compose(plan);
     EXPECT_THAT(report, HasSubstr("Contains 1 video track(s) and 1 audio track(s).\r\n"));
-    EXPECT_THAT(report, HasSubstr("Frame size is 0 x 0\r\nDepth is 0 bits.\r\nCompressor: none.\r\n"));
+    EXPECT_THAT(report, HasSubstr("\r\nFrame size is 0 x 0\r\n"));
+    EXPECT_THAT(report, HasSubstr("\r\nDepth is 0 bits.\r\n"));
+    EXPECT_THAT(report, HasSubstr("\r\nCompressor: none.\r\n"));
     EXPECT_THAT(report, HasSubstr("\r\nAudio track 1:\r\n"));
 }
 

@@ -7,6 +7,7 @@
 #include "platform/user/window.h"
 #include "platform/user/window_testing.h"
 #include "plugin/module/instance.h"
+#include "plugin/report/movie_facts.h"
 #include "plugin/module/module.h"
 #include "plugin/module/resource_ids.h"
 #include "tests/plugin/window/analysis_fixture.h"
@@ -103,7 +104,7 @@ TEST_F(EntryPointsTest, TheWindowRecordNamesThePluginAndHoldsTheInstance)
     HostGetMovieFileSpec(instance->movie, &spec);
     EXPECT_STREQ(spec.path, dataFile("sample.avi").c_str());
     ASSERT_NE(instance->movieRecord, nullptr);
-    EXPECT_NE(instance->movieRecord->hasVideo, 0);
+    EXPECT_NE(instance->facts->hasVideo, 0);
     EXPECT_EQ(instance->resourceModule, moduleInstance) << "the host made the plug-in's module current";
     EXPECT_EQ(instance->menuHelpMessage, RegisterWindowMessage("ZELMMENUHELP"));
     // The text control keeps its text in the segment it was given as its
@@ -302,7 +303,7 @@ TEST_F(EntryPointsTest, TwoAnalysesAreIndependent)
     EXPECT_FALSE(IsWindow(first));
     ASSERT_TRUE(IsWindow(second));
     EXPECT_EQ(reportOf(second), report);
-    EXPECT_EQ(instanceOf(second)->movieRecord->hasVideo, 1);
+    EXPECT_EQ(instanceOf(second)->facts->hasVideo, 1);
     XDISPOSE(second);
     EXPECT_EQ(census(), start);
 }

@@ -4,6 +4,7 @@
 #include "host/application.h"
 #include "host/testing.h"
 #include "plugin/movie/read_movie.h"
+#include "plugin/report/movie_facts.h"
 #include "platform/controls/button.h"
 #include "platform/dialogs/dialog.h"
 #include "platform/kernel/fault_log.h"
@@ -72,6 +73,7 @@ protected:
             MovieRecord* record = InstanceOf(instance_)->movieRecord;
             ReleaseMovie(record);
             HostDisposePtr(reinterpret_cast<Ptr>(record));
+            DisposeMovieFacts(InstanceOf(instance_)->facts);
             HostDisposeHandle(instance_);
             instance_ = nullptr;
         }
@@ -84,11 +86,13 @@ protected:
         movie_ = std::make_unique<avi::MemoryMovie>(avi::movieBytes(plan), "clips/clip.avi");
         auto* record = reinterpret_cast<MovieRecord*>(HostNewPtr(sizeof(MovieRecord)));
         ASSERT_EQ(ReadMovie(movie_->ref(), record), kReadMovieOk);
-        record->duration = 2.0;
-        record->averageDataRate = 15000.0;
+        MovieFacts* facts = NewMovieFacts(record);
+        facts->movie.duration = 2.0;
+        facts->movie.averageDataRate = 15000.0;
         instance_ = HostNewClearHandle(sizeof(InstanceRecord));
         InstanceOf(instance_)->movie = movie_->ref();
         InstanceOf(instance_)->movieRecord = record;
+        InstanceOf(instance_)->facts = facts;
     }
 
     // Runs the dialog as OpenGraphDialog does, taking the steps while it is up;

@@ -4,6 +4,8 @@
 #include "host/zelminfo.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resource.h"
+#include "plugin/module/resource_ids.h"
+#include "plugin/module/string_ids.h"
 
 #include <gtest/gtest.h>
 
@@ -267,7 +269,7 @@ protected:
     static std::string indexed(std::int16_t n)
     {
         char buffer[256];
-        HostGetIndexedString(buffer, 1000, n);
+        HostGetIndexedString(buffer, PLUGIN_STRING_LIST, n);
         return buffer;
     }
 
@@ -281,24 +283,24 @@ TEST_F(LibraryStrings, StringTable)
         std::int16_t n;
         const char* text;
     } cases[] = {
-        { 1, "Analyze Movie" },
-        { 7, "Movie: %s\r\n" },
-        { 13, "\r\nVideo track %d:\r\n" },
-        { 16, "This movie appears to have DROPPED FRAMES\r\n" },
-        { 22, "Compressor: '%s'" },
-        { 24, "\r\n" },
-        { 43, "Text file#*.txt##" },
-        { 52, "K/Sec" },
-        { 53, "The movie has no index: its chunks were counted in the file, and only frames of compressors that code "
+        { IDS_OPEN_PROMPT, "Analyze Movie" },
+        { IDS_MOVIE_LINE, "Movie: %s\r\n" },
+        { IDS_VIDEO_HEADING, "\r\nVideo track %d:\r\n" },
+        { IDS_DROPPED_FRAMES, "This movie appears to have DROPPED FRAMES\r\n" },
+        { IDS_COMPRESSOR_NAME, "Compressor: '%s'" },
+        { IDS_LINE_END, "\r\n" },
+        { IDS_SAVE_FILTER, "Text file#*.txt##" },
+        { IDS_KILOBYTES_PER_SECOND, "K/Sec" },
+        { IDS_NO_INDEX, "The movie has no index: its chunks were counted in the file, and only frames of compressors that code "
               "every frame alone count as keyframes.\r\n" },
-        { 54, "" },
+        { PLUGIN_STRING_COUNT + 1, "" },
         { 0, "" },
     };
     for (const Case& c : cases)
         EXPECT_EQ(indexed(c.n), c.text) << "string " << c.n;
-    for (std::int16_t n = 1; n <= 53; ++n)
+    for (std::int16_t n = 1; n <= PLUGIN_STRING_COUNT; ++n)
         EXPECT_FALSE(indexed(n).empty()) << "string " << n;
-    for (WORD block = 10000 / 16 + 1; block <= 10052 / 16 + 1; ++block) {
+    for (WORD block = PLUGIN_STRING_BASE / 16 + 1; block <= (PLUGIN_STRING_BASE + PLUGIN_STRING_COUNT) / 16 + 1; ++block) {
         HRSRC found = FindResource(instance, MAKEINTRESOURCE(block), RT_STRING);
         ASSERT_NE(found, 0) << "block " << block;
         EXPECT_EQ(platform::resourceMemoryFlags(instance, found), kMoveablePureDiscardable) << "block " << block;

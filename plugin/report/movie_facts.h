@@ -1,0 +1,44 @@
+// The facts of one movie, worked out once after it is read and held by its
+// analysis window's InstanceRecord. The report, the graph's average line, the
+// window's Data Rate button and the command line's JSON are renderings of this
+// one record; none of them computes a figure of its own.
+#pragma once
+
+#include "plugin/movie/movie_record.h"
+#include "plugin/report/report_figures.h"
+#include "plugin/stats/track_stats.h"
+
+#include <cstdint>
+
+struct MovieFacts {
+    MovieFigures movie; // its size, data rate, duration and track counts
+    std::int16_t indexSource; // one of the kIndex… values, as the reader left it
+    std::int16_t hasIndex; // 1 when the reader kept an index
+    std::int16_t hasVideo; // 1 when the movie has a video track: the graph has something to show
+    // The tracks the report shows, in stream order: every video stream when
+    // there is one, every audio stream when one of them has a length.
+    std::int16_t videoTrackCount;
+    std::int16_t audioTrackCount;
+    VideoFigures video[kMaxStreams];
+    AudioFigures audio[kMaxStreams];
+    // Figures of later renderings (statistics of a track, findings of a
+    // check) belong here too, each worked out once by ComputeMovieFacts.
+    // The statistics cost a pass over the index a track, so they are worked
+    // out on their first request (MovieFactsStats) and kept; a fixed host
+    // block, null until then.
+    MovieStatsRecord* stats;
+};
+
+// Works out every fact of a read movie. It asks the codec managers; it needs
+// no resources and changes nothing in the record.
+void ComputeMovieFacts(const MovieRecord* movie, MovieFacts* facts);
+
+// A new facts record in a fixed host block, computed from the movie; null when
+// the block cannot be had. DisposeMovieFacts gives it back (null is fine).
+MovieFacts* NewMovieFacts(const MovieRecord* movie);
+void DisposeMovieFacts(MovieFacts* facts);
+
+// The statistics of the movie, worked out with a sliding window of `window`
+// seconds on the first call and kept with the facts; later calls give the
+// same record. Null when its block cannot be had.
+const MovieStatsRecord* MovieFactsStats(MovieFacts* facts, const MovieRecord* movie, double window);
