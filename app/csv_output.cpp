@@ -20,14 +20,16 @@ constexpr std::array kColumns = {
     "video_fourcc", "video_codec", "width", "height", "frame_rate", "frames", "keyframes", "delta_frames",
     "empty_frames", "peak_rate", "longest_gop",
     "audio_format", "audio_codec", "audio_rate", "audio_channels", "audio_bits", "audio_duration",
+    "errors", "warnings",
 };
 enum Column : std::size_t {
     kPath, kStatus, kMessage, kFileSize, kIndex, kDuration, kDataRate,
     kVideoFourcc, kVideoCodec, kWidth, kHeight, kFrameRate, kFrames, kKeyframes, kDeltaFrames,
     kEmptyFrames, kPeakRate, kLongestGop,
     kAudioFormat, kAudioCodec, kAudioRate, kAudioChannels, kAudioBits, kAudioDuration,
+    kErrors, kWarnings, // the findings of --check; empty without it
 };
-static_assert(kAudioDuration + 1 == kColumns.size());
+static_assert(kWarnings + 1 == kColumns.size());
 
 using Row = std::vector<std::string>;
 

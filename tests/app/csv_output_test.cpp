@@ -16,7 +16,7 @@ const fs::path kDataDir = MA_TEST_DATA_DIR;
 
 const char* const kHeader = "path,status,message,file_size,index,duration,data_rate,video_fourcc,video_codec,width,"
                             "height,frame_rate,frames,keyframes,delta_frames,empty_frames,peak_rate,longest_gop,"
-                            "audio_format,audio_codec,audio_rate,audio_channels,audio_bits,audio_duration\r\n";
+                            "audio_format,audio_codec,audio_rate,audio_channels,audio_bits,audio_duration,errors,warnings\r\n";
 
 // Rows of RFC 4180 text: fields split at commas outside quotes, quotes undone.
 std::vector<std::vector<std::string>> parseCsv(const std::string& text)
