@@ -386,55 +386,73 @@ TEST(Statistics, AreTheKnownOnesOfGeneratedMovies)
 // --frames: every chunk with data is one of ffprobe's packets, in file order
 // within its stream, at its time, place and size, keyframes alike; the rows
 // of the empty chunks fill the gaps in the packets' frame numbers.
-TEST(Frames, AreFfprobesPacketsOnTheCorpus)
+// Audio chunks ffprobe may cut into packets of its own (the real movies'
+// PCM), so with `videoOnly` the audio rows are only counted, and a movie cut
+// short (whose last chunk ffprobe reads too) is passed over.
+void checkFrames(const fs::path& movie, bool videoOnly)
 {
-    for (const fs::path& folder : { kDataDir / "corpus", kDataDir }) {
-        for (const fs::path& movie : moviesIn(folder)) {
-            SCOPED_TRACE(movie.filename().string());
-            cli::ScratchDir scratch;
-            const cli::CliRun run = cli::runCli({ "--frames", "-", movie.string() }, scratch);
-            ASSERT_EQ(run.status, 0) << run.err;
-            const std::vector<ProbedStream> streams = probe(movie);
-            std::vector<std::size_t> next(streams.size(), 0);
-            std::vector<std::int64_t> numbers(streams.size(), 0);
-            std::size_t start = run.out.find('\n') + 1;
-            ASSERT_EQ(run.out.substr(0, start), "stream,kind,number,time,offset,size,keyframe,empty\n");
-            while (start < run.out.size()) {
-                const std::size_t end = run.out.find('\n', start);
-                const std::string row = run.out.substr(start, end - start);
-                start = end + 1;
-                std::size_t stream = 0;
-                char kind[8] = {};
-                long long number = 0, offset = 0, size = 0;
-                double time = 0;
-                int key = 0, empty = 0;
-                ASSERT_EQ(std::sscanf(row.c_str(), "%zu,%7[a-z],%lld,%lf,%lld,%lld,%d,%d", &stream, kind, &number, &time,
-                                      &offset, &size, &key, &empty),
-                          8)
-                    << row;
-                ASSERT_LT(stream, streams.size());
-                const ProbedStream& probed = streams[stream];
-                EXPECT_EQ(kind, probed.kind) << row;
-                EXPECT_EQ(number, numbers[stream]++) << row;
-                EXPECT_EQ(empty, size == 0 ? 1 : 0) << row;
-                if (size == 0)
-                    continue;
-                ASSERT_LT(next[stream], probed.packets.size()) << row;
-                const Packet& packet = probed.packets[next[stream]++];
-                const double tb = static_cast<double>(probed.num) / static_cast<double>(probed.den);
-                EXPECT_NEAR(time, static_cast<double>(packet.pts) * tb, 1e-9) << row;
-                EXPECT_EQ(static_cast<std::uint64_t>(offset), packet.pos - 8) << row;
-                EXPECT_EQ(static_cast<std::uint64_t>(size), packet.size) << row;
-                if (probed.kind == "video") {
-                    EXPECT_EQ(key != 0, packet.key) << row;
-                }
-            }
-            for (std::size_t k = 0; k < streams.size(); ++k)
-                if (streams[k].kind == "video" || streams[k].kind == "audio") {
-                    EXPECT_EQ(next[k], streams[k].packets.size()) << "stream " << k;
-                }
+    SCOPED_TRACE(movie.filename().string());
+    cli::ScratchDir scratch;
+    const cli::CliRun run = cli::runCli({ "--frames", "-", movie.string() }, scratch);
+    if (videoOnly && run.status == 3)
+        return;
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<ProbedStream> streams = probe(movie);
+    std::vector<std::size_t> next(streams.size(), 0);
+    std::vector<std::int64_t> numbers(streams.size(), 0);
+    std::size_t start = run.out.find('\n') + 1;
+    ASSERT_EQ(run.out.substr(0, start), "stream,kind,number,time,offset,size,keyframe,empty\n");
+    while (start < run.out.size()) {
+        const std::size_t end = run.out.find('\n', start);
+        const std::string row = run.out.substr(start, end - start);
+        start = end + 1;
+        std::size_t stream = 0;
+        char kind[8] = {};
+        long long number = 0, offset = 0, size = 0;
+        double time = 0;
+        int key = 0, empty = 0;
+        ASSERT_EQ(std::sscanf(row.c_str(), "%zu,%7[a-z],%lld,%lf,%lld,%lld,%d,%d", &stream, kind, &number, &time,
+                              &offset, &size, &key, &empty),
+                  8)
+            << row;
+        ASSERT_LT(stream, streams.size());
+        const ProbedStream& probed = streams[stream];
+        EXPECT_EQ(kind, probed.kind) << row;
+        EXPECT_EQ(number, numbers[stream]++) << row;
+        EXPECT_EQ(empty, size == 0 ? 1 : 0) << row;
+        if (size == 0 || (videoOnly && probed.kind != "video"))
+            continue;
+        ASSERT_LT(next[stream], probed.packets.size()) << row;
+        const Packet& packet = probed.packets[next[stream]++];
+        const double tb = static_cast<double>(probed.num) / static_cast<double>(probed.den);
+        EXPECT_NEAR(time, static_cast<double>(packet.pts) * tb, 1e-9) << row;
+        EXPECT_EQ(static_cast<std::uint64_t>(offset), packet.pos - 8) << row;
+        EXPECT_EQ(static_cast<std::uint64_t>(size), packet.size) << row;
+        if (probed.kind == "video") {
+            EXPECT_EQ(key != 0, packet.key) << row;
         }
     }
+    for (std::size_t k = 0; k < streams.size(); ++k)
+        if (streams[k].kind == "video" || (!videoOnly && streams[k].kind == "audio")) {
+            EXPECT_EQ(next[k], streams[k].packets.size()) << "stream " << k;
+        }
+}
+
+TEST(Frames, AreFfprobesPacketsOnTheCorpus)
+{
+    for (const fs::path& folder : { kDataDir / "corpus", kDataDir })
+        for (const fs::path& movie : moviesIn(folder))
+            checkFrames(movie, false);
+}
+
+// The real movies: one indexed by OpenDML indexes, one by its idx1.
+TEST(Frames, AreFfprobesVideoPacketsOnTheRealMovies)
+{
+    const fs::path real = kDataDir / ".." / ".." / ".." / "shared" / "movies";
+    if (!fs::is_directory(real))
+        GTEST_SKIP() << "no real movies beside the repository";
+    for (const fs::path& movie : moviesIn(real))
+        checkFrames(movie, true);
 }
 
 TEST(Statistics, AgreeWithFfprobePacketsOnTheRealMovies)
