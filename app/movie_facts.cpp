@@ -235,17 +235,6 @@ json otherStreams(const MovieRecord* movie)
     return streams;
 }
 
-} // namespace
-
-MovieRecord* analysedMovie(HWND window)
-{
-    Handle windowRecord = HostGetWindowRecord(window);
-    Handle instance = windowRecord ? reinterpret_cast<WindowRecord*>(*windowRecord)->pluginData : nullptr;
-    return instance ? InstanceOf(instance)->movieRecord : nullptr;
-}
-
-namespace {
-
 json pathFields(const std::string& path)
 {
     return { { "schema", kSchema }, { "path", path }, { "path_hex", pathBytes(path) }, { "file_size", fileSize(path) } };

@@ -13,9 +13,6 @@
 
 #include <string>
 
-// The movie the analysis window `window` reports on, or null.
-MovieRecord* analysedMovie(HWND window);
-
 // The line of a movie the analysis window `window` reports on (no line end),
 // with its statistics.
 std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage, const MovieStats& stats);
