@@ -4,6 +4,7 @@
 #include "app/frames_output.h"
 #include "app/messages.h"
 #include "app/movie_facts.h"
+#include "app/movie_problem.h"
 #include "app/output_targets.h"
 #include "app/series_output.h"
 #include "app/startup.h"
@@ -17,8 +18,6 @@
 #include "platform/print/printer.h"
 #include "plugin/module/resource_ids.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -31,8 +30,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::size_t kMaxMoviePath = sizeof(MovieFileSpec::path) - 1;
 
 std::string reportText(HWND window)
 {
@@ -91,36 +88,6 @@ std::string terminalReport(const std::string& text, const std::string& movie)
 }
 
 } // namespace
-
-std::string whyNoMovie(const std::string& path)
-{
-    if (path.size() > kMaxMoviePath)
-        return "File name too long (at most " + std::to_string(kMaxMoviePath) + " bytes)";
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0)
-        return std::strerror(errno);
-    if (S_ISDIR(status.st_mode))
-        return std::strerror(EISDIR);
-    if (!S_ISREG(status.st_mode))
-        return "Not a regular file"; // a FIFO, a socket, a device
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); // a FIFO must not hold us up
-    if (fd < 0)
-        return std::strerror(errno);
-    close(fd);
-
-    MovieRef movie = HostOpenMovie(path.c_str(), 0, 0, kMovieFileTypeAvi);
-    char info[22];
-    std::int16_t check = movie ? HostCheckMovie(movie, info, 1) : kMovieCheckBadReference;
-    HostCloseMovie(movie);
-    switch (check) {
-    case kMovieCheckNotAvi:
-        return "Not an AVI movie";
-    case kMovieCheckNoSuchFile:
-        return std::strerror(ENOENT);
-    default:
-        return "Cannot read the movie";
-    }
-}
 
 AnalysisSession::AnalysisSession(const Options& options)
     : options_(options)

@@ -39,7 +39,3 @@ private:
     std::optional<host::Plugin> plugin_;
     std::size_t position_ = 0;
 };
-
-// Why the host would not take a movie, in words: what the system says about
-// the file first, then what the host found in it.
-std::string whyNoMovie(const std::string& path);

@@ -85,8 +85,29 @@ InjectedFileFailures& injected()
     return instance;
 }
 
+// Why the last host file call failed (an errno value); 0 after one that did
+// not fail.
+int& lastFileError()
+{
+    static int error = 0;
+    return error;
+}
+
+// Each file call starts with no failure of its own to tell.
+void startFileCall()
+{
+    lastFileError() = 0;
+}
+
+std::int16_t failed(int error, std::int16_t code)
+{
+    lastFileError() = error != 0 ? error : EIO;
+    return code;
+}
+
 std::int16_t errorFromErrno()
 {
+    lastFileError() = errno != 0 ? errno : EIO;
     switch (errno) {
     case ENOENT:
     case ENOTDIR:
@@ -128,6 +149,7 @@ void settle(const char* path, Continues call)
 
 std::int16_t HostDeleteFile(std::int16_t, std::int32_t, const char* path)
 {
+    startFileCall();
     settle(path, Continues::Nothing);
     if (!validPath(path))
         return kHostFileNotFound;
@@ -147,6 +169,7 @@ std::int16_t HostDeleteFile(std::int16_t, std::int32_t, const char* path)
 
 std::int16_t HostCreateFile(std::int16_t, std::int32_t, const char* path, std::uint32_t, std::uint32_t)
 {
+    startFileCall();
     settle(path, Continues::Create);
     if (!validPath(path))
         return kHostFileNotFound;
@@ -155,7 +178,7 @@ std::int16_t HostCreateFile(std::int16_t, std::int32_t, const char* path, std::u
     f.pendingDelete.reset(); // a failed creation keeps the old file
     struct stat status {};
     if (f.created || (!replacing && lstat(path, &status) == 0))
-        return kHostFileExists;
+        return failed(EEXIST, kHostFileExists);
     HFILE file = _lcreat(path, 0);
     if (file == HFILE_ERROR)
         return errorFromErrno();
@@ -165,6 +188,7 @@ std::int16_t HostCreateFile(std::int16_t, std::int32_t, const char* path, std::u
 
 std::int16_t HostOpenFile(std::int16_t, std::int32_t, const char* path, std::int16_t permission, std::int16_t* fileRef)
 {
+    startFileCall();
     settle(path, permission == kHostPermissionRead ? Continues::Nothing : Continues::OpenForWriting);
     if (!validPath(path))
         return kHostFileNotFound;
@@ -195,6 +219,7 @@ std::int16_t HostOpenFile(std::int16_t, std::int32_t, const char* path, std::int
 
 std::int16_t HostWriteFile(std::int16_t fileRef, std::int32_t* count, const void* bytes)
 {
+    startFileCall();
     settle(nullptr, Continues::Nothing);
     auto& descriptors = files().descriptors;
     auto it = descriptors.find(fileRef);
@@ -209,7 +234,7 @@ std::int16_t HostWriteFile(std::int16_t fileRef, std::int32_t* count, const void
             if (*room == 0) {
                 *count = written;
                 it->second.failed = true;
-                return kHostIoError;
+                return failed(ENOSPC, kHostIoError);
             }
             if (*room < chunk)
                 chunk = static_cast<std::size_t>(*room);
@@ -224,7 +249,7 @@ std::int16_t HostWriteFile(std::int16_t fileRef, std::int32_t* count, const void
         if (n <= 0) {
             *count = written;
             it->second.failed = true;
-            return kHostIoError;
+            return failed(n < 0 ? errno : ENOSPC, kHostIoError);
         }
         if (auto& room = injected().bytesLeft)
             *room -= static_cast<std::uint64_t>(n);
@@ -238,6 +263,7 @@ std::int16_t HostWriteFile(std::int16_t fileRef, std::int32_t* count, const void
 
 std::int16_t HostCloseFile(std::int16_t fileRef)
 {
+    startFileCall();
     settle(nullptr, Continues::Nothing);
     auto& descriptors = files().descriptors;
     auto it = descriptors.find(fileRef);
@@ -247,6 +273,7 @@ std::int16_t HostCloseFile(std::int16_t fileRef)
     descriptors.erase(it);
     bool failClose = std::exchange(injected().failNextClose, false);
     int result = 0;
+    errno = 0;
     if (file.replacement == HFILE_ERROR) {
         result = close(file.descriptor);
     } else if (file.failed || failClose) {
@@ -258,7 +285,7 @@ std::int16_t HostCloseFile(std::int16_t fileRef)
     if (failClose)
         result = -1;
     // A failed close may be the first report of a failed write.
-    return result == 0 ? 0 : kHostIoError;
+    return result == 0 ? 0 : failed(errno, kHostIoError);
 }
 
 namespace host::detail {
@@ -269,6 +296,15 @@ std::size_t openHostFileCount()
 }
 
 } // namespace host::detail
+
+namespace host {
+
+int takeFileError()
+{
+    return std::exchange(lastFileError(), 0);
+}
+
+} // namespace host
 
 namespace host::testing {
 

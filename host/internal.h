@@ -18,6 +18,8 @@ std::size_t windowRecordCount();
 const std::string* moviePath(MovieRef movie);
 // Drops what movie_info.cpp keeps for a movie; called when the movie goes.
 void forgetMovieExtras(MovieRef movie);
+// The movie the host's open dialog gave last; emptied before each XNEW.
+std::string& lastChosenMovie();
 // Prints a text under a title on the printer the user picks in the print
 // dialog (print_text.cpp).
 void printTextDocument(const std::string& title, const std::string& text);

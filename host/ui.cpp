@@ -54,6 +54,16 @@ void clearNotifications()
 
 } // namespace host
 
+namespace host::detail {
+
+std::string& lastChosenMovie()
+{
+    static std::string path;
+    return path;
+}
+
+} // namespace host::detail
+
 std::int16_t HostOpenFileDialog(std::int16_t, const std::uint32_t*, void*, char* name, const char* prompt,
                                 std::int16_t)
 {
@@ -64,6 +74,7 @@ std::int16_t HostOpenFileDialog(std::int16_t, const std::uint32_t*, void*, char*
     if (!chosen)
         return 0;
     copyBounded(name, 260, *chosen);
+    host::detail::lastChosenMovie() = name;
     return 1;
 }
 

@@ -6,23 +6,30 @@
 #include "host/testing.h"
 #include "host/zelminfo.h"
 
+#include "platform/controls/button.h"
 #include "platform/kernel/global_memory.h"
 #include "platform/kernel/module.h"
 #include "platform/kernel/resource.h"
+#include "platform/user/keyboard_input.h"
 #include "platform/user/menu.h"
 #include "platform/user/window.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include <strings.h>
+
 namespace {
 
 constexpr std::uint16_t kHostInstance = 0x0F00;
+// What XNEW returns for a movie it would not take (or none chosen).
+constexpr BYTE kNewRefused = 2;
 
 // Dialog base units of the host's alternate font (the button font): a button
 // of 60 x 12 dialog units is 90 x 19 pixels.
@@ -43,6 +50,17 @@ struct WindowTable {
     bool fontsGoWithFrame = false;
     const host::Plugin* menuPlugin = nullptr;
     HMENU windowMenu = 0;
+    // The child of each plug-in window that had the focus when another
+    // window took it, given it back when the window is activated again.
+    std::map<HWND, HWND> focusChildren;
+    // Where the last window the host placed went, in the frame's client area.
+    std::optional<POINT> lastPlace;
+    // The path of the movie each plug-in window was opened with.
+    std::map<HWND, std::string> movieNames;
+    // The movie the XNEW now running was given or chose.
+    std::string openingMovie;
+    // The movies opened last, the latest first.
+    std::vector<std::string> recentMovies;
 };
 
 WindowTable& windows()
@@ -56,18 +74,228 @@ std::uint16_t readWord(const std::uint8_t* bytes, std::size_t offset)
     return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
+bool isPluginWindow(const WindowTable& table, HWND window)
+{
+    return window && table.records.count(window) > 0;
+}
+
+// The plug-in window holding the focus; 0 when the focus is elsewhere.
+HWND pluginWindowWithFocus(const WindowTable& table)
+{
+    for (HWND w = GetFocus(); w; w = GetParent(w)) {
+        if (isPluginWindow(table, w))
+            return w;
+    }
+    return 0;
+}
+
+// The plug-in window on top in the frame, minimised ones left out; 0 for none.
+HWND topPluginWindow(const WindowTable& table)
+{
+    for (HWND w = table.frame ? GetWindow(table.frame, GW_CHILD) : 0; w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (isPluginWindow(table, w) && IsWindowVisible(w) && !IsIconic(w))
+            return w;
+    }
+    return 0;
+}
+
+RECT rectInFrame(const WindowTable& table, HWND window)
+{
+    RECT r {};
+    GetWindowRect(window, &r);
+    POINT corners[2] = { { r.left, r.top }, { r.right, r.bottom } };
+    MapWindowPoints(HWND_DESKTOP, table.frame, corners, 2);
+    return { corners[0].x, corners[0].y, corners[1].x, corners[1].y };
+}
+
+// The child that takes the keyboard when the window is activated: the one
+// that last had it, else its first text control.
+HWND focusChildOf(const WindowTable& table, HWND window)
+{
+    auto kept = table.focusChildren.find(window);
+    if (kept != table.focusChildren.end() && IsChild(window, kept->second) && IsWindowVisible(kept->second))
+        return kept->second;
+    for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        char className[16] = "";
+        GetClassName(child, className, sizeof className);
+        if (strcasecmp(className, "edit") == 0)
+            return child;
+    }
+    return window;
+}
+
+// Brings the plug-in window to the top of the frame and gives it the
+// keyboard, remembering where the window it takes it from had it.
+void activatePluginWindow(WindowTable& table, HWND window)
+{
+    if (!IsWindow(window))
+        return;
+    BringWindowToTop(window);
+    HWND holder = pluginWindowWithFocus(table);
+    if (holder == window)
+        return;
+    if (holder)
+        table.focusChildren[holder] = GetFocus();
+    SetFocus(focusChildOf(table, window));
+}
+
+// A new window goes a caption's height right of and below the last one the
+// host placed, and back to where its plug-in put it once it would leave the
+// frame's client area.
+void cascade(WindowTable& table, HWND window)
+{
+    RECT asked = rectInFrame(table, window);
+    RECT client {};
+    GetClientRect(table.frame, &client);
+    int step = GetSystemMetrics(SM_CYCAPTION);
+    POINT place { asked.left, asked.top };
+    if (table.lastPlace) {
+        POINT next { platform::coord(table.lastPlace->x + step), platform::coord(table.lastPlace->y + step) };
+        int right = next.x + (asked.right - asked.left);
+        int bottom = next.y + (asked.bottom - asked.top);
+        if (right <= client.right && bottom <= client.bottom)
+            place = next;
+    }
+    table.lastPlace = place;
+    if (place.x != asked.left || place.y != asked.top)
+        SetWindowPos(window, 0, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool isPushButton(HWND window)
+{
+    char className[16] = "";
+    GetClassName(window, className, sizeof className);
+    LONG type = GetWindowLong(window, GWL_STYLE) & 0x0F;
+    return strcasecmp(className, "button") == 0 && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON);
+}
+
+// The push buttons of a plug-in window (its button row), in their Z order.
+std::vector<HWND> pushButtonsOf(HWND window)
+{
+    std::vector<HWND> buttons;
+    for (HWND child = window ? GetWindow(window, GW_CHILD) : 0; child; child = GetWindow(child, GW_HWNDNEXT)) {
+        if (isPushButton(child) && IsWindowVisible(child) && buttons.size() < host::kMaxButtonMenuItems)
+            buttons.push_back(child);
+    }
+    return buttons;
+}
+
+void pressButton(HWND window, HWND button)
+{
+    SendMessage(window, WM_COMMAND, static_cast<WPARAM>(GetDlgCtrlID(button)), MAKELONG(button, BN_CLICKED));
+}
+
+// The File menu, made again each time it opens: Open Movie..., the plug-in's
+// entry, Save Analysis..., Print..., the active window's push buttons,
+// Close, the recent movies and Exit.
+void fillFileMenu(const WindowTable& table, HMENU file, HWND active)
+{
+    while (GetMenuItemCount(file) > 0)
+        DeleteMenu(file, 0, MF_BYPOSITION);
+    UINT withWindow = active ? MF_ENABLED : MF_GRAYED;
+    AppendMenu(file, MF_STRING | (table.menuPlugin ? MF_ENABLED : MF_GRAYED), host::kMenuOpenMovie,
+        "&Open Movie...\tCtrl+O");
+    if (table.menuPlugin) {
+        std::string entry = table.menuPlugin->menuText.empty() ? std::string("&Analyze...") : table.menuPlugin->menuText;
+        AppendMenu(file, MF_STRING, host::kMenuPluginEntry, entry.c_str());
+    }
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenu(file, MF_STRING | withWindow, host::kMenuSave, "&Save Analysis...\tCtrl+S");
+    AppendMenu(file, MF_STRING | withWindow, host::kMenuPrint, "&Print...\tCtrl+P");
+    std::vector<HWND> buttons = pushButtonsOf(active);
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        char label[64] = "";
+        GetWindowText(buttons[i], label, sizeof label);
+        UINT enabled = IsWindowEnabled(buttons[i]) ? MF_ENABLED : MF_GRAYED;
+        AppendMenu(file, MF_STRING | enabled, static_cast<UINT>(host::kMenuFirstButton + i), label);
+    }
+    AppendMenu(file, MF_STRING | withWindow, host::kMenuClose, "&Close\tCtrl+W");
+    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    if (!table.recentMovies.empty()) {
+        for (std::size_t i = 0; i < table.recentMovies.size(); ++i) {
+            std::string name = table.recentMovies[i].substr(table.recentMovies[i].find_last_of('/') + 1);
+            std::string text = "&" + std::to_string(i + 1) + " " + name;
+            AppendMenu(file, MF_STRING | (table.menuPlugin ? MF_ENABLED : MF_GRAYED),
+                static_cast<UINT>(host::kMenuFirstRecent + i), text.c_str());
+        }
+        AppendMenu(file, MF_SEPARATOR, 0, nullptr);
+    }
+    AppendMenu(file, MF_STRING, host::kMenuExit, "E&xit\tCtrl+Q");
+}
+
+// The plug-in windows in the frame that can be arranged, the bottom one first.
+std::vector<HWND> arrangeableWindows(const WindowTable& table)
+{
+    std::vector<HWND> found;
+    for (HWND w = table.frame ? GetWindow(table.frame, GW_CHILD) : 0; w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (isPluginWindow(table, w) && IsWindowVisible(w) && !IsIconic(w))
+            found.insert(found.begin(), w);
+    }
+    return found;
+}
+
+// Window > Cascade: from the top left corner of the frame's client area, each
+// window a caption's height right of and below the one under it, back at the
+// corner where one would leave the client area; sizes and Z order are kept.
+void cascadeAll(WindowTable& table)
+{
+    RECT client {};
+    GetClientRect(table.frame, &client);
+    int step = GetSystemMetrics(SM_CYCAPTION);
+    POINT place {};
+    bool first = true;
+    for (HWND window : arrangeableWindows(table)) {
+        if (IsZoomed(window))
+            ShowWindow(window, SW_RESTORE);
+        RECT r = rectInFrame(table, window);
+        if (!first) {
+            place = { platform::coord(place.x + step), platform::coord(place.y + step) };
+            if (place.x + (r.right - r.left) > client.right || place.y + (r.bottom - r.top) > client.bottom)
+                place = {};
+        }
+        first = false;
+        SetWindowPos(window, 0, place.x, place.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        table.lastPlace = place;
+    }
+}
+
+// Window > Tile: the frame's client area in as many equal cells as there
+// are windows, in columns of about the same number of rows, the bottom
+// window in the first cell.
+void tileAll(WindowTable& table)
+{
+    std::vector<HWND> arranged = arrangeableWindows(table);
+    if (arranged.empty())
+        return;
+    RECT client {};
+    GetClientRect(table.frame, &client);
+    int count = static_cast<int>(arranged.size());
+    int columns = 1;
+    while (columns * columns < count)
+        ++columns;
+    int rows = (count + columns - 1) / columns;
+    for (int i = 0; i < count; ++i) {
+        int column = i / rows;
+        int row = i % rows;
+        // The last column may have fewer rows, each taller.
+        int rowsHere = std::min(rows, count - column * rows);
+        int left = client.right * column / columns;
+        int right = client.right * (column + 1) / columns;
+        int top = client.bottom * row / rowsHere;
+        int bottom = client.bottom * (row + 1) / rowsHere;
+        if (IsZoomed(arranged[i]))
+            ShowWindow(arranged[i], SW_RESTORE);
+        SetWindowPos(arranged[i], 0, left, top, right - left, bottom - top, SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    table.lastPlace.reset();
+}
+
 HMENU makeFrameMenu(WindowTable& table)
 {
     HMENU bar = CreateMenu();
     HMENU file = CreatePopupMenu();
     HMENU list = CreatePopupMenu();
-    AppendMenu(file, MF_STRING, host::kMenuOpenMovie, "&Open Movie...\tCtrl+O");
-    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(file, MF_STRING, host::kMenuSave, "&Save Analysis...\tCtrl+S");
-    AppendMenu(file, MF_STRING, host::kMenuPrint, "&Print...\tCtrl+P");
-    AppendMenu(file, MF_STRING, host::kMenuClose, "&Close\tCtrl+W");
-    AppendMenu(file, MF_SEPARATOR, 0, nullptr);
-    AppendMenu(file, MF_STRING, host::kMenuExit, "E&xit\tCtrl+Q");
+    fillFileMenu(table, file, 0);
     AppendMenu(bar, MF_POPUP, file, "&File");
     AppendMenu(bar, MF_POPUP, list, "&Window");
     table.windowMenu = list;
@@ -82,6 +310,10 @@ void initFrameMenu(WindowTable& table, HMENU popup)
     if (popup == table.windowMenu) {
         while (GetMenuItemCount(popup) > 0)
             DeleteMenu(popup, 0, MF_BYPOSITION);
+        UINT arrange = arrangeableWindows(table).empty() ? MF_GRAYED : MF_ENABLED;
+        AppendMenu(popup, MF_STRING | arrange, host::kMenuCascade, "&Cascade");
+        AppendMenu(popup, MF_STRING | arrange, host::kMenuTile, "&Tile");
+        AppendMenu(popup, MF_SEPARATOR, 0, nullptr);
         int number = 0;
         for (HWND window : table.order) {
             if (number == host::kMaxWindowMenuItems)
@@ -97,12 +329,7 @@ void initFrameMenu(WindowTable& table, HMENU popup)
             AppendMenu(popup, MF_STRING | MF_GRAYED, host::kMenuFirstWindow, "(No Windows)");
         return;
     }
-    UINT withWindow = active ? MF_ENABLED : MF_GRAYED;
-    EnableMenuItem(popup, host::kMenuSave, withWindow);
-    EnableMenuItem(popup, host::kMenuPrint, withWindow);
-    EnableMenuItem(popup, host::kMenuClose, withWindow);
-    UINT canOpen = table.menuPlugin ? MF_ENABLED : MF_GRAYED;
-    EnableMenuItem(popup, host::kMenuOpenMovie, canOpen);
+    fillFileMenu(table, popup, active);
 }
 
 void frameCommand(WindowTable& table, HWND frame, WORD command)
@@ -114,16 +341,19 @@ void frameCommand(WindowTable& table, HWND frame, WORD command)
         if (!table.menuPlugin)
             return;
         HWND window = 0;
+        host::Responder* answers = host::responder();
         // The host's open dialog names the movie; the plug-in's own entry asks
         // with its own prompt.
         if (command == host::kMenuOpenMovie) {
-            host::Responder* answers = host::responder();
             std::optional<std::string> path = answers ? answers->chooseMovie("Open Movie") : std::nullopt;
-            if (path)
-                host::newPluginWindow(*table.menuPlugin, path->c_str(), 0, &window);
+            if (path && host::newPluginWindow(*table.menuPlugin, path->c_str(), 0, &window) == kNewRefused
+                && host::responder())
+                host::responder()->movieNotOpened(*path);
             return;
         }
-        host::newPluginWindow(*table.menuPlugin, nullptr, 0, &window);
+        if (host::newPluginWindow(*table.menuPlugin, nullptr, 0, &window) == kNewRefused
+            && !host::detail::lastChosenMovie().empty() && host::responder())
+            host::responder()->movieNotOpened(host::detail::lastChosenMovie());
         return;
     }
     case host::kMenuSave:
@@ -142,15 +372,37 @@ void frameCommand(WindowTable& table, HWND frame, WORD command)
     case host::kMenuExit:
         PostMessage(frame, WM_CLOSE, 0, 0);
         return;
+    case host::kMenuCascade:
+        cascadeAll(table);
+        return;
+    case host::kMenuTile:
+        tileAll(table);
+        return;
     default:
+        if (command >= host::kMenuFirstRecent && command < host::kMenuFirstRecent + host::kMaxRecentMovies) {
+            std::size_t index = command - host::kMenuFirstRecent;
+            if (table.menuPlugin && index < table.recentMovies.size()) {
+                std::string path = table.recentMovies[index];
+                HWND window = 0;
+                if (host::newPluginWindow(*table.menuPlugin, path.c_str(), 0, &window) == kNewRefused && host::responder())
+                    host::responder()->movieNotOpened(path);
+            }
+            return;
+        }
+        if (command >= host::kMenuFirstButton && command < host::kMenuFirstButton + host::kMaxButtonMenuItems) {
+            std::vector<HWND> buttons = pushButtonsOf(active);
+            std::size_t index = command - host::kMenuFirstButton;
+            if (index < buttons.size() && IsWindowEnabled(buttons[index]))
+                pressButton(active, buttons[index]);
+            return;
+        }
         if (command >= host::kMenuFirstWindow && command < host::kMenuFirstWindow + host::kMaxWindowMenuItems) {
             std::size_t index = command - host::kMenuFirstWindow;
             if (index < table.order.size()) {
                 HWND window = table.order[index];
                 if (IsIconic(window))
                     ShowWindow(window, SW_RESTORE);
-                BringWindowToTop(window);
-                SetFocus(window);
+                activatePluginWindow(table, window);
             }
         }
         return;
@@ -165,6 +417,18 @@ LRESULT frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
         return 0;
     case WM_COMMAND:
         frameCommand(windows(), window, static_cast<WORD>(wParam));
+        return 0;
+    case WM_ACTIVATE:
+        // The control that had the keyboard gets it back when the frame is
+        // active again (after a dialog, say).
+        if (LOWORD(wParam) == WA_INACTIVE) {
+            if (HWND holder = pluginWindowWithFocus(windows()))
+                windows().focusChildren[holder] = GetFocus();
+        }
+        return DefWindowProc(window, message, wParam, lParam);
+    case WM_SETFOCUS:
+        if (HWND top = topPluginWindow(windows()))
+            SetFocus(focusChildOf(windows(), top));
         return 0;
     default:
         return DefWindowProc(window, message, wParam, lParam);
@@ -195,6 +459,9 @@ Handle HostRegisterWindow(HWND window)
     table.order.push_back(window);
     if (table.creatingPlugin)
         table.owners[window] = table.creatingPlugin;
+    std::string opening = table.openingMovie.empty() ? host::detail::lastChosenMovie() : table.openingMovie;
+    if (!opening.empty())
+        table.movieNames[window] = opening;
     return record;
 }
 
@@ -210,17 +477,45 @@ void HostUnregisterWindow(HWND window)
     auto& table = windows();
     table.records.erase(window);
     table.owners.erase(window);
+    table.focusChildren.erase(window);
+    table.movieNames.erase(window);
     std::erase(table.order, window);
 }
 
 void HostWindowClosed()
 {
+    // The window under the one that closed takes the keyboard.
+    auto& table = windows();
+    if (HWND top = topPluginWindow(table); top && !pluginWindowWithFocus(table))
+        activatePluginWindow(table, top);
 }
 
 std::int16_t HostPreDispatch(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
-    if (windows().preDispatchHook)
-        return windows().preDispatchHook(window, message, wParam, lParam, result);
+    auto& table = windows();
+    // A plug-in window given the keyboard hands it to its child.
+    if (message == WM_SETFOCUS && isPluginWindow(table, window) && !IsIconic(window)) {
+        HWND child = focusChildOf(table, window);
+        if (child != window)
+            SetFocus(child);
+    }
+    // A window minimised gives the keyboard to the top window still open, or
+    // keeps it itself; restored, it takes it back.
+    if (message == WM_SIZE && isPluginWindow(table, window) && IsWindowVisible(window)) {
+        if (wParam == SIZE_MINIMIZED && pluginWindowWithFocus(table) == window) {
+            table.focusChildren[window] = GetFocus();
+            if (HWND next = topPluginWindow(table))
+                activatePluginWindow(table, next);
+            else
+                SetFocus(table.frame);
+        } else if (wParam != SIZE_MINIMIZED && topPluginWindow(table) == window
+            && pluginWindowWithFocus(table) != window) {
+            // Restored from its icon: it came to the top, and takes the keyboard.
+            activatePluginWindow(table, window);
+        }
+    }
+    if (table.preDispatchHook)
+        return table.preDispatchHook(window, message, wParam, lParam, result);
     // The host lets plug-in windows handle all their messages themselves.
     return 0;
 }
@@ -245,7 +540,19 @@ void HostSizeWindow(HWND window, std::int16_t width, std::int16_t height)
 
 void HostShowWindow(HWND window)
 {
+    auto& table = windows();
+    bool placing = isPluginWindow(table, window) && !IsWindowVisible(window) && table.frame
+        && GetParent(window) == table.frame;
+    if (placing) {
+        // The frame's windows can all be minimised and maximised inside it.
+        SetWindowLong(window, GWL_STYLE,
+            GetWindowLong(window, GWL_STYLE) | static_cast<LONG>(WS_MINIMIZEBOX | WS_MAXIMIZEBOX));
+        cascade(table, window);
+    }
     ShowWindow(window, SW_SHOWNORMAL);
+    // The newest window is the one the person works in.
+    if (placing)
+        activatePluginWindow(table, window);
 }
 
 void HostCloseWindow(HWND window)
@@ -255,7 +562,10 @@ void HostCloseWindow(HWND window)
 
 void HostActivateWindow(HWND window)
 {
-    BringWindowToTop(window);
+    if (isPluginWindow(windows(), window))
+        activatePluginWindow(windows(), window);
+    else
+        BringWindowToTop(window);
 }
 
 void HostAttachButtonBar(HWND window, HINSTANCE module, std::int16_t resource, HANDLE font)
@@ -344,6 +654,7 @@ void destroyFrameWindow()
         DestroyWindow(table.frame);
     table.frame = 0;
     table.windowMenu = 0;
+    table.lastPlace.reset();
     table.menuPlugin = nullptr;
     // After the windows that drew with them.
     if (table.fontsGoWithFrame) {
@@ -413,13 +724,25 @@ void unloadPlugin(Plugin& plugin)
 
 BYTE newPluginWindow(const Plugin& plugin, LPCSTR path, WORD movieObject, HWND* window)
 {
+    detail::lastChosenMovie().clear();
     std::vector<MovieRef> openBefore = openMovies();
     windows().creatingPlugin = &plugin;
+    windows().openingMovie = path ? path : "";
     // The plug-in reads its own strings (the open dialog's prompt, the window's
     // title) before it makes its module current itself.
     HostSetResourceModule(plugin.module);
     BYTE result = plugin.xnew(path, movieObject, 0, window);
     windows().creatingPlugin = nullptr;
+    std::string opened = windows().openingMovie.empty() ? detail::lastChosenMovie() : windows().openingMovie;
+    windows().openingMovie.clear();
+    if (result == 0 && !opened.empty()) {
+        // The same movie named two ways is listed once.
+        std::error_code error;
+        std::filesystem::path absolute = std::filesystem::absolute(opened, error).lexically_normal();
+        std::vector<std::string> recent { error ? opened : absolute.string() };
+        recent.insert(recent.end(), windows().recentMovies.begin(), windows().recentMovies.end());
+        setRecentMovies(recent);
+    }
     for (MovieRef movie : openMovies()) {
         if (!std::binary_search(openBefore.begin(), openBefore.end(), movie))
             HostCloseMovie(movie);
@@ -434,18 +757,22 @@ void addPluginMenuEntry(const Plugin& plugin)
     if (!file || table.menuPlugin)
         return;
     table.menuPlugin = &plugin;
-    // Not an insertion: the entry goes after Open Movie by rebuilding the rest.
-    std::vector<std::pair<UINT, std::string>> rest;
-    while (GetMenuItemCount(file) > 1) {
-        char text[128] = "";
-        GetMenuString(file, 1, text, sizeof text, MF_BYPOSITION);
-        rest.emplace_back(GetMenuItemID(file, 1), text);
-        DeleteMenu(file, 1, MF_BYPOSITION);
+    fillFileMenu(table, file, activePluginWindow());
+}
+
+std::vector<std::string> recentMovies()
+{
+    return windows().recentMovies;
+}
+
+void setRecentMovies(const std::vector<std::string>& movies)
+{
+    auto& list = windows().recentMovies;
+    list.clear();
+    for (const std::string& movie : movies) {
+        if (!movie.empty() && list.size() < kMaxRecentMovies && std::find(list.begin(), list.end(), movie) == list.end())
+            list.push_back(movie);
     }
-    std::string entry = plugin.menuText.empty() ? std::string("&Analyze...") : plugin.menuText;
-    AppendMenu(file, MF_STRING, kMenuPluginEntry, entry.c_str());
-    for (const auto& [id, text] : rest)
-        AppendMenu(file, text.empty() && id == 0 ? MF_SEPARATOR : MF_STRING, id, text.c_str());
 }
 
 HANDLE createFrameAccelerators()
@@ -479,6 +806,44 @@ HWND activePluginWindow()
 std::vector<HWND> pluginWindows()
 {
     return windows().order;
+}
+
+std::string pluginWindowMovie(HWND window)
+{
+    auto found = windows().movieNames.find(window);
+    return found == windows().movieNames.end() ? std::string() : found->second;
+}
+
+bool translatePluginKey(const MSG& message)
+{
+    auto& table = windows();
+    HWND window = pluginWindowWithFocus(table);
+    if (message.message != WM_KEYDOWN || !window || message.hwnd != GetFocus())
+        return false;
+    HWND focus = message.hwnd;
+    if (message.wParam == VK_TAB && focus != window) {
+        // The children that can take the keyboard, in their Z order, round
+        // and round; Shift goes the other way.
+        std::vector<HWND> stops;
+        for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            if (IsWindowVisible(child) && IsWindowEnabled(child))
+                stops.push_back(child);
+        }
+        auto at = std::find(stops.begin(), stops.end(), focus);
+        if (at == stops.end())
+            return false;
+        std::size_t index = static_cast<std::size_t>(at - stops.begin());
+        bool back = GetKeyState(static_cast<int>(VK_SHIFT)) < 0;
+        index = back ? (index + stops.size() - 1) % stops.size() : (index + 1) % stops.size();
+        SetFocus(stops[index]);
+        return true;
+    }
+    if (message.wParam == VK_RETURN && GetParent(focus) == window && isPushButton(focus)) {
+        // Enter presses the push button that has the keyboard, as Space does.
+        pressButton(window, focus);
+        return true;
+    }
+    return false;
 }
 
 void closePluginWindow(HWND window)

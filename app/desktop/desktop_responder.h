@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ public:
     // refused with a message, as it would name another file.
     std::optional<std::string> chooseMovie(const std::string& prompt) override;
     void printText(const std::string&, const std::string&) override { }
+    // A message box naming the file and why it is no movie, as the command
+    // line words it.
+    void movieNotOpened(const std::string& path) override;
 
     std::optional<std::string> chooseSaveName(
         const std::string& title, const std::vector<platform::FileFilter>& filters, const std::string&) override;
@@ -33,13 +37,23 @@ public:
     // first time, a file in the current folder.
     bool choosePrinter(platform::PrinterSetup& setup) override;
 
+    // Where the last file was chosen, kept between sessions.
+    const std::string& folder() const { return folder_; }
+    void setFolder(const std::string& folder) { folder_ = folder; }
+
 private:
+    // The folder a dialog starts in: `preferred` unless a file could not be
+    // written there, else where the last file was chosen, else the current one.
+    std::string startFolder(const std::string& preferred = {}) const;
+
     std::string folder_; // where the last file was chosen; empty: the current folder
+    std::set<std::string> failedFolders_; // where a file could not be written
 };
 
 class DesktopResponderScope {
 public:
     DesktopResponderScope();
+    DesktopResponder& responder() { return *responder_; }
     ~DesktopResponderScope();
     DesktopResponderScope(const DesktopResponderScope&) = delete;
     DesktopResponderScope& operator=(const DesktopResponderScope&) = delete;

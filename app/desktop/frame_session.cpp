@@ -1,6 +1,7 @@
 #include "app/desktop/frame_session.h"
 
 #include "app/desktop/desktop_responder.h"
+#include "app/desktop/remembered_places.h"
 #include "app/desktop/sdl_input.h"
 #include "app/desktop/window_tree.h"
 #include "app/startup.h"
@@ -24,6 +25,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +42,8 @@ void complain(const std::string& subject, const std::string& message)
 
 namespace {
 
+// The real window's title, followed by the active movie's name.
+constexpr const char* kTitle = "Movie Analysis";
 // Asks the frame to analyse the movies waiting in the desktop's list.
 constexpr UINT kOpenWaitingMovies = WM_USER + 1;
 // How often the frame's closing waits for dialogs asked to close before it
@@ -73,8 +78,8 @@ public:
     {
         HWND window = 0;
         BYTE result = host::newPluginWindow(plugin_, path.c_str(), 0, &window);
-        if (result == 2)
-            complain(path, "not a movie the analysis can read");
+        if (result == 2 && host::responder())
+            host::responder()->movieNotOpened(path);
         else if (result != 0)
             complain(path, "the analysis window could not be made");
     }
@@ -85,6 +90,7 @@ public:
     {
         for (;;) {
             platform::paintAll();
+            showActiveMovieInTitle();
             display_.present();
             display_.followCursor();
             writeState();
@@ -126,6 +132,8 @@ public:
             // The frame's shortcuts work in its own loop only, not while a
             // modal dialog runs its own.
             if (accelerators_ && TranslateAccelerator(frame_, accelerators_, &message))
+                continue;
+            if (host::translatePluginKey(message))
                 continue;
             TranslateMessage(&message);
             DispatchMessage(&message);
@@ -172,10 +180,19 @@ private:
             return 0;
         case WM_NCHITTEST: {
             // The real window is moved and sized by the desktop; the frame's
-            // own caption and borders only show where it is.
+            // borders only show where it is. Its boxes and a double click on
+            // its caption act on the real window (WM_SYSCOMMAND below), and a
+            // drag of its caption leaves it where it is (WM_WINDOWPOSCHANGING).
             LRESULT hit = CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
-            return hit == HTCLIENT || hit == HTSYSMENU || hit == HTMENU ? hit : HTNOWHERE;
+            return hit == HTCLIENT || hit == HTSYSMENU || hit == HTMENU || hit == HTCAPTION || hit == HTMINBUTTON
+                    || hit == HTMAXBUTTON
+                ? hit
+                : HTNOWHERE;
         }
+        case WM_WINDOWPOSCHANGING:
+            if (auto* pos = platform::lParamTo<WINDOWPOS>(lParam))
+                pos->flags |= SWP_NOMOVE;
+            return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
         case WM_SYSCOMMAND:
             // The frame is the real window: its system menu minimises,
             // maximises and restores that, and the desktop moves and sizes it.
@@ -184,7 +201,11 @@ private:
                 SDL_MinimizeWindow(desktop->display_.window());
                 return 0;
             case SC_MAXIMIZE:
-                SDL_MaximizeWindow(desktop->display_.window());
+                // The frame's box and caption ask again to give the size back.
+                if (SDL_GetWindowFlags(desktop->display_.window()) & SDL_WINDOW_MAXIMIZED)
+                    SDL_RestoreWindow(desktop->display_.window());
+                else
+                    SDL_MaximizeWindow(desktop->display_.window());
                 return 0;
             case SC_RESTORE:
                 SDL_RestoreWindow(desktop->display_.window());
@@ -279,6 +300,17 @@ private:
         }
     }
 
+    // The real window's title names the movie of the active analysis window.
+    void showActiveMovieInTitle()
+    {
+        std::string movie = std::filesystem::path(host::pluginWindowMovie(host::activePluginWindow())).filename().string();
+        std::string title = movie.empty() ? std::string(kTitle) : std::string(kTitle) + " \u2013 " + movie;
+        if (title != title_) {
+            SDL_SetWindowTitle(display_.window(), title.c_str());
+            title_ = title;
+        }
+    }
+
     void writeState()
     {
         if (statePath_.empty())
@@ -305,6 +337,7 @@ private:
     POINT pointer_ { -1, -1 }; // where the pointer was last seen, for the state file
     std::string statePath_;
     std::string lastState_;
+    std::string title_;
     std::uint32_t lastPollPresent_ = 0;
     std::uint32_t pollDelayMs_ = 0; // a testing aid: see main.cpp
 };
@@ -314,6 +347,9 @@ private:
 void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const std::vector<std::string>& movies)
 {
     DesktopResponderScope responders;
+    RememberedPlaces places = loadRememberedPlaces();
+    responders.responder().setFolder(places.folder);
+    host::setRecentMovies(places.recentMovies);
     Desktop desktop(display, plugin);
     desktop.adoptFrame(frame);
     auto previous = platform::setInputSource([&desktop] { return desktop.waitForInput(); });
@@ -323,12 +359,29 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
     // What the platform's programs copy goes to the desktop's clipboard.
     auto previousReceiver
         = platform::setClipboardReceiver([](const std::string& utf8) { SDL_SetClipboardText(utf8.c_str()); });
+    // What is selected in them is the desktop's primary selection.
+    auto previousSelection = platform::setSelectionReceiver(
+        [](const std::string& utf8) { SDL_SetPrimarySelectionText(utf8.c_str()); });
+    // What the platform's programs paste comes from the desktop's clipboard.
+    auto previousSource = platform::setClipboardSource([]() -> std::optional<std::string> {
+        if (!SDL_HasClipboardText())
+            return std::nullopt;
+        char* text = SDL_GetClipboardText();
+        if (!text)
+            return std::nullopt;
+        std::string utf8 = text;
+        SDL_free(text);
+        return utf8;
+    });
     for (const std::string& movie : movies) {
         desktop.openMovie(movie);
         pumpMessages();
     }
     desktop.run();
     desktop.closeAll();
+    saveRememberedPlaces({ responders.responder().folder(), host::recentMovies() });
+    platform::setClipboardSource(previousSource);
+    platform::setSelectionReceiver(previousSelection);
     platform::setClipboardReceiver(previousReceiver);
     platform::setInputPoll(previousPoll);
     platform::setInputSource(previous);

@@ -71,6 +71,9 @@ int run(const Options& options)
             return kExitFailure;
         }
         HostGlobals()->decimalSeparator = localeDecimalSeparator();
+        // Window titles reach the X server as UTF-8 only under a UTF-8
+        // character type; the numbers stay in the "C" locale.
+        std::setlocale(LC_CTYPE, "C.UTF-8");
         platform::createScreen(options.width, options.height);
         HWND frame = host::createFrameWindow(options.width, options.height);
         std::string pluginPath = (fs::path(options.pluginDir) / "analysis.zlx").string();

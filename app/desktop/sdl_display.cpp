@@ -59,6 +59,50 @@ SdlDisplay::~SdlDisplay()
         SDL_DestroyWindow(window_);
 }
 
+namespace {
+
+// The program's icon, drawn here: a data-rate graph, its columns under the
+// average line, in a window.
+void setProgramIcon(SDL_Window* window)
+{
+    constexpr int kSize = 32;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormat(0, kSize, kSize, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!icon)
+        return;
+    auto put = [icon](int x, int y, Uint8 r, Uint8 g, Uint8 b) {
+        auto* row = static_cast<Uint8*>(icon->pixels) + y * icon->pitch;
+        Uint8* pixel = row + x * 4;
+        pixel[0] = r;
+        pixel[1] = g;
+        pixel[2] = b;
+        pixel[3] = 255;
+    };
+    constexpr int kColumns[] = { 12, 18, 9, 22, 15, 20, 11, 17, 14, 19, 8, 16, 21, 13 };
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            bool border = x == 0 || y == 0 || x == kSize - 1 || y == kSize - 1;
+            bool caption = y >= 1 && y <= 5;
+            if (border)
+                put(x, y, 0, 0, 0);
+            else if (caption)
+                put(x, y, 0, 0, 128);
+            else
+                put(x, y, 255, 255, 255);
+        }
+    }
+    for (int i = 0; i < static_cast<int>(std::size(kColumns)); ++i) {
+        int x = 3 + i * 2;
+        for (int y = kSize - 3; y > kSize - 3 - kColumns[i]; --y)
+            put(x, y, 0, 0, 160);
+    }
+    for (int x = 2; x < kSize - 2; ++x)
+        put(x, kSize - 3 - 15, 200, 0, 0);
+    SDL_SetWindowIcon(window, icon);
+    SDL_FreeSurface(icon);
+}
+
+} // namespace
+
 bool SdlDisplay::open(const std::string& title, int width, int height, int scale, std::string* error)
 {
     scale_ = scale > 0 ? std::min(scale, kMaxScale) : displayScale();
@@ -71,6 +115,7 @@ bool SdlDisplay::open(const std::string& title, int width, int height, int scale
         *error = SDL_GetError();
         return false;
     }
+    setProgramIcon(window_);
     // Where the desktop counts in points larger than pixels, the window was
     // made that many times too large.
     int points = 0, pixels = 0, unused = 0;

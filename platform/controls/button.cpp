@@ -1,10 +1,12 @@
 #include "platform/controls/button.h"
 
 #include "platform/gdi/gdi.h"
+#include "platform/user/screen_frame.h"
 #include "platform/user/window.h"
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -116,12 +118,24 @@ void paintPushButton(HWND window, HDC dc, WORD buttonState)
     RECT r {};
     GetClientRect(window, &r);
     HBRUSH frame = platform::sysColorBrush(COLOR_WINDOWFRAME);
-    FillRect(dc, &r, platform::sysColorBrush((buttonState & BST_PUSHED) ? COLOR_BTNSHADOW : COLOR_BTNFACE));
+    FillRect(dc, &r, platform::sysColorBrush(COLOR_BTNFACE));
     FrameRect(dc, &r, frame);
     // The default push button has a second, inner frame line.
     if (buttonType(window) == BS_DEFPUSHBUTTON) {
         InflateRect(&r, -1, -1);
         FrameRect(dc, &r, frame);
+    }
+    // Raised by an edge two lines wide; pushed, its face sinks under a
+    // shadow line along its top and left.
+    RECT face = r;
+    InflateRect(&face, -1, -1);
+    if (buttonState & BST_PUSHED) {
+        RECT top = platform::makeRect(face.left, face.top, face.right, face.top + 1);
+        RECT left = platform::makeRect(face.left, face.top, face.left + 1, face.bottom);
+        FillRect(dc, &top, platform::sysColorBrush(COLOR_BTNSHADOW));
+        FillRect(dc, &left, platform::sysColorBrush(COLOR_BTNSHADOW));
+    } else {
+        platform::drawRaisedEdge(dc, face, 2);
     }
     InflateRect(&r, -2, -2);
     std::string text = buttonText(window);
@@ -140,6 +154,40 @@ void paintPushButton(HWND window, HDC dc, WORD buttonState)
     }
 }
 
+// A radio button's round box: rows of a circle as wide as the box, outlined,
+// and a round dot in it when it is checked.
+void paintRadioCircle(HDC dc, const RECT& box, HBRUSH inside, bool checked)
+{
+    int size = box.right - box.left;
+    double radius = size / 2.0;
+    auto span = [&](int row, double r) {
+        double dy = row + 0.5 - radius;
+        double half = r * r - dy * dy;
+        return half <= 0 ? -1 : static_cast<int>(std::lround(std::sqrt(half)));
+    };
+    HBRUSH outline = platform::sysColorBrush(COLOR_WINDOWFRAME);
+    HBRUSH dot = platform::sysColorBrush(COLOR_BTNTEXT);
+    for (int row = 0; row < size; ++row) {
+        int outer = span(row, radius);
+        if (outer < 0)
+            continue;
+        int centre = box.left + size / 2;
+        int y = box.top + row;
+        RECT all = platform::makeRect(centre - outer, y, centre + outer, y + 1);
+        FillRect(dc, &all, outline);
+        int inner = span(row, radius - 1);
+        if (inner > 0) {
+            RECT in = platform::makeRect(centre - inner, y, centre + inner, y + 1);
+            FillRect(dc, &in, inside);
+        }
+        int spot = checked ? span(row, radius - 3.5) : -1;
+        if (spot > 0) {
+            RECT d = platform::makeRect(centre - spot, y, centre + spot, y + 1);
+            FillRect(dc, &d, dot);
+        }
+    }
+}
+
 void paintCheckBox(HWND window, HDC dc, WORD buttonState)
 {
     RECT r {};
@@ -151,21 +199,22 @@ void paintCheckBox(HWND window, HDC dc, WORD buttonState)
     int top = (r.bottom - kBoxSize) / 2;
     int boxLeft = textLeft ? r.right - kBoxSize : 0;
     RECT box = platform::makeRect(boxLeft, top, boxLeft + kBoxSize, top + kBoxSize);
-    // Held down, the box shows in the button face colour.
-    FillRect(dc, &box, platform::sysColorBrush((buttonState & BST_PUSHED) ? COLOR_BTNFACE : COLOR_WINDOW));
-    FrameRect(dc, &box, platform::sysColorBrush(COLOR_WINDOWFRAME));
     WPARAM check = buttonState & 3;
     bool radio = isRadio(buttonType(window));
-    if (check == BST_CHECKED && radio) {
-        RECT dot = box;
-        InflateRect(&dot, -3, -3);
-        FillRect(dc, &dot, platform::sysColorBrush(COLOR_BTNTEXT));
-    } else if (check == BST_CHECKED) {
+    // Held down, the box shows in the button face colour.
+    HBRUSH face = platform::sysColorBrush((buttonState & BST_PUSHED) ? COLOR_BTNFACE : COLOR_WINDOW);
+    if (radio) {
+        paintRadioCircle(dc, box, face, check == BST_CHECKED);
+    } else {
+        FillRect(dc, &box, face);
+        FrameRect(dc, &box, platform::sysColorBrush(COLOR_WINDOWFRAME));
+    }
+    if (!radio && check == BST_CHECKED) {
         MoveTo(dc, box.left + 2, box.top + 2);
         LineTo(dc, box.right - 2, box.bottom - 2);
         MoveTo(dc, box.right - 3, box.top + 2);
         LineTo(dc, box.left + 1, box.bottom - 2);
-    } else if (check == BST_INDETERMINATE) {
+    } else if (!radio && check == BST_INDETERMINATE) {
         InflateRect(&box, -2, -2);
         FillRect(dc, &box, platform::sysColorBrush(COLOR_BTNSHADOW));
     }

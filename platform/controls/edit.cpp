@@ -244,6 +244,82 @@ int lineHeight(HWND window, const EditState& state)
     return MeasuringDc(window, state).height();
 }
 
+// A line as the control shows it: a line of the text, or a part of one that
+// the right edge made it wrap.
+struct ShownLine {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+
+// A multi-line control without ES_AUTOHSCROLL wraps its lines at its right edge.
+bool wraps(HWND window)
+{
+    LONG style = GetWindowLong(window, GWL_STYLE);
+    return (style & ES_MULTILINE) && !(style & ES_AUTOHSCROLL);
+}
+
+// The characters of [start, end) that fit `room` pixels, at least one: the
+// last whose right edge does not pass it, found by halving.
+std::size_t fittingCount(const MeasuringDc& measure, const std::string& text, std::size_t start, std::size_t end, int room)
+{
+    std::size_t low = 1;
+    std::size_t high = end - start;
+    while (low < high) {
+        std::size_t middle = low + (high - low + 1) / 2;
+        if (measure.width(text, start, middle) <= room)
+            low = middle;
+        else
+            high = middle - 1;
+    }
+    return low;
+}
+
+// The text's lines as shown: in a wrapping control a line too wide for the
+// client area breaks after the last space that fits (the space stays at the
+// end of the line), or, in a word longer than the width, after the last
+// character that fits.
+std::vector<ShownLine> shownLines(HWND window, const EditState& state)
+{
+    std::vector<std::size_t> starts = lineStarts(state.text);
+    std::vector<ShownLine> lines;
+    lines.reserve(starts.size());
+    if (!wraps(window)) {
+        for (std::size_t start : starts)
+            lines.push_back({ start, lineLength(state.text, start) });
+        return lines;
+    }
+    RECT client {};
+    GetClientRect(window, &client);
+    int room = std::max(1, client.right - 2 * kMarginLeft);
+    MeasuringDc measure(window, state);
+    for (std::size_t start : starts) {
+        std::size_t end = start + lineLength(state.text, start);
+        for (;;) {
+            // No more characters than pixels fit, so a long line is measured
+            // a piece at a time.
+            std::size_t piece = std::min<std::size_t>(end - start, static_cast<std::size_t>(room) + 1);
+            std::size_t count = piece == 0 ? 0 : fittingCount(measure, state.text, start, start + piece, room);
+            if (start + count == end)
+                break;
+            std::size_t space = state.text.find_last_of(' ', start + count);
+            std::size_t next = space != std::string::npos && space > start ? space + 1 : start + count;
+            lines.push_back({ start, next - start });
+            start = next;
+        }
+        lines.push_back({ start, end - start });
+    }
+    return lines;
+}
+
+// The shown line that holds a place in the text: a place where a line wraps
+// is the start of the next one.
+std::size_t shownLineOf(const std::vector<ShownLine>& lines, std::size_t index)
+{
+    auto after = std::upper_bound(lines.begin(), lines.end(), index,
+        [](std::size_t i, const ShownLine& line) { return i < line.start; });
+    return static_cast<std::size_t>(after - lines.begin()) - 1;
+}
+
 // Whole lines that fit the client area, at least one.
 std::size_t visibleLines(HWND window, const EditState& state)
 {
@@ -256,7 +332,7 @@ void updateScrollBar(HWND window, const EditState& state)
 {
     if (!(GetWindowLong(window, GWL_STYLE) & WS_VSCROLL))
         return;
-    std::size_t lines = lineStarts(state.text).size();
+    std::size_t lines = shownLines(window, state).size();
     std::size_t shown = visibleLines(window, state);
     platform::ScrollBarState bar;
     bar.maximum = static_cast<int>(lines > shown ? lines - shown : 0);
@@ -323,14 +399,14 @@ LRESULT onPaint(HWND window, EditState& state)
         std::size_t low = showSelection ? std::min(state.selectionStart, state.selectionEnd) : 0;
         std::size_t high = showSelection ? std::max(state.selectionStart, state.selectionEnd) : 0;
         if (isMultiline(window)) {
-            auto starts = lineStarts(state.text);
-            for (std::size_t line = state.firstVisibleLine; line < starts.size(); ++line) {
+            std::vector<ShownLine> lines = shownLines(window, state);
+            for (std::size_t line = state.firstVisibleLine; line < lines.size(); ++line) {
                 int y = kMarginTop + static_cast<int>(line - state.firstVisibleLine) * height;
                 // Only whole lines show, as the control's formatting rectangle
                 // holds a whole number of them.
                 if (y + height > client.bottom && line > state.firstVisibleLine)
                     break;
-                paintLine(dc, state.text, starts[line], lineLength(state.text, starts[line]), y, client, low, high);
+                paintLine(dc, state.text, lines[line].start, lines[line].length, y, client, low, high);
             }
         } else {
             paintLine(dc, state.text, 0, state.text.size(), (client.bottom - height) / 2, client, low, high);
@@ -345,7 +421,7 @@ LRESULT onVerticalScroll(HWND window, EditState& state, WPARAM code, LPARAM lPar
 {
     if (!isMultiline(window))
         return 0;
-    std::size_t lines = lineStarts(state.text).size();
+    std::size_t lines = shownLines(window, state).size();
     std::size_t shown = visibleLines(window, state);
     std::size_t last = lines > shown ? lines - shown : 0;
     std::size_t first = state.firstVisibleLine;
@@ -414,14 +490,18 @@ int textTop(HWND window, int height)
 std::size_t indexAt(HWND window, const EditState& state, POINT point)
 {
     MeasuringDc measure(window, state);
-    auto starts = lineStarts(state.text);
+    std::vector<ShownLine> lines = shownLines(window, state);
     std::size_t line = 0;
     if (isMultiline(window)) {
         long row = static_cast<long>(state.firstVisibleLine) + floorDivide(point.y - kMarginTop, measure.height());
-        line = static_cast<std::size_t>(std::clamp<long>(row, 0, static_cast<long>(starts.size()) - 1));
+        line = static_cast<std::size_t>(std::clamp<long>(row, 0, static_cast<long>(lines.size()) - 1));
     }
-    std::size_t start = starts[line];
-    std::size_t length = isMultiline(window) ? lineLength(state.text, start) : state.text.size();
+    std::size_t start = isMultiline(window) ? lines[line].start : 0;
+    std::size_t length = isMultiline(window) ? lines[line].length : state.text.size();
+    // A wrapped line's last place is the next line's first: the caret goes
+    // before the space that ends it.
+    if (line + 1 < lines.size() && lines[line + 1].start == start + length && length > 0)
+        --length;
     int x = point.x - kMarginLeft;
     // The first character whose middle is right of x, by halving: a line may
     // be as long as the whole text, and measuring grows with it.
@@ -443,8 +523,9 @@ std::size_t indexAt(HWND window, const EditState& state, POINT point)
 POINT caretPoint(HWND window, const EditState& state, std::size_t index)
 {
     MeasuringDc measure(window, state);
-    std::size_t line = isMultiline(window) ? lineOf(state.text, index) : 0;
-    std::size_t start = isMultiline(window) ? lineStarts(state.text)[line] : 0;
+    std::vector<ShownLine> lines = shownLines(window, state);
+    std::size_t line = isMultiline(window) ? shownLineOf(lines, index) : 0;
+    std::size_t start = isMultiline(window) ? lines[line].start : 0;
     int row = static_cast<int>(std::min<std::size_t>(line, 0x4000))
         - static_cast<int>(std::min<std::size_t>(state.firstVisibleLine, 0x4000));
     int x = kMarginLeft + measure.width(state.text, start, index - start);
@@ -465,7 +546,7 @@ void scrollToCaret(HWND window, EditState& state)
 {
     if (!isMultiline(window))
         return;
-    std::size_t line = lineOf(state.text, state.selectionEnd);
+    std::size_t line = shownLineOf(shownLines(window, state), state.selectionEnd);
     std::size_t shown = visibleLines(window, state);
     std::size_t first = state.firstVisibleLine;
     if (line < first)
@@ -479,6 +560,16 @@ void scrollToCaret(HWND window, EditState& state)
 }
 
 // Moves the caret; with `extend` the selection's other end stays.
+// What the person selected becomes the desktop's primary selection, as X
+// programs do; a password field's is kept to itself.
+void announceSelection(HWND window, const EditState& state)
+{
+    std::size_t low = std::min(state.selectionStart, state.selectionEnd);
+    std::size_t high = std::max(state.selectionStart, state.selectionEnd);
+    if (high > low && !(GetWindowLong(window, GWL_STYLE) & ES_PASSWORD))
+        platform::announceSelection(state.text.substr(low, high - low));
+}
+
 void moveCaret(HWND window, EditState& state, std::size_t index, bool extend)
 {
     index = std::min(index, state.text.size());
@@ -490,6 +581,8 @@ void moveCaret(HWND window, EditState& state, std::size_t index, bool extend)
     scrollToCaret(window, state);
     InvalidateRect(window, nullptr, TRUE);
     placeCaret(window, state);
+    if (extend)
+        announceSelection(window, state);
 }
 
 // One character back or on; CR LF is one step.
@@ -593,6 +686,30 @@ bool isReadOnly(HWND window)
 }
 
 // Replaces the selection with typed text, within the typing limit.
+void typeText(HWND window, EditState& state, const std::string& typed);
+
+// Ctrl+V and Shift+Insert: the clipboard's text in place of the selection,
+// its first line alone in a single-line control, as much as the limit leaves
+// room for.
+void paste(HWND window, EditState& state)
+{
+    if (isReadOnly(window))
+        return;
+    std::string text = platform::pasteText();
+    if (!isMultiline(window))
+        text = text.substr(0, text.find_first_of("\r\n"));
+    std::size_t selected = std::max(state.selectionStart, state.selectionEnd) - std::min(state.selectionStart, state.selectionEnd);
+    std::size_t room = state.typingLimit - std::min(state.typingLimit, state.text.size() - selected);
+    if (text.size() > room) {
+        text.resize(room);
+        // A CR LF is not cut in half.
+        if (!text.empty() && text.back() == '\r')
+            text.pop_back();
+    }
+    if (!text.empty())
+        typeText(window, state, text);
+}
+
 void typeText(HWND window, EditState& state, const std::string& typed)
 {
     std::size_t low = std::min(state.selectionStart, state.selectionEnd);
@@ -634,8 +751,15 @@ LRESULT onKeyDown(HWND window, EditState& state, WPARAM key)
     std::size_t low = std::min(state.selectionStart, state.selectionEnd);
     std::size_t high = std::max(state.selectionStart, state.selectionEnd);
     bool multiline = isMultiline(window);
-    std::size_t lineStart = multiline ? lineStarts(text)[lineOf(text, caretAt)] : 0;
-    std::size_t lineEnd = multiline ? lineStart + lineLength(text, lineStart) : text.size();
+    // Home and End go to the ends of the line as shown; on a wrapped one End
+    // stops before its last character (the space it wraps after), as the
+    // place after it is the next line's start.
+    std::vector<ShownLine> lines = shownLines(window, state);
+    std::size_t row = multiline ? shownLineOf(lines, caretAt) : 0;
+    std::size_t lineStart = multiline ? lines[row].start : 0;
+    std::size_t lineEnd = multiline ? lineStart + lines[row].length : text.size();
+    if (multiline && row + 1 < lines.size() && lines[row + 1].start == lineEnd && lineEnd > lineStart)
+        --lineEnd;
     MeasuringDc measure(window, state);
     // The caret at the same x on the line `rows` away.
     auto rowsAway = [&](int rows) {
@@ -682,6 +806,8 @@ LRESULT onKeyDown(HWND window, EditState& state, WPARAM key)
     case VK_INSERT:
         if (control)
             copySelection(window, state);
+        else if (shift)
+            paste(window, state);
         return 0;
     case VK_DELETE:
         if (!isReadOnly(window))
@@ -693,11 +819,16 @@ LRESULT onKeyDown(HWND window, EditState& state, WPARAM key)
             state.selectionEnd = text.size();
             InvalidateRect(window, nullptr, TRUE);
             placeCaret(window, state);
+            announceSelection(window, state);
         }
         return 0;
     case 'C':
         if (control)
             copySelection(window, state);
+        return 0;
+    case 'V':
+        if (control)
+            paste(window, state);
         return 0;
     default:
         return 0;

@@ -113,6 +113,37 @@ DeviceRect drawableArea(const DeviceContext& dc)
     return area;
 }
 
+std::vector<DeviceRect> drawablePieces(const DeviceContext& dc, const DeviceRect& clip)
+{
+    std::vector<DeviceRect> pieces;
+    if (clip.empty())
+        return pieces;
+    pieces.push_back(clip);
+    for (const DeviceRect& cover : dc.covered) {
+        std::vector<DeviceRect> left;
+        for (const DeviceRect& piece : pieces) {
+            DeviceRect hidden = piece.intersect(cover);
+            if (hidden.empty()) {
+                left.push_back(piece);
+                continue;
+            }
+            // Above, below, then left and right of the hidden part.
+            const DeviceRect around[] = {
+                { piece.left, piece.top, piece.right, hidden.top },
+                { piece.left, hidden.bottom, piece.right, piece.bottom },
+                { piece.left, hidden.top, hidden.left, hidden.bottom },
+                { hidden.right, hidden.top, piece.right, hidden.bottom },
+            };
+            for (const DeviceRect& part : around) {
+                if (!part.empty())
+                    left.push_back(part);
+            }
+        }
+        pieces = std::move(left);
+    }
+    return pieces;
+}
+
 } // namespace platform::detail
 
 namespace {
@@ -413,6 +444,12 @@ void setDisplayDcArea(HDC handle, DevicePoint origin, const DeviceRect& visible)
         dc->origin = origin;
         dc->visible = visible.intersect(dc->backend->bounds());
     }
+}
+
+void setDisplayDcCovered(HDC handle, std::vector<DeviceRect> covered)
+{
+    if (DeviceContext* dc = findDc(handle); dc && dc->kind == DcKind::Display)
+        dc->covered = std::move(covered);
 }
 
 WORD displayDcOwner(HDC handle)

@@ -7,6 +7,7 @@
 #include "platform/gdi/types.h"
 
 #include <cstddef>
+#include <vector>
 
 inline constexpr int TRANSPARENT = 1;
 inline constexpr int OPAQUE = 2;
@@ -150,6 +151,9 @@ void setStandsForScreen(HDC dc, bool standsForScreen);
 // `owner` is the window it belongs to (0 for the whole screen).
 HDC createDisplayDc(DevicePoint origin, const DeviceRect& visible, WORD owner);
 void setDisplayDcArea(HDC dc, DevicePoint origin, const DeviceRect& visible);
+// The parts of the screen that windows above the context's own window cover,
+// which its drawing leaves alone.
+void setDisplayDcCovered(HDC dc, std::vector<DeviceRect> covered);
 WORD displayDcOwner(HDC dc);
 bool releaseDisplayDc(HDC dc);
 std::size_t liveDcCount();

@@ -109,7 +109,8 @@ BOOL LineTo(HDC handle, int x, int y)
     op.logicalFrom = from;
     op.logicalTo = dc->state.position;
     // FIXME: R2_NOT and R2_XORPEN draw as R2_COPYPEN.
-    dc->backend->line(op, drawableArea(*dc));
+    for (const DeviceRect& piece : drawablePieces(*dc, drawableArea(*dc)))
+        dc->backend->line(op, piece);
     dc->state.penPhase
         = platform::advancePhase(op.pen.style, op.pen.width, op.phase, platform::linePixelCount(op.from, op.to));
     return TRUE;
@@ -125,7 +126,9 @@ int FillRect(HDC handle, const RECT* rect, HBRUSH brush)
         return findObject(brush) ? 1 : 0;
     if (rect->right <= rect->left || rect->bottom <= rect->top)
         return 1;
-    dc->backend->fill(platform::FillOp { onBackend(*dc, *rect), color, *rect }, drawableArea(*dc));
+    platform::FillOp op { onBackend(*dc, *rect), color, *rect };
+    for (const DeviceRect& piece : drawablePieces(*dc, drawableArea(*dc)))
+        dc->backend->fill(op, piece);
     return 1;
 }
 
@@ -147,7 +150,8 @@ int FrameRect(HDC handle, const RECT* rect, HBRUSH brush)
     op.sideHeight = std::max(1, static_cast<int>(std::lround(pixelsPerUnitY(dc->state))));
     op.color = color;
     op.logical = *rect;
-    dc->backend->frame(op, drawableArea(*dc));
+    for (const DeviceRect& piece : drawablePieces(*dc, drawableArea(*dc)))
+        dc->backend->frame(op, piece);
     return 1;
 }
 
@@ -160,7 +164,10 @@ COLORREF SetPixel(HDC handle, int x, int y, COLORREF color)
     DeviceRect clip = drawableArea(*dc);
     if (!clip.contains(p))
         return CLR_INVALID;
-    dc->backend->pixel(platform::PixelOp { p, color, POINT { platform::coord(x), platform::coord(y) } }, clip);
+    for (const DeviceRect& piece : drawablePieces(*dc, clip)) {
+        if (piece.contains(p))
+            dc->backend->pixel(platform::PixelOp { p, color, POINT { platform::coord(x), platform::coord(y) } }, piece);
+    }
     return color;
 }
 

@@ -73,6 +73,9 @@ struct DeviceContext {
     // context may touch at all.
     DevicePoint origin {};
     DeviceRect visible {};
+    // Parts of `visible` that windows above the context's own cover: drawing
+    // goes around them.
+    std::vector<DeviceRect> covered;
     WORD owner = 0;
     DcState state;
     std::vector<DcState> saved;
@@ -119,5 +122,7 @@ DeviceDescription deviceOf(const DeviceContext& dc);
 HDC addContext(DcKind kind, std::shared_ptr<GdiBackend> backend, const DeviceDescription& device);
 // What a drawing call may touch, on the backend.
 DeviceRect drawableArea(const DeviceContext& dc);
+// The clip without what covers the context, as rectangles that do not overlap.
+std::vector<DeviceRect> drawablePieces(const DeviceContext& dc, const DeviceRect& clip);
 
 } // namespace platform::detail

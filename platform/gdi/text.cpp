@@ -130,7 +130,8 @@ BOOL ExtTextOut(HDC handle, int x, int y, UINT options, const RECT* rect, LPCSTR
     op.fontHeight = logFont.lfHeight;
     op.fontWeight = logFont.lfWeight;
     // FIXME: underlined and struck-out fonts draw without their lines.
-    dc->backend->text(op, clip);
+    for (const DeviceRect& piece : drawablePieces(*dc, clip))
+        dc->backend->text(op, piece);
 
     if (updateCp) {
         int width = lengthToLogicalX(s, layout.width);
@@ -318,7 +319,9 @@ void underline(HDC handle, const TextLine& line, int x, int y)
         ++length;
     int width = widthOf(handle, line.text.substr(line.underline, length));
     RECT r = platform::makeRect(x + before, y + tm.tmAscent + 1, x + before + width, y + tm.tmAscent + 2);
-    dc->backend->fill(platform::FillOp { onBackend(*dc, r), dc->state.textColor, r }, drawableArea(*dc));
+    platform::FillOp fill { onBackend(*dc, r), dc->state.textColor, r };
+    for (const DeviceRect& piece : drawablePieces(*dc, drawableArea(*dc)))
+        dc->backend->fill(fill, piece);
 }
 
 } // namespace

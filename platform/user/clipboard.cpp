@@ -2,6 +2,7 @@
 
 #include "platform/kernel/code_page.h"
 #include "platform/kernel/global_memory.h"
+#include "platform/user/keyboard_input.h"
 
 #include <cstring>
 #include <utility>
@@ -15,6 +16,8 @@ struct Clipboard {
     bool hasText = false;
     std::string text;
     platform::ClipboardReceiver receiver;
+    platform::ClipboardSource source;
+    platform::ClipboardReceiver selectionReceiver;
 };
 
 Clipboard& clipboard()
@@ -110,6 +113,40 @@ std::string clipboardText()
 ClipboardReceiver setClipboardReceiver(ClipboardReceiver receiver)
 {
     return std::exchange(clipboard().receiver, std::move(receiver));
+}
+
+std::string pasteText()
+{
+    Clipboard& c = clipboard();
+    std::optional<std::string> desktop = c.source ? c.source() : std::nullopt;
+    if (!desktop)
+        return c.hasText ? c.text : std::string();
+    std::string text;
+    for (char byte : utf8ToWindows1252(*desktop)) {
+        if (byte == '\r')
+            continue;
+        if (byte == '\n')
+            text += '\r';
+        text += byte;
+    }
+    return text;
+}
+
+ClipboardSource setClipboardSource(ClipboardSource source)
+{
+    return std::exchange(clipboard().source, std::move(source));
+}
+
+void announceSelection(const std::string& text)
+{
+    Clipboard& c = clipboard();
+    if (c.selectionReceiver && !text.empty())
+        c.selectionReceiver(platform::textAsUtf8(withoutCarriageReturns(text)));
+}
+
+ClipboardReceiver setSelectionReceiver(ClipboardReceiver receiver)
+{
+    return std::exchange(clipboard().selectionReceiver, std::move(receiver));
 }
 
 void resetClipboard()

@@ -8,6 +8,7 @@
 #include "platform/types.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 
 inline constexpr UINT CF_TEXT = 1;
@@ -31,6 +32,20 @@ std::string clipboardText();
 using ClipboardReceiver = std::function<void(const std::string& utf8)>;
 // Returns the receiver installed before.
 ClipboardReceiver setClipboardReceiver(ClipboardReceiver receiver);
+
+// What a paste takes: the desktop's clipboard text as the installed source
+// gives it (UTF-8), in the platform's 8-bit text with CR LF line ends; the
+// platform's own text when no source is installed or it has none.
+std::string pasteText();
+using ClipboardSource = std::function<std::optional<std::string>()>;
+// Returns the source installed before.
+ClipboardSource setClipboardSource(ClipboardSource source);
+
+// The primary selection of X programs: the text a person selects, handed to
+// the installed receiver as UTF-8 with LF; the platform keeps none of it.
+void announceSelection(const std::string& text);
+// Returns the receiver installed before.
+ClipboardReceiver setSelectionReceiver(ClipboardReceiver receiver);
 
 // Forgets the text and any open state; for tests.
 void resetClipboard();

@@ -27,12 +27,6 @@ void drawItemText(HDC dc, const Item& it, RECT r, bool selected)
     }
 }
 
-// What a tracked menu keeps of each open pop-up.
-struct PopupState : WindowClassState {
-    HMENU menu = 0;
-    int selected = -1;
-};
-
 void paintPopup(HWND window)
 {
     PAINTSTRUCT paint;

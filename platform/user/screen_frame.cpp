@@ -64,11 +64,14 @@ void fill(HDC dc, int left, int top, int right, int bottom, HBRUSH brush)
     FillRect(dc, &r, brush);
 }
 
-// A box of the button face inside a black line.
+// A box of the button face inside a black line, raised.
 void box(HDC dc, const RECT& r)
 {
     FillRect(dc, &r, sys(COLOR_BTNFACE));
     FrameRect(dc, &r, sys(COLOR_WINDOWFRAME));
+    RECT inside = r;
+    InflateRect(&inside, -1, -1);
+    platform::drawRaisedEdge(dc, inside, 1);
 }
 
 // A small solid triangle pointing up, down, left or right, centred at (x, y).
@@ -242,6 +245,36 @@ void paintScrollBars(HDC dc, const Window& w)
 } // namespace
 
 namespace platform {
+
+void drawRaisedEdge(HDC dc, const RECT& r, int width)
+{
+    for (int i = 0; i < width; ++i) {
+        int left = r.left + i, top = r.top + i, right = r.right - i, bottom = r.bottom - i;
+        if (right - left < 2 || bottom - top < 2)
+            return;
+        fill(dc, left, top, right - 1, top + 1, sys(COLOR_BTNHIGHLIGHT));
+        fill(dc, left, top, left + 1, bottom - 1, sys(COLOR_BTNHIGHLIGHT));
+        fill(dc, left, bottom - 1, right, bottom, sys(COLOR_BTNSHADOW));
+        fill(dc, right - 1, top, right, bottom, sys(COLOR_BTNSHADOW));
+    }
+}
+
+void paintIconLook(HWND window, HDC dc)
+{
+    Window* w = findWindow(window);
+    if (!w || !(w->style & WS_MINIMIZE))
+        return;
+    int width = w->rect.right - w->rect.left;
+    int height = w->rect.bottom - w->rect.top;
+    // A small window: its frame, a caption strip in its active or inactive
+    // colour, and the window's face below.
+    fill(dc, 0, 0, width, height, sys(COLOR_WINDOWFRAME));
+    fill(dc, 1, 1, width - 1, 9, sys(activeLook(*w) ? COLOR_ACTIVECAPTION : COLOR_INACTIVECAPTION));
+    fill(dc, 1, 10, width - 1, height - 1, sys(COLOR_WINDOW));
+    fill(dc, 4, 14, width - 4, 15, sys(COLOR_BTNSHADOW));
+    fill(dc, 4, 18, width - 8, 19, sys(COLOR_BTNSHADOW));
+    fill(dc, 4, 22, width - 4, 23, sys(COLOR_BTNSHADOW));
+}
 
 void paintWindowFrame(HWND window)
 {

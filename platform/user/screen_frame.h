@@ -30,6 +30,13 @@ inline constexpr int kScrollBarWidth = 16;
 // font, or the inactive colours; a system-menu box at the left and the
 // minimise and maximise boxes at the right where the style has them.
 void paintWindowFrame(HWND window);
+// The raised edge of a button face inside `r`: `width` lines of the
+// highlight colour along its top and left, of the shadow along its bottom
+// and right.
+void drawRaisedEdge(HDC dc, const RECT& r, int width);
+// What a minimised window shows when its class has no icon, on the
+// window's client context.
+void paintIconLook(HWND window, HDC dc);
 // The bold face the caption's title and the menus are drawn in.
 HFONT frameFont();
 

@@ -197,6 +197,11 @@ LRESULT DefWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_PAINT:
         return onPaint(window);
     case WM_ERASEBKGND:
+        if (w->style & WS_MINIMIZE) {
+            platform::paintIconLook(window, static_cast<HDC>(wParam));
+            return 1;
+        }
+        return onEraseBackground(*w, wParam);
     case WM_ICONERASEBKGND:
         return onEraseBackground(*w, wParam);
     case WM_CLOSE:

@@ -1,8 +1,42 @@
 #include "platform/user/window_focus.h"
 
+#include "platform/user/screen_frame.h"
 #include "platform/user/window_internal.h"
 
+#include <algorithm>
+#include <vector>
+
 using namespace platform::detail;
+
+namespace {
+
+// The child windows with a caption that hold the window: a child's caption
+// looks active while the focus is inside it.
+std::vector<HWND> captionedChildrenHolding(HWND handle)
+{
+    std::vector<HWND> holders;
+    for (Window* w = findWindow(handle); w && isChild(*w); w = findWindow(w->parent)) {
+        if ((w->style & WS_CAPTION) == WS_CAPTION)
+            holders.push_back(w->handle);
+    }
+    return holders;
+}
+
+void redrawCaptionsOfFocusChange(HWND previous, HWND now)
+{
+    std::vector<HWND> before = captionedChildrenHolding(previous);
+    std::vector<HWND> after = captionedChildrenHolding(now);
+    auto changes = [](const std::vector<HWND>& from, const std::vector<HWND>& to) {
+        for (HWND w : from) {
+            if (std::find(to.begin(), to.end(), w) == to.end())
+                platform::paintWindowFrame(w);
+        }
+    };
+    changes(before, after);
+    changes(after, before);
+}
+
+} // namespace
 
 namespace platform::detail {
 
@@ -110,6 +144,7 @@ HWND SetFocus(HWND handle)
     }
     previous = ws.focus;
     ws.focus = handle;
+    redrawCaptionsOfFocusChange(previous, handle);
     if (previous != 0 && findWindow(previous)) {
         SendMessage(previous, WM_KILLFOCUS, handle, 0);
         if (ws.focus != handle)
@@ -168,9 +203,10 @@ BOOL EnableWindow(HWND window, BOOL enable)
         if (!(w = findWindow(window)))
             return FALSE;
         w->style |= WS_DISABLED;
-        // A disabled window can't have the focus.
-        HWND focus = GetFocus();
-        if (focus == window || IsChild(window, focus))
+        // A disabled window can't have the focus. A control of it keeps it
+        // until another window is activated, which is how a dialog disabled
+        // under a modal one remembers the control to give it back to.
+        if (GetFocus() == window)
             SetFocus(0);
         SendMessage(window, WM_ENABLE, FALSE, 0);
     }

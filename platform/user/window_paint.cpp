@@ -159,11 +159,41 @@ platform::DevicePoint dcOrigin(const Window& w, DcArea which)
     return { origin.x, origin.y };
 }
 
+void addVisibleRects(const std::vector<HWND>& windows, std::vector<platform::DeviceRect>& rects)
+{
+    for (HWND handle : windows) {
+        if (Window* other = findWindow(handle); other && IsWindowVisible(handle))
+            rects.push_back(platform::toDeviceRect(windowRectOnScreen(*other)));
+    }
+}
+
+// What covers a window's device context on the screen: the siblings above it
+// and above each of its parents, where they clip their siblings (top-level
+// windows always do), and its children when it clips them.
+std::vector<platform::DeviceRect> coveringRects(const Window& w)
+{
+    std::vector<platform::DeviceRect> rects;
+    if (w.style & WS_CLIPCHILDREN)
+        addVisibleRects(w.children, rects);
+    for (const Window* level = &w; level && level->handle != desktopWindow(); level = findWindow(level->parent)) {
+        Window* parent = findWindow(level->parent);
+        if (!parent)
+            break;
+        if (isChild(*level) && !(level->style & WS_CLIPSIBLINGS))
+            continue;
+        auto self = std::find(parent->children.begin(), parent->children.end(), level->handle);
+        addVisibleRects(std::vector<HWND>(parent->children.begin(), self), rects);
+    }
+    return rects;
+}
+
 HDC makeWindowDc(Window& w, WindowDc record)
 {
     record.dc = platform::createDisplayDc(dcOrigin(w, record.area), dcArea(w, record), w.handle);
-    if (record.dc != 0)
+    if (record.dc != 0) {
+        platform::setDisplayDcCovered(record.dc, coveringRects(w));
         w.dcs.push_back(record);
+    }
     return record.dc;
 }
 
@@ -311,8 +341,10 @@ void refreshWindowDcs(HWND handle)
     Window* w = findWindow(handle);
     if (!w)
         return;
-    for (const WindowDc& record : w->dcs)
+    for (const WindowDc& record : w->dcs) {
         platform::setDisplayDcArea(record.dc, dcOrigin(*w, record.area), dcArea(*w, record));
+        platform::setDisplayDcCovered(record.dc, coveringRects(*w));
+    }
     for (HWND child : w->children)
         refreshWindowDcs(child);
 }

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 using namespace platform::detail;
 using platform::coord;
@@ -288,7 +289,50 @@ struct Places {
     RECT oldClient {};
     RECT newRect {};
     RECT newClient {};
+    // The siblings above the window before it took its new place in the Z
+    // order; empty when the Z order is left alone.
+    std::vector<HWND> siblingsAbove;
 };
+
+std::vector<HWND> siblingsAbove(const Window& w)
+{
+    std::vector<HWND> above;
+    if (Window* parent = findWindow(w.parent)) {
+        for (HWND sibling : parent->children) {
+            if (sibling == w.handle)
+                break;
+            above.push_back(sibling);
+        }
+    }
+    return above;
+}
+
+// A window that changes places with siblings in the Z order shows what they
+// covered of it, and one that goes under them lets them show what it covered
+// of them: each repaints where the two overlap.
+void exposeReordered(const Window& w, const Places& p)
+{
+    Window* parent = findWindow(w.parent);
+    if (!parent)
+        return;
+    std::vector<HWND> nowAbove = siblingsAbove(w);
+    auto holds = [](const std::vector<HWND>& list, HWND h) { return std::find(list.begin(), list.end(), h) != list.end(); };
+    std::vector<HWND> siblings = parent->children;
+    for (HWND sibling : siblings) {
+        Window* s = findWindow(sibling);
+        if (!s || sibling == w.handle || !IsWindowVisible(sibling))
+            continue;
+        bool wasAbove = holds(p.siblingsAbove, sibling);
+        if (wasAbove == holds(nowAbove, sibling))
+            continue;
+        RECT overlap {};
+        if (!IntersectRect(&overlap, &s->rect, &p.newRect))
+            continue;
+        const Window& uncovered = wasAbove ? w : *s;
+        OffsetRect(&overlap, -uncovered.client.left, -uncovered.client.top);
+        invalidateClient(uncovered.handle, &overlap, Erase::Yes);
+    }
+}
 
 // Where the window and its client area go; a new size or frame asks the window
 // with WM_NCCALCSIZE. False when the window went meanwhile.
@@ -319,9 +363,10 @@ bool newPlaces(HWND handle, WINDOWPOS& pos, UINT flags, Places& p)
 
 // The window takes its place in the Z order, its rectangles and its
 // visibility.
-void movePlace(Window& w, const WINDOWPOS& pos, UINT flags, const Places& p)
+void movePlace(Window& w, const WINDOWPOS& pos, UINT flags, Places& p)
 {
     if (!(flags & SWP_NOZORDER)) {
+        p.siblingsAbove = siblingsAbove(w);
         if (pos.hwndInsertAfter == HWND_TOPMOST)
             w.exStyle |= WS_EX_TOPMOST;
         else if (pos.hwndInsertAfter == HWND_NOTOPMOST)
@@ -350,8 +395,12 @@ bool redrawAndActivate(HWND handle, UINT flags, bool wasShowing, const Places& p
             exposeParent(*w, p.oldRect);
         if (showing && (!wasShowing || placeChanged))
             invalidateClient(handle, nullptr, Erase::Yes);
+        else if (showing && !(flags & SWP_NOZORDER))
+            exposeReordered(*w, p);
     }
-    refreshWindowDcs(handle);
+    if (!findWindow(handle))
+        return false;
+    refreshWindowDcs(desktopWindow());
 
     if (!(flags & SWP_NOACTIVATE) && showing)
         activate(handle, WA_ACTIVE);

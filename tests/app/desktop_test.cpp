@@ -266,8 +266,9 @@ TEST_F(DesktopTest, FileCloseClosesTheActiveAnalysisWindow)
     ASSERT_TRUE(desktop.waitForText("PopupMenu \"&File\"")) << desktop.state();
     auto file = windowRect(desktop.state(), "PopupMenu \"&File\"");
     ASSERT_TRUE(file);
-    // Open Movie, the plug-in's entry, a separator, Save, Print, then Close.
-    ASSERT_TRUE(desktop.click(file->left + 30, file->top + 1 + 4 * 18 + 8 + 9));
+    // Open Movie, the plug-in's entry, a separator, Save, Print, the window's
+    // Data Rate..., then Close.
+    ASSERT_TRUE(desktop.click(file->left + 30, file->top + 1 + 5 * 18 + 8 + 9));
     ASSERT_TRUE(desktop.waitForNoText(kAnalysisWindow)) << desktop.state();
     EXPECT_EQ(desktop.state().find("PopupMenu"), std::string::npos) << desktop.state();
     closeAndCheck(desktop);

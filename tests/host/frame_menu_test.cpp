@@ -4,6 +4,7 @@
 
 #include "host/application.h"
 #include "host/zelminfo.h"
+#include "platform/controls/edit.h"
 #include "platform/kernel/fault_log.h"
 #include "platform/user/keyboard_input.h"
 #include "platform/user/menu.h"
@@ -12,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@ namespace {
 struct PluginCalls {
     std::vector<std::string> opened; // XNEW's path, "" for none
     std::vector<std::pair<HWND, HostMessage>> messages;
+    std::vector<WPARAM> commands; // WM_COMMAND's wParam, to any window
 };
 
 PluginCalls& calls()
@@ -31,6 +34,8 @@ PluginCalls& calls()
 
 LRESULT fakeWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    if (message == WM_COMMAND)
+        calls().commands.push_back(wParam);
     return DefWindowProc(window, message, wParam, lParam);
 }
 
@@ -47,8 +52,12 @@ BYTE fakeNew(LPCSTR path, WORD, DWORD, HWND* out)
     std::string title = path ? path : "";
     calls().opened.push_back(title);
     HWND window = CreateWindow("FakeAnalysis", ("Analysis of " + title).c_str(),
-        WS_CHILD | WS_VISIBLE | WS_CAPTION | WS_SYSMENU, 10, 10, 200, 150, HostGlobals()->frameWindow, 1, 0x0F20, nullptr);
+        WS_CHILD | WS_CLIPSIBLINGS | WS_CAPTION | WS_SYSMENU, 10, 10, 200, 150, HostGlobals()->frameWindow, 1, 0x0F20,
+        nullptr);
     HostRegisterWindow(window);
+    CreateWindow("button", "Data Rate...", WS_CHILD | WS_VISIBLE, 0, 130, 90, 20, window, 50, 0x0F20, nullptr);
+    CreateWindow("edit", nullptr, WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 200, 130, window, 100, 0x0F20, nullptr);
+    HostShowWindow(window);
     *out = window;
     return 0;
 }
@@ -135,6 +144,15 @@ TEST_F(FrameMenuTest, FileOffersWhatTheActiveWindowAllows)
     initPopup(0);
     EXPECT_EQ(GetMenuState(popup(0), host::kMenuSave, MF_BYCOMMAND) & MF_GRAYED, 0);
     EXPECT_EQ(GetMenuState(popup(0), host::kMenuClose, MF_BYCOMMAND) & MF_GRAYED, 0);
+    // The active window's button follows Print..., once however often the
+    // menu opens, and choosing it presses the button.
+    initPopup(0);
+    EXPECT_EQ(items(popup(0)),
+        (std::vector<std::string> { "&Open Movie...\tCtrl+O", "&Analyze...", "", "&Save Analysis...\tCtrl+S",
+            "&Print...\tCtrl+P", "Data Rate...", "&Close\tCtrl+W", "", "E&xit\tCtrl+Q" }));
+    calls().commands.clear();
+    command(host::kMenuFirstButton);
+    EXPECT_EQ(calls().commands, std::vector<WPARAM> { 50 });
 }
 
 TEST_F(FrameMenuTest, CommandsReachThePlugIn)
@@ -174,7 +192,8 @@ TEST_F(FrameMenuTest, CommandsReachThePlugIn)
 TEST_F(FrameMenuTest, TheWindowMenuListsTheAnalysisWindows)
 {
     initPopup(1);
-    EXPECT_EQ(items(popup(1)), std::vector<std::string> { "(No Windows) (grayed)" });
+    EXPECT_EQ(items(popup(1)),
+        (std::vector<std::string> { "&Cascade (grayed)", "&Tile (grayed)", "", "(No Windows) (grayed)" }));
     command(host::kMenuOpenMovie);
     command(host::kMenuPluginEntry);
     std::vector<HWND> windows = host::pluginWindows();
@@ -182,10 +201,106 @@ TEST_F(FrameMenuTest, TheWindowMenuListsTheAnalysisWindows)
     SetFocus(windows[1]);
     initPopup(1);
     EXPECT_EQ(items(popup(1)),
-        (std::vector<std::string> { "&1 Analysis of chosen.avi", "&2 Analysis of  (checked)" }));
+        (std::vector<std::string> { "&Cascade", "&Tile", "", "&1 Analysis of chosen.avi", "&2 Analysis of  (checked)" }));
     command(host::kMenuFirstWindow);
-    EXPECT_EQ(GetFocus(), windows[0]);
+    EXPECT_EQ(GetFocus(), GetDlgItem(windows[0], 100));
     EXPECT_EQ(host::activePluginWindow(), windows[0]);
+    EXPECT_EQ(GetWindow(frame, GW_CHILD), windows[0]);
+}
+
+RECT placeInFrame(HWND frame, HWND window)
+{
+    RECT r {};
+    GetWindowRect(window, &r);
+    POINT corners[2] = { { r.left, r.top }, { r.right, r.bottom } };
+    MapWindowPoints(HWND_DESKTOP, frame, corners, 2);
+    return { corners[0].x, corners[0].y, corners[1].x, corners[1].y };
+}
+
+TEST_F(FrameMenuTest, NewWindowsCascadeOnTopWithTheirTextTakingTheKeyboard)
+{
+    RECT client {};
+    GetClientRect(frame, &client);
+    int step = GetSystemMetrics(SM_CYCAPTION);
+    // The fake plug-in makes each window at 10,10, 200 x 150: the host moves
+    // each next one a caption's height on, until one would leave the client
+    // area, which goes back to 10,10.
+    int fitting = (client.bottom - 150 - 10) / step + 1;
+    for (int i = 0; i <= fitting; ++i) {
+        command(host::kMenuPluginEntry);
+        HWND newest = host::pluginWindows().back();
+        int expected = i < fitting ? 10 + i * step : 10;
+        RECT r = placeInFrame(frame, newest);
+        EXPECT_EQ(r.left, expected) << "window " << i;
+        EXPECT_EQ(r.top, expected) << "window " << i;
+        EXPECT_EQ(r.right - r.left, 200);
+        EXPECT_EQ(GetWindow(frame, GW_CHILD), newest);
+        EXPECT_EQ(GetFocus(), GetDlgItem(newest, 100));
+    }
+    // Clicking back into an older window gives its text the keyboard, and
+    // closing the top window hands the keyboard to the one under it.
+    std::vector<HWND> windows = host::pluginWindows();
+    HostActivateWindow(windows[0]);
+    EXPECT_EQ(GetWindow(frame, GW_CHILD), windows[0]);
+    EXPECT_EQ(GetFocus(), GetDlgItem(windows[0], 100));
+    host::closePluginWindow(windows[0]);
+    HostWindowClosed();
+    EXPECT_EQ(GetFocus(), GetDlgItem(windows.back(), 100));
+}
+
+TEST_F(FrameMenuTest, CascadeAndTileArrangeTheWindows)
+{
+    for (int i = 0; i < 3; ++i)
+        command(host::kMenuPluginEntry);
+    std::vector<HWND> windows = host::pluginWindows();
+    // The first window on top: the arrangement keeps the Z order.
+    HostActivateWindow(windows[0]);
+    int step = GetSystemMetrics(SM_CYCAPTION);
+    command(host::kMenuCascade);
+    const std::vector<HWND> bottomFirst { windows[1], windows[2], windows[0] };
+    for (int i = 0; i < 3; ++i) {
+        RECT r = placeInFrame(frame, bottomFirst[i]);
+        EXPECT_EQ(r.left, i * step) << i;
+        EXPECT_EQ(r.top, i * step) << i;
+        EXPECT_EQ(r.bottom - r.top, 150);
+    }
+    EXPECT_EQ(GetWindow(frame, GW_CHILD), windows[0]);
+
+    RECT client {};
+    GetClientRect(frame, &client);
+    command(host::kMenuTile);
+    // Two columns: two rows on the left, the top window alone on the right.
+    const RECT expected[] = {
+        { 0, 0, static_cast<short>(client.right / 2), static_cast<short>(client.bottom / 2) },
+        { 0, static_cast<short>(client.bottom / 2), static_cast<short>(client.right / 2), client.bottom },
+        { static_cast<short>(client.right / 2), 0, client.right, client.bottom },
+    };
+    for (int i = 0; i < 3; ++i) {
+        RECT r = placeInFrame(frame, bottomFirst[i]);
+        EXPECT_EQ(r.left, expected[i].left) << i;
+        EXPECT_EQ(r.top, expected[i].top) << i;
+        EXPECT_EQ(r.right, expected[i].right) << i;
+        EXPECT_EQ(r.bottom, expected[i].bottom) << i;
+    }
+}
+
+TEST_F(FrameMenuTest, TheFileMenuListsTheRecentMoviesAndOpensThem)
+{
+    host::setRecentMovies({ "/a/one.avi", "/b/two.avi", "/a/one.avi", "/c/three.avi", "/d/four.avi", "/e/five.avi" });
+    EXPECT_EQ(host::recentMovies(),
+        (std::vector<std::string> { "/a/one.avi", "/b/two.avi", "/c/three.avi", "/d/four.avi" }));
+    // A movie opened by a path goes to the top, once.
+    command(static_cast<WORD>(host::kMenuFirstRecent + 2));
+    EXPECT_EQ(calls().opened, std::vector<std::string> { "/c/three.avi" });
+    // Named from the current folder, it is listed by its whole path.
+    command(host::kMenuOpenMovie);
+    const std::string chosen = std::filesystem::absolute("chosen.avi").string();
+    EXPECT_EQ(host::recentMovies(), (std::vector<std::string> { chosen, "/c/three.avi", "/a/one.avi", "/b/two.avi" }));
+    initPopup(0);
+    std::vector<std::string> menu = items(popup(0));
+    ASSERT_GE(menu.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(menu.end() - 6, menu.end()),
+        (std::vector<std::string> { "&1 chosen.avi", "&2 three.avi", "&3 one.avi", "&4 two.avi", "", "E&xit\tCtrl+Q" }));
 }
 
 TEST_F(FrameMenuTest, TheShortcutsAreTheMenusCommands)

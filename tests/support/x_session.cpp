@@ -51,7 +51,7 @@ std::vector<std::string> childEnvironment(const std::string& display, const std:
 {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "DISPLAY=", 8) != 0)
+        if (std::strncmp(*e, "DISPLAY=", 8) != 0 && std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0)
             env.emplace_back(*e);
     }
     env.push_back("DISPLAY=" + display);
@@ -207,8 +207,9 @@ Desktop::Desktop(const XServer& server, const fs::path& scratch, const std::vect
     std::vector<std::string> argv { program.empty() ? (fs::path(MA_BIN_DIR) / "movie-analysis-desktop").string()
                                                     : program.string() };
     argv.insert(argv.end(), arguments.begin(), arguments.end());
+    // What the program remembers between sessions stays in the test's folder.
     std::vector<std::string> extra { "MA_DESKTOP_STATE=" + statePath_.string(), "MA_LIVE_COUNTS=" + countsPath_.string(),
-                                     "SDL_VIDEODRIVER=x11" };
+                                     "SDL_VIDEODRIVER=x11", "XDG_CONFIG_HOME=" + (scratch / "config").string() };
     extra.insert(extra.end(), environment.begin(), environment.end());
     // The display libraries keep some memory to the end on purpose; the
     // sanitizer's leak check is to look at ours only.

@@ -71,6 +71,8 @@ TEST_F(ControlPaintTest, AWindowTreeOnTheScreen)
     HWND grey = control("button", "Disabled", BS_PUSHBUTTON | WS_DISABLED, 90, 180, 75, 23, frame, 13);
     HWND check = control("button", "Show &Keyframes", BS_CHECKBOX, 10, 150, 120, 20, frame, 12);
     SendMessage(check, BM_SETCHECK, BST_CHECKED, 0);
+    HWND radio = control("button", "&Radio", BS_RADIOBUTTON, 170, 150, 120, 20, frame, 15);
+    SendMessage(radio, BM_SETCHECK, BST_CHECKED, 0);
     HWND box = control("static", "", SS_BLACKFRAME, 10, 10, 150, 130, frame, 10);
     HWND label = control("static", "A centred label", SS_CENTER, 170, 10, 160, 20, frame, 14);
     std::string lines;
@@ -91,11 +93,18 @@ TEST_F(ControlPaintTest, AWindowTreeOnTheScreen)
     EXPECT_GT(count(caption, GetSysColor(COLOR_ACTIVECAPTION)), 1000);
     EXPECT_GT(count(caption, GetSysColor(COLOR_CAPTIONTEXT)), 40) << "the title";
 
-    // The default button has two frame lines, the other one.
+    // The default button has two frame lines, the other one; inside them each
+    // is raised: two lines of highlight at the top left, of shadow at the
+    // bottom right, then the face.
     RECT d = onScreen(done);
     RECT p = onScreen(print);
     EXPECT_EQ(platform::screenPixel(d.left + 1, d.top + 10), kBlack);
-    EXPECT_EQ(platform::screenPixel(p.left + 1, p.top + 10), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(platform::screenPixel(d.left + 2, d.top + 10), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(platform::screenPixel(p.left + 1, p.top + 10), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(platform::screenPixel(p.left + 2, p.top + 10), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(platform::screenPixel(p.right - 2, p.top + 10), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(platform::screenPixel(p.left + 10, p.bottom - 3), GetSysColor(COLOR_BTNSHADOW));
+    EXPECT_EQ(platform::screenPixel(p.left + 4, p.top + 10), GetSysColor(COLOR_BTNFACE));
     EXPECT_GT(count(d, kBlack), count(p, kBlack) - 40) << "its text is dark";
     // A disabled button's text is grey, and no pixel of it is black inside.
     RECT g = onScreen(grey);
@@ -109,6 +118,14 @@ TEST_F(ControlPaintTest, AWindowTreeOnTheScreen)
     EXPECT_EQ(platform::screenPixel(c.left + 2, boxTop + 2), kBlack);
     EXPECT_EQ(platform::screenPixel(c.left + 6, boxTop + 6), kBlack);
     EXPECT_EQ(platform::screenPixel(c.left + 2, boxTop + 6), kWhite);
+
+    // The radio button's box is round, with a dot in its middle.
+    RECT r = onScreen(radio);
+    int radioTop = r.top + (20 - 12) / 2;
+    EXPECT_NE(platform::screenPixel(r.left, radioTop), kBlack) << "no corner";
+    EXPECT_EQ(platform::screenPixel(r.left, radioTop + 6), kBlack) << "its side";
+    EXPECT_EQ(platform::screenPixel(r.left + 6, radioTop + 6), kBlack) << "the dot";
+    EXPECT_EQ(platform::screenPixel(r.left + 2, radioTop + 6), kWhite);
 
     // A black frame is its outline only.
     RECT b = onScreen(box);
@@ -135,6 +152,10 @@ TEST_F(ControlPaintTest, AWindowTreeOnTheScreen)
         100);
     int barX = origin.x + client.right + 8;
     EXPECT_EQ(platform::screenPixel(barX, origin.y + 30), GetSysColor(COLOR_BTNFACE)) << "the thumb";
+    // The thumb stands out of the track by its raised edge.
+    platform::ScrollBarParts parts = platform::scrollBarParts(edit, platform::ScrollBar::Vertical);
+    EXPECT_EQ(platform::screenPixel(barX, origin.y + parts.thumbStart), GetSysColor(COLOR_BTNHIGHLIGHT));
+    EXPECT_EQ(platform::screenPixel(barX, origin.y + parts.thumbEnd - 1), GetSysColor(COLOR_BTNSHADOW));
     EXPECT_EQ(platform::screenPixel(barX, origin.y + 60), GetSysColor(COLOR_SCROLLBAR)) << "the track";
 }
 

@@ -15,6 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -231,12 +233,137 @@ TEST_F(EditInputTest, TheMouseSelects)
 TEST_F(EditInputTest, AClickOnALineAsLongAsTheWholeText)
 {
     std::string line(platform::kMaxEditText, 'x');
-    HWND edit = makeEdit(line.c_str());
+    // Not wrapped, so that it stays one line.
+    HWND edit = makeEdit(line.c_str(), kReportStyle | ES_AUTOHSCROLL);
     SendMessage(edit, WM_LBUTTONDOWN, MK_LBUTTON, inside(pointOf(edit, 20)));
     SendMessage(edit, WM_LBUTTONUP, 0, inside(pointOf(edit, 20)));
     EXPECT_EQ(selection(edit), std::make_pair(20, 20));
     press({ VK_END, kShift });
     EXPECT_EQ(selection(edit), std::make_pair(20, static_cast<int>(platform::kMaxEditText)));
+}
+
+// A multi-line control without ES_AUTOHSCROLL wraps its lines at its right
+// edge: after the last space that fits, or inside a word wider than the
+// control; with ES_AUTOHSCROLL, and in a single-line control, a line stays one.
+struct WrapCase {
+    const char* what;
+    DWORD style;
+    std::string text;
+    bool wraps;
+    bool atSpaces;
+};
+
+void PrintTo(const WrapCase& c, std::ostream* os)
+{
+    *os << c.what;
+}
+
+class EditWrapTest : public EditInputTest, public ::testing::WithParamInterface<WrapCase> {
+protected:
+    // The text's lines as shown: each character on the row its caret place is on.
+    static std::vector<std::string> rowsOf(HWND edit, const std::string& text)
+    {
+        std::vector<std::string> rows;
+        int y = -1;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            POINT p = pointOf(edit, static_cast<int>(i));
+            if (p.y != y || rows.empty()) {
+                EXPECT_TRUE(rows.empty() || p.y > y) << "rows go down";
+                rows.emplace_back();
+                y = p.y;
+            }
+            rows.back() += text[i];
+        }
+        return rows;
+    }
+};
+
+const std::string kSentence = "The movie has no index: its chunks were counted in the file, and only frames of "
+                              "compressors that code every frame alone count as keyframes.";
+
+TEST_P(EditWrapTest, LinesWrapAtTheRightEdge)
+{
+    const WrapCase& c = GetParam();
+    HWND edit = makeEdit(c.text.c_str(), c.style);
+    RECT client {};
+    GetClientRect(edit, &client);
+    std::vector<std::string> rows = rowsOf(edit, c.text);
+    std::string joined;
+    for (const std::string& row : rows)
+        joined += row;
+    EXPECT_EQ(joined, c.text);
+    if (!c.wraps) {
+        EXPECT_EQ(rows.size(), 1u);
+        return;
+    }
+    ASSERT_GT(rows.size(), 1u);
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        // The last character of the row ends inside the client area (a space
+        // that ends it may hang over).
+        std::size_t last = at + rows[r].size() - 1;
+        if (c.text[last] == ' ' && last > at)
+            --last;
+        EXPECT_LT(pointOf(edit, static_cast<int>(last + 1)).x, client.right + 1) << "row " << r << ": " << rows[r];
+        if (r + 1 < rows.size()) {
+            EXPECT_EQ(rows[r].back() == ' ', c.atSpaces) << "row " << r << ": " << rows[r];
+        }
+        at += rows[r].size();
+    }
+    // The caret goes to the end of the text on the last row, under the first.
+    POINT end = pointOf(edit, static_cast<int>(c.text.size()));
+    EXPECT_EQ(end.y, pointOf(edit, static_cast<int>(c.text.size() - rows.back().size())).y);
+    // End on the first row stops before its last character (the space it
+    // wraps after); Home on the second goes to its start.
+    press({ VK_END });
+    int firstEnd = static_cast<int>(rows[0].size()) - 1;
+    EXPECT_EQ(selection(edit), std::make_pair(firstEnd, firstEnd));
+    press({ VK_DOWN });
+    press({ VK_HOME });
+    int secondStart = static_cast<int>(rows[0].size());
+    EXPECT_EQ(selection(edit), std::make_pair(secondStart, secondStart));
+}
+
+INSTANTIATE_TEST_SUITE_P(Styles, EditWrapTest,
+    ::testing::Values(WrapCase { "a report line", kReportStyle, kSentence, true, true },
+        WrapCase { "a word wider than the control", kReportStyle, std::string(120, 'm'), true, false },
+        WrapCase { "a short line", kReportStyle, "alpha beta", false, false },
+        WrapCase { "ES_AUTOHSCROLL", kReportStyle | ES_AUTOHSCROLL, kSentence, false, false },
+        WrapCase { "a single-line control", WS_CHILD | WS_VISIBLE, kSentence, false, false }));
+
+// Ctrl+V and Shift+Insert put the desktop clipboard's text in place of the
+// selection: line ends become CR LF, a single-line control takes the first
+// line, a read-only one nothing, and the limit cuts what does not fit.
+TEST_F(EditInputTest, PastingTakesTheDesktopClipboardsText)
+{
+    struct Case {
+        const char* what;
+        DWORD style;
+        const char* clipboard;
+        Key key;
+        std::size_t limit;
+        const char* result;
+    };
+    const Case cases[] = {
+        { "multi-line", WS_CHILD | WS_VISIBLE | ES_MULTILINE, "one\ntwo", { 'V', kControl }, 0, "one\r\ntwoalpha" },
+        { "single-line", WS_CHILD | WS_VISIBLE, "name.avi\nrest", { VK_INSERT, kShift }, 0, "name.avialpha" },
+        { "read-only", kReportStyle, "anything", { 'V', kControl }, 0, "alpha" },
+        { "over the limit", WS_CHILD | WS_VISIBLE, "0123456789", { 'V', kControl }, 8, "012alpha" },
+        { "code page", WS_CHILD | WS_VISIBLE, "caf\xC3\xA9", { 'V', kControl }, 0, "caf\xE9" "alpha" },
+    };
+    for (const Case& c : cases) {
+        std::string desktop = c.clipboard;
+        auto previous = platform::setClipboardSource([&desktop] { return std::optional<std::string>(desktop); });
+        HWND edit = makeEdit("alpha", c.style);
+        if (c.limit)
+            SendMessage(edit, EM_LIMITTEXT, static_cast<WPARAM>(c.limit), 0);
+        press(c.key);
+        char text[64] = "";
+        GetWindowText(edit, text, sizeof text);
+        EXPECT_EQ(std::string(text), c.result) << c.what;
+        platform::setClipboardSource(previous);
+        DestroyWindow(edit);
+    }
 }
 
 TEST_F(EditInputTest, CopyingPutsTheSelectionOnTheClipboard)

@@ -1,5 +1,8 @@
 #include "tests/platform/user/menu_fixture.h"
 
+#include "platform/gdi/screen.h"
+#include "platform/user/screen_frame.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -64,6 +67,24 @@ TEST_F(MenuTest, AClickOnTheBarOpensAPopUpAndAClickOnAnItemChoosesIt)
     run({ click(12, 30), click(300, 250) });
     EXPECT_TRUE(commands.empty());
     EXPECT_FALSE(openAtEnd);
+}
+
+// An open pop-up shows its items' text on the screen.
+TEST_F(MenuTest, AnOpenPopUpShowsItsItems)
+{
+    ASSERT_TRUE(platform::createScreen(400, 300));
+    InvalidateRect(0, nullptr, TRUE);
+    int inked = 0;
+    run({ click(12, 30), [&] {
+             platform::paintAll();
+             RECT popup = openPopup();
+             for (int y = popup.top + 1; y < popup.bottom - 1; ++y) {
+                 for (int x = popup.left + 1; x < popup.right - 1; ++x)
+                     inked += platform::screenPixel(x, y) == GetSysColor(COLOR_MENUTEXT) ? 1 : 0;
+             }
+         },
+        press(VK_ESCAPE), press(VK_ESCAPE) });
+    EXPECT_GT(inked, 50) << "the items' text";
 }
 
 struct SystemCase {

@@ -65,7 +65,9 @@ TEST_F(EntryPointsTest, APathGetsAnAnalysisWindowOfTheFrame)
     EXPECT_EQ(windowText(window), "Analysis of sample.avi");
     EXPECT_EQ(GetParent(window), frame_);
     EXPECT_EQ(GetDlgCtrlID(window), 1);
-    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(window, GWL_STYLE)), kAnalysisStyle | WS_VISIBLE);
+    // The host gives the windows of its frame their minimise and maximise boxes.
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(window, GWL_STYLE)),
+        kAnalysisStyle | WS_VISIBLE | WS_MINIMIZEBOX | WS_MAXIMIZEBOX);
     RECT place = placeInParent(window);
     EXPECT_EQ(place.left, 7);
     EXPECT_EQ(place.top, 20);
