@@ -1,5 +1,6 @@
 #include "app/analysis_session.h"
 
+#include "app/check_output.h"
 #include "app/csv_output.h"
 #include "app/frames_output.h"
 #include "app/messages.h"
@@ -149,6 +150,9 @@ int AnalysisSession::analyse(const std::string& movie, std::size_t position)
 int AnalysisSession::analyseWindow(HWND window)
 {
     int status = responder_->alerts() > 0 ? kExitDamaged : kExitDone;
+    const MovieFacts* checked = options_.check ? checkWindowMovie(window) : nullptr;
+    if (checked && CountFindings(&checked->findings, kSeverityError) > 0)
+        status = kExitDamaged;
     // The statistics are worked out once, for every form that shows them.
     MovieStats stats;
     if (options_.json || options_.csv || options_.stats)
@@ -157,7 +161,11 @@ int AnalysisSession::analyseWindow(HWND window)
         if (!writeOut(movieFactsLine(responder_->movie(), window, responder_->firstAlert(), stats) + "\n"))
             status = kExitFailure;
     } else if (options_.csv) {
-        if (!writeOut(movieCsvRow(responder_->movie(), window, responder_->firstAlert(), stats)))
+        if (!writeOut(movieCsvRow(responder_->movie(), window, responder_->firstAlert(), stats,
+                                  checked ? &checked->findings : nullptr)))
+            status = kExitFailure;
+    } else if (options_.check) {
+        if (!options_.quiet && !writeOut(findingsText(responder_->movie(), checked ? checked->findings : FindingList {})))
             status = kExitFailure;
     } else if (!options_.quiet && options_.saveTo != "-" && options_.seriesTo != "-" && options_.framesTo != "-") {
         std::string text = toTerminalText(reportText(window));

@@ -23,6 +23,11 @@ for one on a terminal. The reports come one after another in the order given.
 
       --json                 write the facts of each movie as one JSON object
                              a line (JSON Lines) instead of the report
+      --check                diagnose each movie instead: what its headers and
+                             indexes declare against what the file holds, one
+                             line a finding (error, warning or note) with its
+                             byte offset, then the count; with --json, the
+                             findings join the movie's object
       --csv                  write one CSV row a movie (a header row first)
                              instead of the report; the columns are fixed
       --stats                print the statistics of each track after the
@@ -98,7 +103,8 @@ Exit status:
   0  the report was made (and saved)
   1  bad options, or the report or a requested FILE could not be written
   2  no movie: missing, unreadable, not an AVI movie, or none chosen
-  3  the report was made from a damaged movie; a message says what is wrong
+  3  the report was made from a damaged movie; a message says what is wrong;
+     with --check, a check found errors
 With several movies, the status is the highest one met.
 )";
 
@@ -182,6 +188,7 @@ void addMovieOptions(CLI::App& app, Options& options)
         ->check(fitsField(sizeof(HostTimecodeInfo::userReelName)));
     app.add_option("--plugin-dir", options.pluginDir);
     app.add_flag("--json", options.json);
+    app.add_flag("--check", options.check);
     app.add_option("--series", options.seriesTo)->check(endsIn({ ".csv", ".json" }, true));
     app.add_option("--frames", options.framesTo)->check(endsIn({ ".csv", ".json" }, true));
     app.add_flag("--csv", options.csv);

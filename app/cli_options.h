@@ -30,6 +30,7 @@ struct Options {
     int printerDpi = 300;
     int printerBands = 4;
     bool json = false;
+    bool check = false; // the findings of a check instead of the report
     std::string seriesTo; // .csv or .json, or "-" for CSV on standard output
     std::string framesTo; // .csv or .json, or "-" for CSV on standard output
     bool csv = false; // one CSV row a movie instead of the report

@@ -3,6 +3,7 @@
 #include "app/stats_output.h"
 #include "app/text_output.h"
 #include "host/zelminfo.h"
+#include "plugin/check/findings.h"
 #include "plugin/module/instance.h"
 #include "plugin/report/movie_facts.h"
 
@@ -126,7 +127,8 @@ std::string csvHeader()
     return render(Row(kColumns.begin(), kColumns.end()));
 }
 
-std::string movieCsvRow(const std::string& path, HWND window, const std::string& damage, const MovieStats& stats)
+std::string movieCsvRow(const std::string& path, HWND window, const std::string& damage, const MovieStats& stats,
+                        const FindingList* findings)
 {
     Handle windowRecord = HostGetWindowRecord(window);
     Handle instance = windowRecord ? reinterpret_cast<WindowRecord*>(*windowRecord)->pluginData : nullptr;
@@ -151,6 +153,10 @@ std::string movieCsvRow(const std::string& path, HWND window, const std::string&
         audioCells(facts->audio[0], row);
         if (facts->videoTrackCount == 0)
             row[kDuration] = row[kAudioDuration];
+    }
+    if (findings) {
+        row[kErrors] = std::to_string(CountFindings(findings, kSeverityError));
+        row[kWarnings] = std::to_string(CountFindings(findings, kSeverityWarning));
     }
     return render(row);
 }

@@ -12,8 +12,12 @@
 // The header row, with its line end.
 std::string csvHeader();
 
-// The row of the movie the analysis window `window` reports on.
-std::string movieCsvRow(const std::string& path, HWND window, const std::string& damage, const MovieStats& stats);
+struct FindingList;
+
+// The row of the movie the analysis window `window` reports on; `findings`
+// are its check's, null when it was not checked.
+std::string movieCsvRow(const std::string& path, HWND window, const std::string& damage, const MovieStats& stats,
+                        const FindingList* findings);
 
 // The row of a path that is no movie.
 std::string noMovieCsvRow(const std::string& path, const std::string& why);

@@ -1,5 +1,6 @@
 #include "app/movie_facts.h"
 
+#include "app/check_output.h"
 #include "app/stats_output.h"
 #include "app/text_output.h"
 #include "host/zelminfo.h"
@@ -292,6 +293,8 @@ std::string movieFactsLine(const std::string& path, HWND window, const std::stri
     object["reel_name"] = timecodeText(timecodes.reelName);
     object["user_reel_name"] = timecodeText(timecodes.userReelName);
     object["info"] = infoItems(movieRef);
+    if (facts->checked)
+        object["findings"] = findingsJson(facts->findings);
     return jsonLine(object);
 }
 

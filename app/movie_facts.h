@@ -4,8 +4,10 @@
 // shows as 0 because it divides by zero is null here.
 //
 // Schema 2, every field and the changes from schema 1: docs/movie-facts.md;
-// the JSON Schema: docs/movie-facts.schema.json. A movie that could not be
-// analysed has only schema, path, path_hex, file_size, status and message.
+// the JSON Schema: docs/movie-facts.schema.json. With --check a movie's line
+// has its findings too: [{code, severity, offset, stream, time, message}] in
+// file order (app/check_output.h). A movie that could not be analysed has
+// only schema, path, path_hex, file_size, status and message.
 #pragma once
 
 #include "app/movie_stats.h"
@@ -14,7 +16,8 @@
 #include <string>
 
 // The line of a movie the analysis window `window` reports on (no line end),
-// with its statistics.
+// with its statistics, and the findings of its check when the movie was
+// checked.
 std::string movieFactsLine(const std::string& path, HWND window, const std::string& damage, const MovieStats& stats);
 
 // The line of a path that is no movie.

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -31,7 +33,10 @@ struct BenchMovie {
 
 // A movie with two streams whose index alternates between a video frame (a
 // keyframe every 15) and an audio chunk. The idx1 chunk is written in pieces so
-// that the largest movie never needs its index in memory twice.
+// that the largest movie never needs its index in memory twice. The chunks it
+// names are holes of a sparse file, which ends where the last one does, so
+// that the file holds every chunk its index names (offsets wrap at 4 GB as
+// 32-bit offsets do).
 std::unique_ptr<BenchMovie> writeMovie(std::int64_t entries)
 {
     avi::MoviePlan plan = avi::normalMovie(1);
@@ -60,6 +65,8 @@ std::unique_ptr<BenchMovie> writeMovie(std::int64_t entries)
             throw std::runtime_error("cannot write the benchmark movie");
     };
     put(head);
+    const std::uint64_t movieType = *avi::offsetOf(tree, "movi") + 8;
+    std::uint64_t furthest = 0;
     constexpr std::int64_t kPiece = 65536;
     std::uint32_t offset = 4;
     for (std::int64_t first = 0; first < entries; first += kPiece) {
@@ -69,10 +76,13 @@ std::unique_ptr<BenchMovie> writeMovie(std::int64_t entries)
             const std::uint32_t length = video ? 1000 + static_cast<std::uint32_t>(i % 777) : 735;
             const bool key = !video || (i / 2) % 15 == 0;
             piece.fourcc(video ? "00dc" : "01wb").u32(key ? AVIIF_KEYFRAME : 0).u32(offset).u32(length);
+            furthest = std::max(furthest, movieType + offset + 8 + length);
             offset += 8 + length;
         }
         put(piece.data());
     }
+    if (static_cast<std::uint64_t>(lseek(fd, 0, SEEK_END)) < furthest && ftruncate(fd, static_cast<off_t>(furthest)) != 0)
+        throw std::runtime_error("cannot extend the benchmark movie");
     close(fd);
     return movie;
 }

@@ -28,12 +28,16 @@ printf '%s\n' $sources | xargs -P "$jobs" -I{} sh -c '
 # Only the objects of today's sources are linked: one left behind by a source
 # that has moved or gone would bring its symbols a second time.
 reader_objects=""
+check_objects=""
 all_objects=""
 for src in $sources; do
     obj="$objects/$(echo "${src#"$root"/}" | tr / _).o"
     all_objects="$all_objects $obj"
     case "${src#"$root"/}" in
     plugin/movie/* | plugin/stats/* | host/* | platform/*) reader_objects="$reader_objects $obj" ;;
+    esac
+    case "${src#"$root"/}" in
+    plugin/movie/* | plugin/check/* | host/* | platform/*) check_objects="$check_objects $obj" ;;
     esac
 done
 
@@ -49,6 +53,10 @@ link() { # target source objects...
 # shellcheck disable=SC2086
 link read_movie_fuzzer "$root/fuzz/read_movie_fuzzer.cpp" $reader_objects &
 pids="$!"
+# The check: the reader, then the walk of the whole file against its indexes.
+# shellcheck disable=SC2086
+link check_fuzzer "$root/fuzz/check_fuzzer.cpp" $check_objects &
+pids="$pids $!"
 # The whole analysis: reader, report, series and graph, over the platform's
 # window system and GDI. It loads the built plug-in module for its strings, so
 # run `make` first and start it from the top folder (or set FUZZ_PLUGIN).

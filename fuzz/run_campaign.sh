@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the four fuzz targets side by side, each for FUZZ_TIME seconds (900 by
+# Runs the five fuzz targets side by side, each for FUZZ_TIME seconds (900 by
 # default) on FUZZ_WORKERS processes (a third of the cores by default),
 # starting from the committed seeds and the sample movies, then prints each
 # target's executions, coverage and findings. Build first: make fuzz.
@@ -13,12 +13,12 @@ workers=${FUZZ_WORKERS:-$(( cores / 3 > 0 ? cores / 3 : 1 ))}
 export FUZZ_PLUGIN="$root/build/bin/analysis.zlx"
 
 campaign="$out/campaign"
-for target in read_movie analysis graph resources; do
+for target in read_movie check analysis graph resources; do
     dir="$campaign/$target"
     mkdir -p "$dir/corpus" "$dir/artifacts"
     cp "$root/fuzz/corpus/$target"/* "$dir/corpus/"
     case $target in
-        read_movie|analysis) cp "$root"/fuzz/corpus/read_movie/* "$root"/tests/data/*.avi "$dir/corpus/" ;;
+        read_movie|check|analysis) cp "$root"/fuzz/corpus/read_movie/* "$root"/tests/data/*.avi "$dir/corpus/" ;;
     esac
     # Each target runs in its own folder: libFuzzer's job logs (fuzz-N.log)
     # would collide otherwise.
@@ -28,7 +28,7 @@ for target in read_movie analysis graph resources; do
 done
 wait
 
-for target in read_movie analysis graph resources; do
+for target in read_movie check analysis graph resources; do
     dir="$campaign/$target"
     executions=$(cat "$dir"/fuzz-*.log | sed -n 's/^stat::number_of_executed_units: *//p' | awk '{ s += $1 } END { print s + 0 }')
     coverage=$(grep -h -o 'cov: [0-9]* ft: [0-9]*' "$dir"/fuzz-*.log | sort -t' ' -k2 -n | tail -1)

@@ -76,8 +76,10 @@
 
 // The report of a movie counted from its chunk headers.
 #define IDS_NO_INDEX                 53
+// The report of a file shorter than its forms or its index claim.
+#define IDS_CUT_SHORT                54
 
 // The highest string number: the string list is 1 .. PLUGIN_STRING_COUNT.
-#define PLUGIN_STRING_COUNT 53
+#define PLUGIN_STRING_COUNT 54
 
 #endif

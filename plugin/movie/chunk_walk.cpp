@@ -74,16 +74,19 @@ bool WalkChunks(Walk& walk, std::uint64_t position, std::uint64_t end, int depth
                     return false;
             }
         } else {
-            // The file ends inside this chunk: nothing after it is there.
-            if (walk.fileLength - data < size)
-                return false;
+            // The file ends inside this chunk: it counts with the bytes the
+            // file holds of it, and nothing after it is there.
+            const bool cutShort = walk.fileLength - data < size;
+            const auto held = cutShort ? static_cast<std::uint32_t>(walk.fileLength - data) : size;
             const std::int16_t stream = ChunkStreamNumber(ckid);
             // Index chunks (`ix00`) name no stream by their first characters.
-            if (stream >= 0 && stream < walk.streamCount
-                && AppendIndexEntry(walk.out, ckid, walk.streamFlags[stream], position, size) != kReadMovieOk) {
+            if (stream >= 0 && stream < walk.streamCount && (held != 0 || !cutShort)
+                && AppendIndexEntry(walk.out, ckid, walk.streamFlags[stream], position, held) != kReadMovieOk) {
                 *status = kReadMovieOutOfMemory;
                 return false;
             }
+            if (cutShort)
+                return false;
         }
         if (next > walk.fileLength && next <= end)
             return false;

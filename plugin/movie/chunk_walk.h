@@ -12,8 +12,9 @@
 // `movi` list (and in its `rec ` lists), at its header's position, with the
 // flags its stream is given in `streamFlags`. Only the 8-byte headers are
 // read, in large blocks. The walk stops at the end of the list
-// or of the file: a chunk whose data does not lie wholly inside the file is
-// not counted. It also stops at a header whose name is four zero bytes, and
-// returns kReadMovieReadError then; else kReadMovieOk or kReadMovieOutOfMemory.
+// or of the file: a chunk cut by the end of the file counts with the data
+// bytes the file holds of it (none held: not counted). It also stops at a
+// header whose name is four zero bytes, and returns kReadMovieReadError then;
+// else kReadMovieOk or kReadMovieOutOfMemory.
 std::int16_t WalkMovieChunks(HMMIO reader, const MMCKINFO& movieList, std::uint64_t fileLength,
                              const DWORD* streamFlags, std::int32_t streamCount, IndexBuilder* out);

@@ -140,10 +140,14 @@ struct MovieRecord {
     Handle indexHigh;
     std::int16_t indexSource; // one of the kIndex… values
     std::uint32_t totalFrames; // of the OpenDML `dmlh` header; 0 without one
-    // What an entry's position is counted from: the position of the `movi`
-    // list's type for an `idx1` index that counts from there (as most
-    // writers' do), else 0, the entry's position then being the file's.
+    // What an `idx1` entry's dwChunkOffset is counted from: the position of
+    // the `movi` list's type for offsets relative to it, 0 for file positions.
     std::uint64_t indexBase;
+    // The bytes the file should hold: the end of its last RIFF form, or of the
+    // furthest chunk its index names, whichever lies further. Beyond
+    // fileLength the file was cut short.
+    std::uint64_t claimedLength;
+    std::int16_t readStatus; // what ReadMovie returned once it had the file open
 };
 
 // The file's length and the length of its RIFF forms, also beyond 4 GB. A

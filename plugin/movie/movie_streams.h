@@ -23,6 +23,15 @@ inline const AVIStreamHeader* StreamHeaderAt(const MovieRecord* movie, int k)
     return movie->streamHeaders[k];
 }
 
+// dwLength x dwScale / dwRate: the stream's own duration in seconds; 0 when
+// one of them is 0 (or there is no header).
+inline double StreamSeconds(const AVIStreamHeader* header)
+{
+    if (!header || header->dwScale == 0 || header->dwRate == 0 || header->dwLength == 0)
+        return 0.0;
+    return static_cast<double>(header->dwLength) * header->dwScale / header->dwRate;
+}
+
 inline bool StreamIsOfType(const MovieRecord* movie, int k, FOURCC type)
 {
     const AVIStreamHeader* header = StreamHeaderAt(movie, k);

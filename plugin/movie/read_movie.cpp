@@ -2,6 +2,7 @@
 
 #include "plugin/movie/chunk_walk.h"
 #include "plugin/movie/index_builder.h"
+#include "plugin/movie/index_mend.h"
 #include "plugin/movie/index_stats.h"
 #include "plugin/movie/opendml_index.h"
 #include "plugin/movie/riff_read.h"
@@ -172,10 +173,12 @@ struct ExtensionForms {
 };
 
 // Finds the extension forms right after the `AVI ` form and their `movi` lists;
-// returns the length fields of all forms together.
-std::uint64_t FindExtensionForms(HMMIO reader, const MMCKINFO& form, ExtensionForms* out)
+// returns the length fields of all forms together, and in `formsEnd` where the
+// last form's data ends.
+std::uint64_t FindExtensionForms(HMMIO reader, const MMCKINFO& form, ExtensionForms* out, std::uint64_t* formsEnd)
 {
     std::uint64_t total = form.cksize;
+    *formsEnd = mmioDataEnd(form);
     std::uint64_t next = mmioDataEnd(form) + (form.cksize & 1);
     for (int n = 0; n < kMaxExtensionForms; ++n) {
         if (mmioSeeki64(reader, static_cast<std::int64_t>(next), SEEK_SET) < 0)
@@ -189,40 +192,51 @@ std::uint64_t FindExtensionForms(HMMIO reader, const MMCKINFO& form, ExtensionFo
         movieList.fccType = kListMovie;
         if (mmioDescend(reader, &movieList, &extension, MMIO_FINDLIST) == MMSYSERR_NOERROR)
             out->movieLists[out->count++] = movieList;
+        *formsEnd = mmioDataEnd(extension);
         next = mmioDataEnd(extension) + (extension.cksize & 1);
     }
     return total;
 }
 
+bool StreamIsVideo(const MovieRecord* record, std::uint32_t s)
+{
+    return record->streamHeaders[s] && record->streamHeaders[s]->fccType == streamtypeVIDEO;
+}
+
+// Whether stream `s` is video of a compressor that codes every frame alone
+// (or uncompressed video): each of its frames is a keyframe.
+bool VideoIsIntraOnly(const MovieRecord* record, std::uint32_t s)
+{
+    if (!StreamIsVideo(record, s) || !record->streamFormats[s]
+        || record->streamFormatSizes[s] < sizeof(BITMAPINFOHEADER))
+        return false;
+    BITMAPINFOHEADER format;
+    std::memcpy(&format, record->streamFormats[s], sizeof format);
+    if (format.biCompression == BI_RGB)
+        return true;
+    bool intraOnly = false;
+    HIC compressor = ICLocate(ICTYPE_VIDEO, 0, &format, nullptr, ICMODE_DECOMPRESS);
+    if (compressor) {
+        ICINFO info {};
+        intraOnly = ICGetInfo(compressor, &info, sizeof info) != 0 && (info.dwFlags & VIDCF_TEMPORAL) == 0;
+        ICClose(compressor);
+    }
+    return intraOnly;
+}
+
 // The flags a chunk of each stream gets when the file says nothing of keys:
-// frames of a video compressor that codes every frame alone (and of
-// uncompressed video) are keyframes, others delta frames; audio chunks are
-// marked as writers mark them.
-void ChunkFlags(const MovieRecord* record, DWORD* flags)
+// frames of intra-only video are keyframes, others delta frames; audio chunks
+// are marked as writers mark them.
+void ChunkFlags(const MovieRecord* record, const bool* intraOnly, DWORD* flags)
 {
     const auto streams = record->mainHeader.dwStreams < kMaxStreams ? record->mainHeader.dwStreams : kMaxStreams;
     for (std::uint32_t s = 0; s < streams; ++s) {
         const AVIStreamHeader* header = record->streamHeaders[s];
         flags[s] = 0;
-        if (!header)
-            continue;
-        if (header->fccType == streamtypeAUDIO) {
+        if (header && header->fccType == streamtypeAUDIO)
             flags[s] = AVIIF_KEYFRAME;
-        } else if (header->fccType == streamtypeVIDEO && record->streamFormats[s]
-                   && record->streamFormatSizes[s] >= sizeof(BITMAPINFOHEADER)) {
-            BITMAPINFOHEADER format;
-            std::memcpy(&format, record->streamFormats[s], sizeof format);
-            bool intraOnly = format.biCompression == BI_RGB;
-            if (!intraOnly) {
-                HIC compressor = ICLocate(ICTYPE_VIDEO, 0, &format, nullptr, ICMODE_DECOMPRESS);
-                if (compressor) {
-                    ICINFO info {};
-                    intraOnly = ICGetInfo(compressor, &info, sizeof info) != 0 && (info.dwFlags & VIDCF_TEMPORAL) == 0;
-                    ICClose(compressor);
-                }
-            }
-            flags[s] = intraOnly ? AVIIF_KEYFRAME : 0;
-        }
+        else if (intraOnly[s])
+            flags[s] = AVIIF_KEYFRAME;
     }
 }
 
@@ -288,7 +302,7 @@ std::int16_t ReadIndexChunk(HMMIO reader, const MMCKINFO& chunk, MovieRecord* re
 // whose indexes agree reads as it always did.
 std::int16_t ChooseIndex(HMMIO reader, MovieRecord* record, const OpenDmlStreams& openDml,
                          const MMCKINFO& movieList, const ExtensionForms& extensions, std::uint64_t fileLength,
-                         bool cut)
+                         bool cut, const bool* intraOnly)
 {
     const auto streams = static_cast<std::int32_t>(
         record->mainHeader.dwStreams < kMaxStreams ? record->mainHeader.dwStreams : kMaxStreams);
@@ -296,14 +310,25 @@ std::int16_t ChooseIndex(HMMIO reader, MovieRecord* record, const OpenDmlStreams
     std::int16_t status = ReadOpenDmlIndex(reader, &openDml, streams, fileLength, &built);
     if (status != kReadMovieOk)
         return status;
-    if (built.count > EntryCount(record->index))
+    if (built.count != 0 && EntryCount(record->index) != 0) {
+        // Two indexes of the same chunks: a frame either marks a keyframe is one.
+        TrimIndexEntries(&built);
+        if (built.count > EntryCount(record->index)) {
+            MergeKeyFlags(built.entries, built.high, 0, record->index, nullptr, record->indexBase);
+        } else {
+            MergeKeyFlags(record->index, nullptr, record->indexBase, built.entries, built.high, 0);
+        }
+    }
+    if (built.count > EntryCount(record->index)) {
         TakeIndex(record, &built, kIndexFromOpenDml);
+        record->indexBase = 0;
+    }
     DiscardIndexEntries(&built);
     if (EntryCount(record->index) != 0 && !cut)
         return kReadMovieOk;
 
     DWORD flags[kMaxStreams] = {};
-    ChunkFlags(record, flags);
+    ChunkFlags(record, intraOnly, flags);
     status = WalkMovieChunks(reader, movieList, fileLength, flags, streams, &built);
     for (int f = 0; f < extensions.count && status == kReadMovieOk; ++f)
         status = WalkMovieChunks(reader, extensions.movieLists[f], fileLength, flags, streams, &built);
@@ -311,6 +336,7 @@ std::int16_t ChooseIndex(HMMIO reader, MovieRecord* record, const OpenDmlStreams
     if ((status == kReadMovieOk || status == kReadMovieReadError) && built.count > EntryCount(record->index)) {
         TrimIndexEntries(&built);
         TakeIndex(record, &built, kIndexFromChunks);
+        record->indexBase = 0;
     }
     DiscardIndexEntries(&built);
     return status;
@@ -377,23 +403,33 @@ std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
     index.ckid = kChunkIndex;
     if (mmioDescend(reader, &index, &form, MMIO_FINDCHUNK) == MMSYSERR_NOERROR) {
         std::int16_t status = ReadIndexChunk(reader, index, record);
+        record->indexBase = Idx1Base(record->index, mmioDataOffset(movieList));
         if (status != kReadMovieOk)
             return status;
     }
 
     ExtensionForms extensions {};
-    record->formsLength = FindExtensionForms(reader, form, &extensions);
-    std::int16_t status = ChooseIndex(reader, record, openDml, movieList, extensions, fileLength, cut);
-    // An `idx1` index counts from the `movi` list's type when its first entry
-    // lies before that list, as no chunk of the list can.
-    if (record->indexSource == kIndexFromIdx1 && record->index && HostGetHandleSize(record->index) >= sizeof(IndexEntry)) {
-        IndexEntry first;
-        std::memcpy(&first, *record->index, sizeof first);
-        if (first.dwChunkOffset < mmioDataOffset(movieList))
-            record->indexBase = mmioDataOffset(movieList);
+    std::uint64_t formsEnd = 0;
+    record->formsLength = FindExtensionForms(reader, form, &extensions, &formsEnd);
+    bool intraOnly[kMaxStreams] = {};
+    const auto streams = record->mainHeader.dwStreams < kMaxStreams ? record->mainHeader.dwStreams : kMaxStreams;
+    for (std::uint32_t s = 0; s < streams; ++s)
+        intraOnly[s] = VideoIsIntraOnly(record, s);
+    // A walk that stopped at zero bytes still leaves an index to settle.
+    std::int16_t status = ChooseIndex(reader, record, openDml, movieList, extensions, fileLength, cut, intraOnly);
+    if (status != kReadMovieOk && status != kReadMovieReadError)
+        return status;
+    // Whatever an index says of the frames of a compressor that codes every
+    // frame alone, each of them is a keyframe.
+    for (std::uint32_t s = 0; s < streams; ++s) {
+        if (intraOnly[s])
+            MarkStreamKeyframes(record->index, static_cast<std::int16_t>(s));
     }
-    if (status == kReadMovieOk && cut)
-        status = kReadMovieReadError;
+    // A file that holds less than its forms or its index claim was cut short:
+    // it is damaged, and its frames count with the bytes it still holds.
+    record->claimedLength = ClipIndexToFile(record, fileLength, formsEnd);
+    if (cut || record->claimedLength > fileLength)
+        return kReadMovieReadError;
     return status;
 }
 
@@ -405,7 +441,7 @@ std::int16_t ReadMovie(MovieRef movie, MovieRecord* record)
 
     HFILE file = HostOpenMovieFile(movie, 0);
     if (file < 0)
-        return kReadMovieCannotOpen;
+        return kReadMovieCannotOpen; // the record stays zero
 
     std::int16_t status = kReadMovieCannotOpen;
     MMIOINFO info {};
@@ -419,6 +455,7 @@ std::int16_t ReadMovie(MovieRef movie, MovieRecord* record)
         mmioClose(reader, MMIO_FHOPEN);
     }
     HostCloseMovieFile(movie);
+    record->readStatus = status;
     return status;
 }
 

@@ -66,6 +66,12 @@ void AppendMovieLines(TextHandle* text, const MovieFacts& facts, MovieRef movieR
     FormatReal(facts.movie.averageDataRate, number, 1);
     AppendFormatted(text, IDS_DATA_RATE, number);
     AppendFormatted(text, IDS_TRACK_COUNTS, facts.movie.videoCount, facts.movie.audioCount);
+    if (facts.claimedLength > facts.movie.fileSize) {
+        char claimed[24];
+        FormatWholeNumber(facts.movie.fileSize, number);
+        FormatWholeNumber(facts.claimedLength, claimed);
+        AppendFormatted(text, IDS_CUT_SHORT, number, claimed);
+    }
     if (facts.indexSource == kIndexFromChunks)
         AppendIndexedString(text, IDS_NO_INDEX);
 }

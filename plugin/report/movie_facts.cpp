@@ -1,5 +1,6 @@
 #include "plugin/report/movie_facts.h"
 
+#include "plugin/check/check_movie.h"
 #include "plugin/movie/movie_streams.h"
 
 namespace {
@@ -35,6 +36,7 @@ void ComputeMovieFacts(const MovieRecord* movie, MovieFacts* facts)
     facts->indexSource = movie->indexSource;
     facts->hasIndex = movie->index != nullptr;
     facts->hasVideo = facts->movie.firstVideo != -1;
+    facts->claimedLength = movie->claimedLength;
     if (facts->movie.firstVideo != -1)
         ComputeVideoTracks(movie, facts);
     if (facts->movie.firstAudio != -1)
@@ -53,6 +55,7 @@ void DisposeMovieFacts(MovieFacts* facts)
 {
     if (!facts)
         return;
+    ReleaseFindings(&facts->findings);
     if (facts->stats) {
         DisposeMovieStats(facts->stats);
         HostDisposePtr(reinterpret_cast<Ptr>(facts->stats));
@@ -68,4 +71,12 @@ const MovieStatsRecord* MovieFactsStats(MovieFacts* facts, const MovieRecord* mo
             ComputeMovieStats(movie, window, facts->stats);
     }
     return facts->stats;
+}
+
+void CheckMovieFacts(MovieFacts* facts, MovieRef movieRef, const MovieRecord* movie)
+{
+    if (facts->checked)
+        return;
+    CheckMovie(movieRef, movie, &facts->findings);
+    facts->checked = 1;
 }

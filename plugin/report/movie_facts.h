@@ -4,6 +4,7 @@
 // one record; none of them computes a figure of its own.
 #pragma once
 
+#include "plugin/check/findings.h"
 #include "plugin/movie/movie_record.h"
 #include "plugin/report/report_figures.h"
 #include "plugin/stats/track_stats.h"
@@ -15,14 +16,20 @@ struct MovieFacts {
     std::int16_t indexSource; // one of the kIndex… values, as the reader left it
     std::int16_t hasIndex; // 1 when the reader kept an index
     std::int16_t hasVideo; // 1 when the movie has a video track: the graph has something to show
+    // The bytes the file's forms and index claim: beyond movie.fileSize the
+    // file was cut short.
+    std::uint64_t claimedLength;
     // The tracks the report shows, in stream order: every video stream when
     // there is one, every audio stream when one of them has a length.
     std::int16_t videoTrackCount;
     std::int16_t audioTrackCount;
     VideoFigures video[kMaxStreams];
     AudioFigures audio[kMaxStreams];
-    // Figures of later renderings (statistics of a track, findings of a
-    // check) belong here too, each worked out once by ComputeMovieFacts.
+    // Figures of later renderings belong here too, each worked out once.
+    // The findings of the movie's check, which walks the whole file: worked
+    // out once, by CheckMovieFacts, only when they are asked for.
+    std::int16_t checked;
+    FindingList findings;
     // The statistics cost a pass over the index a track, so they are worked
     // out on their first request (MovieFactsStats) and kept; a fixed host
     // block, null until then.
@@ -42,3 +49,7 @@ void DisposeMovieFacts(MovieFacts* facts);
 // seconds on the first call and kept with the facts; later calls give the
 // same record. Null when its block cannot be had.
 const MovieStatsRecord* MovieFactsStats(MovieFacts* facts, const MovieRecord* movie, double window);
+
+// Adds the findings of the check of the movie `movie` was read from, unless
+// they are there already.
+void CheckMovieFacts(MovieFacts* facts, MovieRef movieRef, const MovieRecord* movie);

@@ -105,3 +105,16 @@ void FormatByteTotal(std::uint64_t count, char* out)
     const auto hundredths = static_cast<std::int32_t>((count % kMegabyte) * 100 / kMegabyte);
     WriteNumber(out, false, static_cast<std::int32_t>(whole), hundredths, IDS_MEGABYTES);
 }
+
+void FormatWholeNumber(std::uint64_t value, char* out)
+{
+    char digits[24];
+    int n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    for (int i = 0; i < n; ++i)
+        out[i] = digits[n - 1 - i];
+    out[n] = '\0';
+}

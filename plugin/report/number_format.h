@@ -16,6 +16,10 @@ void FormatByteCount(std::int32_t count, char* out);
 // negative.
 void FormatByteTotal(std::uint64_t count, char* out);
 
+// A count in decimal digits, without separators or units; `out` must hold 21
+// characters.
+void FormatWholeNumber(std::uint64_t value, char* out);
+
 // A real number truncated toward zero to 32 bits, the way every real value of
 // the plug-in becomes an integer. Values outside the 32-bit range saturate and
 // NaN gives 0, where a plain conversion would be undefined.

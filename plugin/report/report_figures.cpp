@@ -76,6 +76,16 @@ bool DescribeConversion(const MovieRecord* movie, int stream, const WAVEFORMATEX
     if (destination.wBitsPerSample == 16)
         sampleFrames >>= 1;
     facts->duration = DivideOrZero(sampleFrames, facts->rate);
+    // The stream's own timing, where it has one, is what the file means: the
+    // PCM size above counts blocks, which for a stream of variable blocks
+    // (AAC, MP3) or of a sample size that is not its block is no measure of
+    // time. The ratio is then the PCM bytes of that duration.
+    if (const double timed = StreamSeconds(header); timed > 0.0) {
+        facts->duration = timed;
+        const double pcmRate = static_cast<double>(destination.wf.nSamplesPerSec)
+            * (destination.wf.nChannels == 2 ? 2 : 1) * (destination.wBitsPerSample == 16 ? 2 : 1);
+        facts->ratio = DivideOrZero(timed * pcmRate, byteTotal);
+    }
     return detailsResult == 0;
 }
 
@@ -204,5 +214,6 @@ void ComputeAudioFigures(const MovieRecord* movie, int stream, int number, Audio
         figures->stereo = source.nChannels > 1;
         figures->bits = static_cast<std::int16_t>(source.wBitsPerSample);
         figures->compressorName[0] = '\0';
+        figures->duration = StreamSeconds(header);
     }
 }

@@ -165,7 +165,45 @@ TEST_P(MalformedMovie, StatisticsFactsRowsAndFramesEndAsTheReportDoes)
     }
 }
 
+// The check reads every hostile movie that is a movie too: no hang, no
+// signal, an error for every damaged one, and its count as the last line.
+class MalformedMovieCheck : public MalformedMovie {};
+
+std::vector<MalformedCase> moviesToCheck()
+{
+    std::vector<MalformedCase> cases = malformed::malformedCases();
+    std::erase_if(cases, [](const MalformedCase& c) { return !c.report; });
+    return cases;
+}
+
+TEST_P(MalformedMovieCheck, CheckEndsWithItsCount)
+{
+    const MalformedCase& c = GetParam();
+    const std::string movie = scratch_ / (std::string(c.name) + ".avi");
+    c.write(movie);
+    CliRun run;
+    bool hung = false;
+    {
+        HangGuard guard(kHangLimit);
+        run = runCli({ "--check", movie }, scratch_);
+        hung = guard.fired();
+    }
+    ASSERT_FALSE(hung) << "hung: killed after " << kHangLimit.count() << " s";
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_TRUE(run.status == 0 || run.status == 3) << run.status << run.err;
+    if (c.status == 3) {
+        EXPECT_EQ(run.status, 3) << "a damaged movie has an error:\n" << run.out;
+    }
+    const std::size_t last = run.out.size() < 2 ? std::string::npos : run.out.rfind('\n', run.out.size() - 2);
+    const std::string count = run.out.substr(last == std::string::npos ? 0 : last + 1);
+    EXPECT_EQ(count.rfind(movie + ": ", 0), 0u) << run.out;
+    EXPECT_NE(count.find(" note"), std::string::npos) << run.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(MalformedMovies, MalformedMovie, ::testing::ValuesIn(malformed::malformedCases()),
+                         [](const ::testing::TestParamInfo<MalformedCase>& p) { return std::string(p.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(MalformedMovies, MalformedMovieCheck, ::testing::ValuesIn(moviesToCheck()),
                          [](const ::testing::TestParamInfo<MalformedCase>& p) { return std::string(p.param.name); });
 
 } // namespace

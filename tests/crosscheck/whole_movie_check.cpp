@@ -68,15 +68,6 @@ std::optional<std::vector<Packet>> probePackets(const fs::path& movie)
     return packets;
 }
 
-std::uint32_t lengthField(const fs::path& movie, std::int64_t dataPosition)
-{
-    std::ifstream in(movie, std::ios::binary);
-    in.seekg(dataPosition - 4);
-    unsigned char bytes[4] = {};
-    in.read(reinterpret_cast<char*>(bytes), 4);
-    return bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<std::uint32_t>(bytes[3]) << 24);
-}
-
 // The report's byte counts: K of 1024 below a megabyte, M above, truncated to
 // two decimals, no decimals when whole.
 std::string byteCount(std::uint64_t count)
@@ -308,13 +299,11 @@ TEST_P(WholeMovie, FiguresAndGraphAgreeWithFfprobe)
     const Reading reading = readMovie(movie.path);
     EXPECT_EQ(reading.fileLength, fileLength);
 
-    // The packets that lie wholly in the file: a packet cut by the end of the
-    // file has a length field that claims more than ffprobe could read.
+    // Every packet, a packet cut by the end of the file with the bytes ffprobe
+    // could read of it, which is what the file holds.
     std::map<int, std::vector<Packet>> byStream;
     for (const Packet& p : *packets)
-        if (!(movie.cut && p.position + p.size >= static_cast<std::int64_t>(fileLength)
-              && lengthField(movie.path, p.position) > p.size))
-            byStream[p.stream].push_back(p);
+        byStream[p.stream].push_back(p);
 
     for (const auto& [stream, list] : byStream) {
         const IndexCounts& counts = reading.streams.at(stream);

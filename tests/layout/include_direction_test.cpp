@@ -1,5 +1,5 @@
 // Every #include "…" of the tree points down: platform <- host <- the plug-in's
-// layers (plugin/module <- movie <- report <- graph <- print <- window) <- app,
+// layers (plugin/module <- movie <- stats <- check <- report <- graph <- print <- window) <- app,
 // and inside platform/ and the plug-in each folder includes only
 // the folders below it. Tests, benchmarks and fuzz targets may include anything.
 #include <gtest/gtest.h>
@@ -36,6 +36,7 @@ const std::vector<std::pair<std::string, std::string>> kLayerOfPrefix = {
     {"plugin/module/", "plugin/module"},
     {"plugin/movie/", "plugin/movie"},
     {"plugin/stats/", "plugin/stats"},
+    {"plugin/check/", "plugin/check"},
     {"plugin/report/", "plugin/report"},
     {"plugin/graph/", "plugin/graph"},
     {"plugin/print/", "plugin/print"},
@@ -72,7 +73,9 @@ const std::map<std::string, std::set<std::string>> kMayInclude = [] {
     movie.insert("plugin/movie");
     std::set<std::string> stats = movie;
     stats.insert("plugin/stats");
-    std::set<std::string> report = stats;
+    std::set<std::string> check = stats;
+    check.insert("plugin/check");
+    std::set<std::string> report = check;
     report.insert("plugin/report");
     std::set<std::string> graph = report;
     graph.insert("plugin/graph");
@@ -97,6 +100,7 @@ const std::map<std::string, std::set<std::string>> kMayInclude = [] {
         {"plugin/module", module},
         {"plugin/movie", movie},
         {"plugin/stats", stats},
+        {"plugin/check", check},
         {"plugin/report", report},
         {"plugin/graph", graph},
         {"plugin/print", printing},
@@ -217,6 +221,9 @@ TEST(IncludeDirection, RulesOfTheLayers)
         {"plugin/module/module.cpp", "plugin/movie/movie_record.h", false},
         {"plugin/movie/read_movie.cpp", "plugin/module/module.h", true},
         {"plugin/movie/read_movie.cpp", "plugin/report/number_format.h", false},
+        {"plugin/check/check_movie.cpp", "plugin/movie/block_reader.h", true},
+        {"plugin/check/check_movie.cpp", "plugin/report/number_format.h", false},
+        {"plugin/report/compose_report.cpp", "plugin/check/findings.h", true},
         {"plugin/report/compose_report.cpp", "plugin/movie/index_stats.h", true},
         {"plugin/report/compose_report.cpp", "plugin/graph/rate_series.h", false},
         {"plugin/graph/rate_graph.cpp", "plugin/report/number_format.h", true},

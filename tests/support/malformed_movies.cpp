@@ -335,6 +335,19 @@ avi::Bytes cutInsideMovieData()
     return avi::truncated(avi::serialize(tree), *avi::offsetOf(tree, "movi") + 12 + 8 + 4);
 }
 
+// A header-only copy, as cameras and tag tools leave them: an OpenDML movie
+// whose forms claim megabytes and whose super index points far past the few
+// kilobytes of headers that the file holds.
+avi::Bytes headerOnlyCopy()
+{
+    avi::OpenDmlPlan plan;
+    plan.movie = avi::normalMovie(50);
+    avi::OpenDmlLayout layout;
+    avi::Bytes bytes = avi::openDmlBytes(plan, &layout);
+    bytes.resize(layout.firstMovieList + 12);
+    return bytes;
+}
+
 avi::Bytes truncatedIndex()
 {
     return cutInside("idx1", 8);
@@ -557,9 +570,11 @@ const std::vector<MalformedCase>& malformedCases()
         { "MovieListClaims4GB", file<movieListClaims4GB>, 3, kBadHeader, true },
         { "MovieListPastTheRiffForm", file<movieListPastTheRiffForm>, 3, kBadHeader, true },
         { "EmptyMovieList", file<emptyMovieList>, 0, kNothing, true },
-        { "RiffClaims4GB", file<riffClaims4GB>, 0, kNothing, true },
+        // A form claiming more than the file holds: a file cut short.
+        { "RiffClaims4GB", file<riffClaims4GB>, 3, kReadError, true },
         { "NoIndex", file<noIndex>, 0, kNothing, true },
         { "CutInsideMovieData", file<cutInsideMovieData>, 3, kReadError, true },
+        { "HeaderOnlyCopy", file<headerOnlyCopy>, 3, kReadError, true },
         { "TruncatedIndex", file<truncatedIndex>, 3, kReadError, true },
         { "IndexClaims4GB", file<indexClaims4GB>, 3, kReadError, true },
         { "IndexJustUnderTheBlockLimit", file<indexJustUnderTheBlockLimit>, 3, kReadError, true },

@@ -106,23 +106,31 @@ TEST_F(ChunkWalkTest, RecordListsAndOtherChunks)
     }
 }
 
-// A movie cut inside its media data: the chunks that lie wholly in the file
-// count, a cut `rec ` list keeps its whole chunks, and the read is an error.
+// A movie cut inside its media data: the chunks that lie in the file count,
+// the cut one with the bytes the file holds, in a cut `rec ` list too, and the
+// read is an error.
 TEST_F(ChunkWalkTest, CutMoviesCountWhatTheFileHolds)
 {
     Chunk tree = avi::buildMovie(unindexed(6, "DX50"));
     const std::size_t frame3 = *avi::offsetOf(tree, "00dc", 3);
     const Bytes whole = avi::serialize(tree);
     ASSERT_EQ(read(avi::truncated(whole, frame3 + 10)), kReadMovieReadError);
-    EXPECT_EQ(counts(0).chunkCount, 3);
+    EXPECT_EQ(counts(0).chunkCount, 4);
+    EXPECT_EQ(counts(0).emptyFrames, 0);
     EXPECT_EQ(counts(1).chunkCount, 3);
+    IndexEntry last;
+    std::memcpy(&last, *record_.index + (HostGetHandleSize(record_.index) - 16), 16);
+    EXPECT_EQ(last.dwChunkLength, 2u) << "the 2 data bytes the file holds";
+
+    ASSERT_EQ(read(avi::truncated(whole, frame3 + 8)), kReadMovieReadError);
+    EXPECT_EQ(counts(0).chunkCount, 3) << "a chunk of which the file holds no data is no frame";
 
     Chunk* movie = tree.find("movi");
     Chunk record = avi::list("rec ", movie->children);
     movie->children = { record };
     const std::size_t inRecord = *avi::offsetOf(tree, "00dc", 3);
     ASSERT_EQ(read(avi::truncated(avi::serialize(tree), inRecord + 10)), kReadMovieReadError);
-    EXPECT_EQ(counts(0).chunkCount, 3);
+    EXPECT_EQ(counts(0).chunkCount, 4);
 }
 
 } // namespace

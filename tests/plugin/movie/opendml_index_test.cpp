@@ -291,8 +291,8 @@ TEST_F(OpenDmlTest, EntriesPastTheEndOfTheFileAreNotCounted)
 }
 
 // A capture cut inside its `movi` list has lost the standard indexes at the
-// end of it: the chunks are counted instead, those that lie wholly in the file,
-// and the movie reads as damaged.
+// end of it: the chunks are counted instead, the cut one with what the file
+// holds of it, and the movie reads as damaged.
 TEST_F(OpenDmlTest, CutCaptureCountsTheChunksInTheFile)
 {
     avi::OpenDmlPlan p = plan(20);
@@ -302,8 +302,60 @@ TEST_F(OpenDmlTest, CutCaptureCountsTheChunksInTheFile)
     bytes.resize(layout.chunkPositions[30] + 20); // inside video frame 15
     ASSERT_EQ(read(bytes), kReadMovieReadError);
     EXPECT_EQ(record_.indexSource, kIndexFromChunks);
-    EXPECT_EQ(counts(0).chunkCount, 15) << "frames 0 to 14 lie wholly in the file";
+    EXPECT_EQ(counts(0).chunkCount, 16) << "frames 0 to 14 and 12 bytes of frame 15";
+    EXPECT_EQ(counts(0).emptyFrames, 0);
     EXPECT_EQ(counts(1).chunkCount, 15);
+}
+
+// Clears the keyframe flag of every entry of the movie's `idx1`, as some
+// writers leave it.
+Bytes withIdx1FlagsCleared(Bytes bytes)
+{
+    std::size_t at = bytes.size();
+    for (std::size_t i = 0; i + 8 <= bytes.size(); ++i)
+        if (std::memcmp(bytes.data() + i, "idx1", 4) == 0)
+            at = i;
+    std::uint32_t size = 0;
+    std::memcpy(&size, bytes.data() + at + 4, 4);
+    for (std::size_t e = at + 8; e + 16 <= at + 8 + size; e += 16)
+        std::memset(bytes.data() + e + 4, 0, 4);
+    return bytes;
+}
+
+// A frame is a keyframe when either index of its chunk marks it, and every
+// frame of a codec that codes each frame alone is one, whatever the flags say.
+TEST_F(OpenDmlTest, KeyframesOfEitherIndexAndOfIntraOnlyCodecs)
+{
+    struct Case {
+        const char* compression;
+        bool idx1Flags; // the idx1 keeps the writer's flags
+        bool withOpenDml;
+        std::int32_t keyFrames; // of 20 frames, a keyframe every 10 as written
+    };
+    const Case cases[] = {
+        { "DX50", true, true, 2 },
+        { "DX50", false, true, 2 }, // the OpenDML index's marks
+        { "DX50", false, false, 0 }, // nothing marks a keyframe
+        { "MJPG", false, true, 20 }, // intra-only: every frame
+        { "MJPG", false, false, 20 },
+    };
+    for (const Case& c : cases) {
+        avi::OpenDmlPlan p = plan(20);
+        p.movie.streams[0].format = avi::bitmapInfoHeader(160, 120, 24, c.compression);
+        Bytes bytes;
+        if (c.withOpenDml) {
+            bytes = avi::openDmlBytes(p);
+        } else {
+            p.movie.streams[0].header->fccHandler = avi::fourcc(c.compression);
+            bytes = avi::movieBytes(p.movie);
+        }
+        if (!c.idx1Flags)
+            bytes = withIdx1FlagsCleared(bytes);
+        ASSERT_EQ(read(bytes), kReadMovieOk) << c.compression;
+        EXPECT_EQ(record_.indexSource, kIndexFromIdx1) << "a tie keeps the idx1";
+        EXPECT_EQ(counts(0).keyFrames, c.keyFrames) << c.compression << " idx1 flags " << c.idx1Flags;
+        EXPECT_EQ(counts(0).keyFrames + counts(0).deltaFrames, 20);
+    }
 }
 
 } // namespace

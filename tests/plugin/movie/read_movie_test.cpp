@@ -537,13 +537,36 @@ TEST_F(ReadMovieTest, FileCutInsideTheMediaDataIsAReadError)
     const Bytes whole = avi::serialize(tree);
     const std::size_t movieData = *avi::offsetOf(tree, "movi") + 12;
     EXPECT_EQ(read(avi::truncated(whole, movieData + 10)), kReadMovieReadError);
-    EXPECT_EQ(record()->index, nullptr);
+    ASSERT_NE(record()->index, nullptr);
+    EXPECT_EQ(HostGetHandleSize(record()->index), sizeof(IndexEntry)) << "the first frame, cut after 2 bytes";
     EXPECT_NE(record()->riffSize, 0u);
+    EXPECT_EQ(record()->claimedLength, whole.size()) << "the form's end";
 
     record_ = std::make_unique<ReleasedRecord>();
     avi::MoviePlan plan = avi::normalMovie(2);
     plan.withIndex = false;
     EXPECT_EQ(read(avi::movieBytes(plan)), kReadMovieOk) << "the whole movie list is there";
+}
+
+// An idx1 that names chunks past the end of the file: the file was cut short.
+// An entry of which the file holds none of the data is no frame; one cut by
+// the end keeps the bytes the file holds.
+TEST_F(ReadMovieTest, Idx1EntriesPastTheEndOfTheFile)
+{
+    avi::MoviePlan plan = avi::normalMovie(4);
+    Chunk tree = avi::buildMovie(plan);
+    auto* entries = reinterpret_cast<IndexEntry*>(tree.find("idx1")->data.data());
+    const Bytes whole = avi::serialize(tree);
+    const std::uint64_t moviType = *avi::offsetOf(tree, "movi") + 8;
+    entries[6].dwChunkOffset = static_cast<DWORD>(whole.size() - moviType - 8 - 100); // its last 100 bytes are there
+    entries[6].dwChunkLength = 400;
+    entries[7].dwChunkOffset = static_cast<DWORD>(whole.size() + 5000 - moviType); // wholly past the end
+    ASSERT_EQ(read(avi::serialize(tree)), kReadMovieReadError);
+    ASSERT_EQ(HostGetHandleSize(record()->index), 7 * sizeof(IndexEntry));
+    IndexEntry last;
+    std::memcpy(&last, *record()->index + 6 * sizeof last, sizeof last);
+    EXPECT_EQ(last.dwChunkLength, 100u);
+    EXPECT_EQ(record()->claimedLength, whole.size() + 5000 + 8 + entries[7].dwChunkLength);
 }
 
 TEST_F(ReadMovieTest, RiffSizeIsTheLengthFieldWhateverTheFile)
@@ -552,8 +575,9 @@ TEST_F(ReadMovieTest, RiffSizeIsTheLengthFieldWhateverTheFile)
     const std::uint32_t trueSize = tree.trueSize();
     tree.withSize(trueSize + 5000); // claims more than the file holds
     Bytes bytes = avi::serialize({ tree, riff("AVIX", { junk(10) }) }); // and more forms follow
-    ASSERT_EQ(read(bytes), kReadMovieOk);
+    ASSERT_EQ(read(bytes), kReadMovieReadError) << "a file that holds less than its form claims was cut short";
     EXPECT_EQ(record()->riffSize, trueSize + 5000);
+    EXPECT_EQ(record()->claimedLength, trueSize + 5000 + 8);
     EXPECT_EQ(record()->fileSize, bytes.size());
 
     // A form that claims less than it holds ends the search early: its idx1

@@ -309,8 +309,11 @@ TEST_F(ComposeReportTest, PcmAudio)
 TEST_F(ComposeReportTest, CompressedAudio)
 {
     // IMA ADPCM, 512-byte blocks of 1017 mono samples: one block in, 2034 PCM
-    // bytes out. 4 chunks of 1000 bytes in the index, dwLength 8 blocks.
+    // bytes out. 4 chunks of 1000 bytes in the index, dwLength 8 blocks of
+    // dwScale 512 bytes at dwRate 11101 bytes a second.
     avi::StreamPlan adpcm = AudioStream(0x11, 1, 22050, 4, 8, 512);
+    adpcm.header->dwScale = 512;
+    adpcm.header->dwRate = 11101;
     adpcm.format = avi::waveFormat(0x11, 1, 22050, 4, { 0xF9, 0x03 });
     auto* format = adpcm.format->data();
     format[12] = 0x00; // nBlockAlign 512
@@ -319,7 +322,7 @@ TEST_F(ComposeReportTest, CompressedAudio)
     EXPECT_THAT(report, HasSubstr("\r\nRate is 22050 samples/sec\r\n"));
     EXPECT_THAT(report, HasSubstr("\r\nSample size is 16 bits\r\n"));
     EXPECT_THAT(report, HasSubstr("\r\nCompatible compressor: ADPCM IMA WAV\r\n"));
-    // PCM size 8 * 512 * 2034 / 512 = 16272 bytes over 4000 stored; 8136 samples.
+    // 8 * 512 / 11101 = 0.369 s, whose 16272 PCM bytes over 4000 stored.
     EXPECT_THAT(report, HasSubstr("Compression ratio is 4.06:1\r\n"));
     EXPECT_THAT(report, HasSubstr("Duration is 0.36 seconds\r\n"));
 
@@ -329,7 +332,7 @@ TEST_F(ComposeReportTest, CompressedAudio)
     EXPECT_THAT(report, HasSubstr("\r\nSample size is 4 bits\r\n"));
     EXPECT_THAT(report, HasSubstr("\r\nCompatible compressor: Unknown (ID = 4660)\r\n"));
     EXPECT_THAT(report, Not(HasSubstr("Compression ratio")));
-    EXPECT_THAT(report, HasSubstr("Duration is 0 seconds\r\n"));
+    EXPECT_THAT(report, HasSubstr("Duration is 0.01 seconds\r\n")) << "the stream's timing: 100 / 8000";
 }
 
 // Variable-rate MP3 as ffmpeg writes it: a sample size of 0 and one block per
@@ -346,6 +349,21 @@ TEST_F(ComposeReportTest, VariableRateMp3ShowsItsRealDuration)
     EXPECT_THAT(report, HasSubstr("\r\nAudio track 1:\r\nDuration is 3.03 seconds\r\n"));
     EXPECT_THAT(report, HasSubstr("\r\nSize is 23.67K bytes\r\n"));
     EXPECT_THAT(report, HasSubstr("Compression ratio is 11.02:1\r\n"));
+}
+
+// A file that holds less than its form claims says where it ends, and its
+// frame cut by the end counts with the bytes it holds: no empty frame.
+TEST_F(ComposeReportTest, CutFileSaysWhereItEnds)
+{
+    const avi::Bytes whole = avi::movieBytes(VideoMovie(30));
+    const std::size_t end = whole.size() - 1000; // inside the last frame, the idx1 lost
+    std::string report = compose(avi::truncated(whole, end));
+    EXPECT_THAT(report, HasSubstr("Contains 1 video track(s) and 0 audio track(s).\r\nThe file is cut short: it ends at byte "
+                                  + std::to_string(end) + ", where its RIFF forms and index claim "
+                                  + std::to_string(whole.size()) + " bytes.\r\n"));
+    EXPECT_THAT(report, Not(HasSubstr("empty frames")));
+    EXPECT_THAT(report, Not(HasSubstr("DROPPED")));
+    EXPECT_THAT(compose(whole), Not(HasSubstr("cut short")));
 }
 
 TEST_F(ComposeReportTest, ZeroDivisorsShowZero)

@@ -293,6 +293,7 @@ TEST_F(LibraryStrings, StringTable)
         { IDS_KILOBYTES_PER_SECOND, "K/Sec" },
         { IDS_NO_INDEX, "The movie has no index: its chunks were counted in the file, and only frames of compressors that code "
               "every frame alone count as keyframes.\r\n" },
+        { IDS_CUT_SHORT, "The file is cut short: it ends at byte %s, where its RIFF forms and index claim %s bytes.\r\n" },
         { PLUGIN_STRING_COUNT + 1, "" },
         { 0, "" },
     };
