@@ -98,6 +98,28 @@ TEST(CsvRows, FixedColumnsForEveryKindOfMovie)
     EXPECT_EQ(cell(5, "empty_frames"), "4");
 }
 
+// With --check the last two columns count the findings; without it they are
+// empty, and the columns are the same either way.
+TEST(CsvRows, CountTheChecksFindings)
+{
+    cli::ScratchDir scratch;
+    const std::string sample = cli::readFile(kDataDir / "sample.avi");
+    cli::writeFile(scratch / "cut.avi", sample.substr(0, sample.size() - 200));
+    const cli::CliRun run = cli::runCli({ "--csv", "--check", (kDataDir / "sample.avi").string(), scratch / "cut.avi" },
+                                        scratch);
+    EXPECT_EQ(run.status, 3) << run.err;
+    const auto rows = parseCsv(run.out);
+    ASSERT_EQ(rows.size(), 3u) << run.out;
+    ASSERT_EQ(rows[0].back(), "warnings");
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        ASSERT_EQ(rows[row].size(), rows[0].size());
+        const std::string& errors = rows[row][rows[0].size() - 2];
+        EXPECT_FALSE(errors.empty());
+        EXPECT_EQ(errors.find_first_not_of("0123456789"), std::string::npos) << errors;
+        EXPECT_EQ(errors != "0", row == 2) << "only the cut movie has errors: " << run.out;
+    }
+}
+
 TEST(CsvRows, TakeStandardOutputAlone)
 {
     cli::ScratchDir scratch;

@@ -271,7 +271,7 @@ TEST(MovieFactsSchema, HoldsForEveryMovieAndEveryOddity)
     for (const malformed::MalformedCase& c : malformed::malformedCases())
         c.write(scratch / ("hostile/" + std::string(c.name) + ".avi"));
 
-    std::vector<std::string> arguments { "--json", "--all-files", "-r", kDataDir.string(), nameE9, nameE8,
+    std::vector<std::string> arguments { "--json", "--check", "--all-files", "-r", kDataDir.string(), nameE9, nameE8,
         scratch / "odd_info.avi", scratch / "mixed", scratch / "hostile" };
     const fs::path realMovies = kDataDir / ".." / ".." / ".." / "shared" / "movies";
     if (fs::is_directory(realMovies))
