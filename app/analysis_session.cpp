@@ -1,12 +1,15 @@
 #include "app/analysis_session.h"
 
 #include "app/check_output.h"
+#include "app/csv_output.h"
+#include "app/frames_output.h"
 #include "app/messages.h"
 #include "app/movie_facts.h"
 #include "app/movie_problem.h"
 #include "app/output_targets.h"
 #include "app/series_output.h"
 #include "app/startup.h"
+#include "app/stats_output.h"
 #include "app/text_output.h"
 #include "host/zelminfo.h"
 #include "platform/gdi/screen.h"
@@ -115,8 +118,9 @@ AnalysisSession::~AnalysisSession()
     scope_.reset();
 }
 
-int AnalysisSession::analyse(const std::string& movie)
+int AnalysisSession::analyse(const std::string& movie, std::size_t position)
 {
+    position_ = position;
     responder_->startMovie(movie);
     if (!movie.empty())
         host::setMovieSettings(movie, options_.settings);
@@ -129,6 +133,8 @@ int AnalysisSession::analyse(const std::string& movie)
         complain(chosen, why);
         if (options_.json)
             writeOut(noMovieFactsLine(chosen, why) + "\n");
+        else if (options_.csv)
+            writeOut(noMovieCsvRow(chosen, why));
         return kExitNoMovie;
     }
     if (result != 0) {
@@ -147,18 +153,32 @@ int AnalysisSession::analyseWindow(HWND window)
     const MovieFacts* checked = options_.check ? checkWindowMovie(window) : nullptr;
     if (checked && CountFindings(&checked->findings, kSeverityError) > 0)
         status = kExitDamaged;
+    // The statistics are worked out once, for every form that shows them.
+    MovieStats stats;
+    if (options_.json || options_.csv || options_.stats)
+        stats = movieStats(window, options_.statsWindow);
     if (options_.json) {
-        if (!writeOut(movieFactsLine(responder_->movie(), window, responder_->firstAlert()) + "\n"))
+        if (!writeOut(movieFactsLine(responder_->movie(), window, responder_->firstAlert(), stats) + "\n"))
+            status = kExitFailure;
+    } else if (options_.csv) {
+        if (!writeOut(movieCsvRow(responder_->movie(), window, responder_->firstAlert(), stats,
+                                  checked ? &checked->findings : nullptr)))
             status = kExitFailure;
     } else if (options_.check) {
         if (!options_.quiet && !writeOut(findingsText(responder_->movie(), checked ? checked->findings : FindingList {})))
             status = kExitFailure;
-    } else if (!options_.quiet && options_.saveTo != "-" && options_.seriesTo != "-") {
+    } else if (!options_.quiet && options_.saveTo != "-" && options_.seriesTo != "-" && options_.framesTo != "-") {
         std::string text = toTerminalText(reportText(window));
+        if (options_.severalMovies)
+            text = std::string(position_ > 0 ? "\n" : "") + "==> " + responder_->movie() + " <==\n" + text;
+        if (options_.stats)
+            text += statsText(stats);
         if (outputIsTerminal())
             text = terminalReport(text, responder_->movie());
         if (!writeOut(text))
             status = kExitFailure;
+    } else if (options_.stats && !writeOut(statsText(stats))) {
+        status = kExitFailure;
     }
     if (options_.saveTo == "-") {
         if (!saveReportToStandardOutput(window))
@@ -177,6 +197,12 @@ int AnalysisSession::analyseWindow(HWND window)
             complain(options_.seriesTo == "-" ? "-" : options_.seriesTo, problem);
         if (!problem.empty())
             status = kExitFailure;
+    }
+    if (!options_.framesTo.empty()) {
+        if (std::string problem = writeFrames(window, options_.framesTo); !problem.empty()) {
+            complain(options_.framesTo, problem);
+            status = kExitFailure;
+        }
     }
     int captured = captureGraph(window);
     return captured != kExitDone ? captured : status;

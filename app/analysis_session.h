@@ -21,9 +21,10 @@ public:
     // False when the plug-in could not be loaded; that has been told.
     bool ready() const { return plugin_.has_value(); }
 
-    // Analyses `movie` ("" to ask for one) and returns the exit status of it.
-    // Its output goes through messages.h.
-    int analyse(const std::string& movie);
+    // Analyses `movie` ("" to ask for one), the one at `position` of the
+    // movies given, and returns the exit status of it. Its output goes
+    // through messages.h.
+    int analyse(const std::string& movie, std::size_t position = 0);
 
 private:
     int analyseWindow(HWND window);
@@ -36,4 +37,5 @@ private:
     std::shared_ptr<CommandLineResponder> responder_;
     std::optional<ResponderScope> scope_;
     std::optional<host::Plugin> plugin_;
+    std::size_t position_ = 0;
 };

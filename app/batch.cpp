@@ -31,8 +31,8 @@ int analyseHere(const Options& options, const std::vector<std::string>& movies)
     if (!session.ready())
         return kExitFailure;
     int status = kExitDone;
-    for (const std::string& movie : movies) {
-        status = std::max(status, session.analyse(movie));
+    for (std::size_t i = 0; i < movies.size(); ++i) {
+        status = std::max(status, session.analyse(movies[i], i));
         if (outputFailed())
             break;
     }

@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -26,10 +28,24 @@ for one on a terminal. The reports come one after another in the order given.
                              line a finding (error, warning or note) with its
                              byte offset, then the count; with --json, the
                              findings join the movie's object
+      --csv                  write one CSV row a movie (a header row first)
+                             instead of the report; the columns are fixed
+      --stats                print the statistics of each track after the
+                             report: peak and lowest data rates, keyframe
+                             intervals, empty frames, interleaving
+      --window SECONDS       the sliding window of the peak data rate in
+                             --stats, --json and --csv (default 1)
       --series FILE          write the data-rate graph's values (second, bytes
                              per second, keyframe) to FILE, .csv or .json;
                              - writes CSV to standard output instead of the
                              report
+      --frames FILE          write one row for every index entry of the video
+                             and audio streams (stream, kind, number, time,
+                             offset, size, keyframe, empty) to FILE, .csv or
+                             .json; - writes CSV to standard output instead
+                             of the report
+      --all-files            list a folder's files that are no AVI movies too,
+                             each told as no movie
   -q, --quiet                write no report on standard output
   -r, --recursive            look for movies in the folders of folders too
   -j, --jobs N               analyse N movies at a time (default: one per core)
@@ -70,7 +86,9 @@ for one on a terminal. The reports come one after another in the order given.
 The report goes to standard output in UTF-8 with LF line ends; on a terminal,
 control characters of the movie's texts are shown as ^X. The saved file holds
 the plug-in's own bytes: CR LF line ends and one closing zero byte.
---save, --series, --graph, --screenshot and the print options take one movie.
+--save, --series, --frames, --graph, --screenshot and the print options take
+one movie. With more than one movie, each report is preceded by a line
+"==> MOVIE <==" and the reports are set apart by an empty line.
 
 Every FILE is checked before the movie is read: an existing one is replaced
 only with --force, two options may not name the same file, and a FILE that
@@ -172,6 +190,21 @@ void addMovieOptions(CLI::App& app, Options& options)
     app.add_flag("--json", options.json);
     app.add_flag("--check", options.check);
     app.add_option("--series", options.seriesTo)->check(endsIn({ ".csv", ".json" }, true));
+    app.add_option("--frames", options.framesTo)->check(endsIn({ ".csv", ".json" }, true));
+    app.add_flag("--csv", options.csv);
+    app.add_flag("--stats", options.stats);
+    app.add_option("--window", options.statsWindow)->check(CLI::Validator(
+        [](const std::string& value) {
+            // The window is the seconds of a sliding sum over frames, so a day is
+            // more than any movie wants.
+            double seconds = 0;
+            char rest = 0;
+            return std::sscanf(value.c_str(), "%lf%c", &seconds, &rest) == 1 && seconds > 0 && seconds <= 86400
+                ? std::string()
+                : std::string("must be more than 0 and at most 86400 seconds");
+        },
+        ""));
+    app.add_flag("--all-files", options.allFiles);
     app.add_flag("-q,--quiet", options.quiet);
     app.add_flag("-r,--recursive", options.recursive);
     app.add_option("-j,--jobs", options.jobs)->check(CLI::Range(1, 1024));
@@ -198,7 +231,7 @@ Dependents addPictureOptions(CLI::App& app, Options& options)
 int checkCombinations(const Options& options, const Dependents& printer)
 {
     const bool printing = !options.capture.printPath.empty() || !options.printReportTo.empty();
-    const bool writesFile = !options.saveTo.empty() || !options.seriesTo.empty() || printing
+    const bool writesFile = !options.saveTo.empty() || !options.seriesTo.empty() || !options.framesTo.empty() || printing
         || !options.capture.graphPath.empty() || !options.capture.screenshotPath.empty();
     if (options.force && !writesFile)
         return refuse("--force requires an option that writes a FILE");
@@ -209,10 +242,17 @@ int checkCombinations(const Options& options, const Dependents& printer)
             return refuse(option->get_name() + " requires --print-graph or --print-report");
     }
     // Standard output takes one of them; the report gives way to each.
-    const int toStandardOutput = (options.saveTo == "-") + (options.seriesTo == "-") + options.json;
-    if (toStandardOutput > 1)
-        return refuse(std::string(options.saveTo == "-" ? "--save - and " : "--series - and ")
-            + (options.json ? "--json" : "--series -") + " cannot both write to standard output");
+    std::vector<std::string> takers;
+    for (const auto& [taken, name] : { std::pair { options.saveTo == "-", "--save -" },
+             std::pair { options.seriesTo == "-", "--series -" }, std::pair { options.framesTo == "-", "--frames -" },
+             std::pair { options.json, "--json" }, std::pair { options.csv, "--csv" } })
+        if (taken)
+            takers.push_back(name);
+    if (takers.size() > 1)
+        return refuse(takers[0] + " and " + takers[1] + " cannot both write to standard output");
+    // The statistics follow the report; the other forms hold them already.
+    if (options.stats && !takers.empty())
+        return refuse("--stats and " + takers[0] + " cannot both write to standard output");
     return -1;
 }
 

@@ -32,6 +32,12 @@ struct Options {
     bool json = false;
     bool check = false; // the findings of a check instead of the report
     std::string seriesTo; // .csv or .json, or "-" for CSV on standard output
+    std::string framesTo; // .csv or .json, or "-" for CSV on standard output
+    bool csv = false; // one CSV row a movie instead of the report
+    bool stats = false; // the statistics after the report
+    double statsWindow = 1.0; // seconds of --window
+    bool allFiles = false; // a folder's files that are no movies are listed too
+    bool severalMovies = false; // set once the movies are listed: a header before each report
     bool quiet = false;
     bool recursive = false;
     int jobs = 0; // 0: one per core

@@ -9,6 +9,7 @@
 
 #include "app/batch.h"
 #include "app/cli_options.h"
+#include "app/csv_output.h"
 #include "app/live_counts.h"
 #include "app/messages.h"
 #include "app/movie_list.h"
@@ -29,6 +30,8 @@ std::string oneMovieOption(const Options& options)
         return "--save";
     if (!options.seriesTo.empty())
         return "--series";
+    if (!options.framesTo.empty())
+        return "--frames";
     if (!options.capture.graphPath.empty())
         return "--graph";
     if (!options.capture.screenshotPath.empty())
@@ -51,6 +54,8 @@ std::vector<OutputTarget> outputTargets(const Options& options)
         targets.push_back({ "--save", saveDialogName(options.saveTo), "cannot save", false, kMaxSavePath });
     if (!options.seriesTo.empty() && options.seriesTo != "-")
         targets.push_back({ "--series", options.seriesTo, "cannot write the series", false, 0 });
+    if (!options.framesTo.empty() && options.framesTo != "-")
+        targets.push_back({ "--frames", options.framesTo, "cannot write the frames", false, 0 });
     if (!options.printReportTo.empty())
         targets.push_back({ "--print-report", options.printReportTo, "cannot print", true, 0 });
     if (!options.capture.printPath.empty())
@@ -80,10 +85,16 @@ int commandLine(int argc, char** argv)
     // Without --force an existing file is kept, also one that appears while
     // ours is being written.
     platform::setExistingTargets(options.force ? platform::ExistingTarget::Replace : platform::ExistingTarget::Keep);
-    if (options.movies.empty())
-        return outputsCanBeWritten(options) ? analyseMovies(options, { "" }) : kExitFailure; // asked for on the terminal
+    if (options.movies.empty()) {
+        if (!outputsCanBeWritten(options))
+            return kExitFailure;
+        if (options.csv && !writeOut(csvHeader()))
+            return kExitFailure;
+        return analyseMovies(options, { "" }); // asked for on the terminal
+    }
 
-    MovieList list = listMovies(options.movies, options.recursive);
+    MovieList list = listMovies(options.movies, options.recursive,
+                                options.allFiles ? FolderFiles::All : FolderFiles::MoviesOnly);
     if (list.movies.size() > 1) {
         if (std::string option = oneMovieOption(options); !option.empty()) {
             complain("", option + " takes one movie; " + std::to_string(list.movies.size()) + " were given");
@@ -94,6 +105,9 @@ int commandLine(int argc, char** argv)
     if (list.movies.empty())
         return std::max(list.status, kExitNoMovie);
     if (!outputsCanBeWritten(options))
+        return kExitFailure;
+    options.severalMovies = list.movies.size() > 1;
+    if (options.csv && !writeOut(csvHeader()))
         return kExitFailure;
     return std::max(list.status, analyseMovies(options, list.movies));
 }

@@ -92,7 +92,12 @@ void classify(std::vector<Entry>& entries)
         helper.join();
 }
 
-void openFolder(const std::string& folder, const struct stat& status, bool recursive, Visited& visited,
+struct FolderWalk {
+    bool recursive;
+    FolderFiles files;
+};
+
+void openFolder(const std::string& folder, const struct stat& status, const FolderWalk& walk, Visited& visited,
                 MovieList& list, std::size_t& found, bool& told)
 {
     if (!visited.insert({ status.st_dev, status.st_ino }).second)
@@ -123,8 +128,8 @@ void openFolder(const std::string& folder, const struct stat& status, bool recur
             continue;
         }
         if (S_ISDIR(entry.status.st_mode)) {
-            if (recursive)
-                openFolder(entry.path, entry.status, recursive, visited, list, found, told);
+            if (walk.recursive)
+                openFolder(entry.path, entry.status, walk, visited, list, found, told);
         } else if (S_ISREG(entry.status.st_mode)) {
             switch (entry.head) {
             case AviHead::Avi:
@@ -135,6 +140,11 @@ void openFolder(const std::string& folder, const struct stat& status, bool recur
                 tellUnreadable(entry.path, entry.headError, list, told);
                 break;
             case AviHead::Other:
+                // Listed when asked for, so that it is told as no movie.
+                if (walk.files == FolderFiles::All) {
+                    list.movies.push_back(entry.path);
+                    ++found;
+                }
                 break;
             }
         }
@@ -163,7 +173,7 @@ AviHead readAviHead(const std::string& path)
         : AviHead::Other;
 }
 
-MovieList listMovies(const std::vector<std::string>& arguments, bool recursive)
+MovieList listMovies(const std::vector<std::string>& arguments, bool recursive, FolderFiles files)
 {
     MovieList list;
     for (const std::string& argument : arguments) {
@@ -175,7 +185,7 @@ MovieList listMovies(const std::vector<std::string>& arguments, bool recursive)
         Visited visited;
         std::size_t found = 0;
         bool told = false;
-        openFolder(argument, status, recursive, visited, list, found, told);
+        openFolder(argument, status, FolderWalk { recursive, files }, visited, list, found, told);
         if (found == 0 && !told) {
             complain(argument, recursive ? "no AVI movie in the folder or its folders" : "no AVI movie in the folder");
             list.status = kExitNoMovie;

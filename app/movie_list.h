@@ -16,8 +16,11 @@ struct MovieList {
 // folders in it are opened too, links to folders followed once each, so that
 // a link back up does not loop. A folder that cannot be read or holds no
 // movie, and a file or folder in it that cannot be looked at, is told and
-// counts as no movie.
-MovieList listMovies(const std::vector<std::string>& arguments, bool recursive);
+// counts as no movie. With FolderFiles::All a folder's other regular files are
+// listed too, so that each is told as no movie rather than left out.
+enum class FolderFiles { MoviesOnly, All };
+MovieList listMovies(const std::vector<std::string>& arguments, bool recursive,
+                     FolderFiles files = FolderFiles::MoviesOnly);
 
 // Whether the file at `path` begins as an AVI movie does: "RIFF", a length,
 // "AVI "; Unreadable, with errno saying why, when it cannot be read.

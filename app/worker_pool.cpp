@@ -82,7 +82,7 @@ bool sendResult(int fd, std::uint32_t movie, int status, const MovieOutput& outp
         while (readAll(tasks, &movie, sizeof movie) && movie < movies.size()) {
             MovieOutput output;
             holdOutput(&output);
-            const int status = session.ready() ? session.analyse(movies[movie]) : kExitFailure;
+            const int status = session.ready() ? session.analyse(movies[movie], movie) : kExitFailure;
             // What the start had to say comes with the first movie.
             const std::uint64_t startSize = startup.err.size();
             output.err = startup.err + output.err;

@@ -36,7 +36,7 @@ for src in $sources; do
     obj="$objects/$(echo "${src#"$root"/}" | tr / _).o"
     all_objects="$all_objects $obj"
     case "${src#"$root"/}" in
-    plugin/movie/* | host/* | platform/*) reader_objects="$reader_objects $obj" ;;
+    plugin/movie/* | plugin/stats/* | host/* | platform/*) reader_objects="$reader_objects $obj" ;;
     esac
     case "${src#"$root"/}" in
     plugin/movie/* | plugin/check/* | host/* | platform/*) check_objects="$check_objects $obj" ;;
@@ -51,7 +51,7 @@ link() { # target source objects...
     echo "built $out/$target"
 }
 
-# The reader alone, over the host and the platform.
+# The reader and the statistics of its record, over the host and the platform.
 # shellcheck disable=SC2086
 link read_movie_fuzzer "$root/fuzz/read_movie_fuzzer.cpp" $reader_objects &
 pids="$!"

@@ -8,6 +8,7 @@
 #include "host/zelminfo.h"
 #include "plugin/movie/index_stats.h"
 #include "plugin/movie/read_movie.h"
+#include "plugin/stats/track_stats.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -87,6 +88,29 @@ inline int RunReadMovie(const std::uint8_t* data, std::size_t size)
         std::int32_t count2 = -1, bytes2 = -1;
         ScanIndex(record->index, static_cast<std::int16_t>(k), 0, &count2, nullptr, nullptr, nullptr, &bytes2);
         Require(count2 == count && bytes2 == bytes, "sorting changed the totals");
+    }
+
+    // The statistics of whatever the reader kept, with two windows.
+    for (double window : { 1.0, 0.04 }) {
+        auto* stats = static_cast<MovieStatsRecord*>(std::malloc(sizeof(MovieStatsRecord)));
+        ComputeMovieStats(record, window, stats);
+        for (int v = 0; v < stats->videoCount; ++v) {
+            const VideoStats& video = stats->video[v];
+            Require(video.dataFrames + video.emptyFrames == video.frames, "frames do not add up");
+            Require(video.emptyRunCount <= video.emptyFrames && video.longestEmptyRun.length <= video.emptyFrames,
+                    "more empty runs than empty frames");
+            Require(video.windowFrames <= video.frames, "a window longer than the stream");
+            Require(video.intervals == (video.keyFrames > 1 ? video.keyFrames - 1 : 0), "intervals are not keyframes - 1");
+            Require(video.intervals == 0 || (video.shortestInterval <= video.longestInterval && video.shortestInterval >= 1),
+                    "interval extremes out of order");
+            Require(!video.hasMedian
+                        || (video.medianInterval >= video.shortestInterval && video.medianInterval <= video.longestInterval),
+                    "median outside the intervals");
+            Require(!video.hasDataFrames || video.smallest.size <= video.largest.size, "smallest frame larger");
+        }
+        Require(stats->interleave.audioAhead >= 0 && stats->interleave.videoAhead >= 0, "negative interleave");
+        DisposeMovieStats(stats);
+        std::free(stats);
     }
 
     if (record->index) {

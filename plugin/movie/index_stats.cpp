@@ -1,5 +1,6 @@
 #include "plugin/movie/index_stats.h"
 
+#include "plugin/movie/movie_record.h"
 #include "platform/kernel/file.h"
 
 #include <array>
@@ -182,6 +183,11 @@ std::uint64_t IndexEntryPosition(Handle indexHigh, std::int32_t e, DWORD chunkOf
         return chunkOffset;
     return (std::uint64_t { Load32(reinterpret_cast<const unsigned char*>(*indexHigh) + std::size_t(e) * 4) } << 32)
         | chunkOffset;
+}
+
+std::uint64_t IndexEntryFilePosition(const MovieRecord* movie, std::int32_t e, DWORD chunkOffset)
+{
+    return movie->indexBase + IndexEntryPosition(movie->indexHigh, e, chunkOffset);
 }
 
 Handle ReadChunkData(MovieRef movie, std::uint32_t offset, std::uint32_t length)

@@ -45,6 +45,11 @@ void CountIndexStream(Handle index, std::int16_t stream, std::int16_t sort, Inde
 // the record's block of high halves when it has one (see MovieRecord).
 std::uint64_t IndexEntryPosition(Handle indexHigh, std::int32_t e, DWORD chunkOffset);
 
+// Where in the file the chunk of entry `e` starts: IndexEntryPosition from
+// the record's indexBase.
+struct MovieRecord;
+std::uint64_t IndexEntryFilePosition(const MovieRecord* movie, std::int32_t e, DWORD chunkOffset);
+
 // Counts the entries of one stream in the index (a null index counts as empty):
 // their number and the sum of their lengths modulo 2^32. With `sort` nonzero it
 // also sorts them into empty entries (length 0, whatever the flags), keyframes

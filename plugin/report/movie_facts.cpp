@@ -53,10 +53,24 @@ MovieFacts* NewMovieFacts(const MovieRecord* movie)
 
 void DisposeMovieFacts(MovieFacts* facts)
 {
-    if (facts) {
-        ReleaseFindings(&facts->findings);
-        HostDisposePtr(reinterpret_cast<Ptr>(facts));
+    if (!facts)
+        return;
+    ReleaseFindings(&facts->findings);
+    if (facts->stats) {
+        DisposeMovieStats(facts->stats);
+        HostDisposePtr(reinterpret_cast<Ptr>(facts->stats));
     }
+    HostDisposePtr(reinterpret_cast<Ptr>(facts));
+}
+
+const MovieStatsRecord* MovieFactsStats(MovieFacts* facts, const MovieRecord* movie, double window)
+{
+    if (!facts->stats) {
+        facts->stats = reinterpret_cast<MovieStatsRecord*>(HostNewPtr(sizeof(MovieStatsRecord)));
+        if (facts->stats)
+            ComputeMovieStats(movie, window, facts->stats);
+    }
+    return facts->stats;
 }
 
 void CheckMovieFacts(MovieFacts* facts, MovieRef movieRef, const MovieRecord* movie)

@@ -7,6 +7,7 @@
 #include "plugin/check/findings.h"
 #include "plugin/movie/movie_record.h"
 #include "plugin/report/report_figures.h"
+#include "plugin/stats/track_stats.h"
 
 #include <cstdint>
 
@@ -24,12 +25,15 @@ struct MovieFacts {
     std::int16_t audioTrackCount;
     VideoFigures video[kMaxStreams];
     AudioFigures audio[kMaxStreams];
-    // Figures of later renderings (statistics of a track) belong here too,
-    // each worked out once by ComputeMovieFacts.
+    // Figures of later renderings belong here too, each worked out once.
     // The findings of the movie's check, which walks the whole file: worked
     // out once, by CheckMovieFacts, only when they are asked for.
     std::int16_t checked;
     FindingList findings;
+    // The statistics cost a pass over the index a track, so they are worked
+    // out on their first request (MovieFactsStats) and kept; a fixed host
+    // block, null until then.
+    MovieStatsRecord* stats;
 };
 
 // Works out every fact of a read movie. It asks the codec managers; it needs
@@ -40,6 +44,11 @@ void ComputeMovieFacts(const MovieRecord* movie, MovieFacts* facts);
 // the block cannot be had. DisposeMovieFacts gives it back (null is fine).
 MovieFacts* NewMovieFacts(const MovieRecord* movie);
 void DisposeMovieFacts(MovieFacts* facts);
+
+// The statistics of the movie, worked out with a sliding window of `window`
+// seconds on the first call and kept with the facts; later calls give the
+// same record. Null when its block cannot be had.
+const MovieStatsRecord* MovieFactsStats(MovieFacts* facts, const MovieRecord* movie, double window);
 
 // Adds the findings of the check of the movie `movie` was read from, unless
 // they are there already.

@@ -41,6 +41,26 @@ std::string Report(const fs::path& movie, const ScratchDir& scratch)
     return cli::runCli({ movie.string() }, scratch).out;
 }
 
+// The reports of several movies as one call prints them: each after a line
+// "==> path <==" as head prints it, an empty line before each but the first
+// movie's. A movie without a report prints nothing.
+std::string Framed(const std::vector<std::string>& movies, const std::vector<std::string>& reports)
+{
+    std::string out;
+    for (std::size_t i = 0; i < movies.size(); ++i)
+        if (!reports[i].empty())
+            out += (i > 0 ? "\n==> " : "==> ") + movies[i] + " <==\n" + reports[i];
+    return out;
+}
+
+std::string FramedReports(const std::vector<std::string>& movies, const ScratchDir& scratch)
+{
+    std::vector<std::string> reports;
+    for (const std::string& movie : movies)
+        reports.push_back(Report(movie, scratch));
+    return Framed(movies, reports);
+}
+
 // A folder of movies under names that say nothing (the text file is called
 // .avi, a movie .dat), a folder inside it and a link back up to it.
 class Folders : public ::testing::Test {
@@ -62,7 +82,7 @@ protected:
 
 TEST_F(Folders, HoldTheirMoviesByContentInNameOrder)
 {
-    const std::string expected = Report(top_ + "/a_rgb24.avi", scratch_) + Report(top_ + "/b_sample.dat", scratch_);
+    const std::string expected = FramedReports({ top_ + "/a_rgb24.avi", top_ + "/b_sample.dat" }, scratch_);
     CliRun run = cli::runCli({ top_ }, scratch_);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, expected);
@@ -71,8 +91,8 @@ TEST_F(Folders, HoldTheirMoviesByContentInNameOrder)
 // Recursion opens the inner folder once, not again through the link.
 TEST_F(Folders, RecursionFollowsNoLinkIntoACycle)
 {
-    const std::string expected = Report(top_ + "/a_rgb24.avi", scratch_) + Report(top_ + "/b_sample.dat", scratch_)
-        + Report(top_ + "/inner/info.avi", scratch_);
+    const std::string expected
+        = FramedReports({ top_ + "/a_rgb24.avi", top_ + "/b_sample.dat", top_ + "/inner/info.avi" }, scratch_);
     for (const char* jobs : { "1", "3" }) {
         SCOPED_TRACE(jobs);
         CliRun run = cli::runCli({ "-r", "-j", jobs, top_ }, scratch_);
@@ -104,11 +124,13 @@ TEST(LargeFolders, HoldTheirMoviesInNameOrder)
         else
             cli::writeFile(path, std::string("RIFF\x04\0\0\0WAVE", 12)); // RIFF, but not AVI
     }
+    std::vector<std::string> listed;
     for (std::size_t k = 0; k < movies.size(); ++k) {
         char name[32];
         std::snprintf(name, sizeof name, "f%04d.avi", places[k]);
-        expected += Report(folder / name, scratch);
+        listed.push_back((folder / name).string());
     }
+    expected = FramedReports(listed, scratch);
     CliRun run = cli::runCli({ "-j", "2", folder.string() }, scratch);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, expected);
@@ -121,6 +143,27 @@ TEST_F(Folders, WithoutMoviesAreNoMovie)
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, "movie-analysis: " + (scratch_ / "empty") + ": no AVI movie in the folder\n");
     EXPECT_EQ(run.out, Report(top_ + "/a_rgb24.avi", scratch_));
+}
+
+// Two movies of one file name are told apart by the line before each report;
+// their "Movie:" lines stay the plug-in's.
+TEST_F(Folders, SameNamesAreToldApartByTheirPaths)
+{
+    fs::copy_file(kDataDir / "info_tags.avi", scratch_.path() / "b_sample.dat");
+    const std::vector<std::string> movies { top_ + "/b_sample.dat", scratch_ / "b_sample.dat" };
+    CliRun run = cli::runCli(movies, scratch_);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, FramedReports(movies, scratch_));
+    EXPECT_EQ(run.out.find("==> " + movies[0] + " <==\nMovie: b_sample.dat\n"), 0u) << run.out;
+}
+
+// --all-files lists a folder's other files too, each told as no movie.
+TEST_F(Folders, AllFilesTellsTheFilesThatAreNoMovies)
+{
+    CliRun run = cli::runCli({ "--all-files", top_ }, scratch_);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "movie-analysis: " + top_ + "/c_text.avi: Not an AVI movie\n");
+    EXPECT_EQ(run.out, FramedReports({ top_ + "/a_rgb24.avi", top_ + "/b_sample.dat" }, scratch_));
 }
 
 // What cannot be looked at in a folder is told and counted, and the rest is
@@ -140,8 +183,8 @@ TEST_F(Folders, WhatCannotBeReadIsToldAndCounted)
         { "a folder that can be listed but not entered", "444", true, "secret/hidden.avi: Permission denied" },
         { "a movie that cannot be read", "", false, "hidden.avi: Permission denied" },
     };
-    const std::string expected = Report(top_ + "/a_rgb24.avi", scratch_) + Report(top_ + "/b_sample.dat", scratch_)
-        + Report(top_ + "/inner/info.avi", scratch_);
+    const std::string expected
+        = FramedReports({ top_ + "/a_rgb24.avi", top_ + "/b_sample.dat", top_ + "/inner/info.avi" }, scratch_);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const fs::path folder = *row.folderMode ? fs::path(top_) / "secret" : fs::path(top_);
@@ -179,13 +222,14 @@ TEST(ManyMovies, ComeOutInArgumentOrderWithAnyNumberOfJobs)
         movies.push_back(scratch / "missing.avi");
         movies.push_back((kDataDir / "mpeg4_mp3.avi").string());
     }
-    std::string expectedOut;
+    std::vector<std::string> reports;
     std::string expectedErr;
     for (const std::string& movie : movies) {
         CliRun one = cli::runCli({ movie }, scratch);
-        expectedOut += one.out;
+        reports.push_back(one.out);
         expectedErr += one.err;
     }
+    const std::string expectedOut = Framed(movies, reports);
     for (const char* jobs : { "1", "2", "5" }) {
         SCOPED_TRACE(jobs);
         std::vector<std::string> arguments { "--jobs", jobs };
@@ -302,10 +346,10 @@ TEST(ManyMovies, AWorkerLostCostsOnlyItsMovie)
     std::vector<std::string> movies;
     for (int i = 0; i < 12; ++i)
         movies.push_back(i == 1 ? crashing : (kDataDir / (i % 2 ? "rgb24.avi" : "sample.avi")).string());
-    std::string expectedOut;
+    std::vector<std::string> reports;
     for (const std::string& movie : movies)
-        if (movie != crashing)
-            expectedOut += Report(movie, scratch);
+        reports.push_back(movie == crashing ? std::string() : Report(movie, scratch));
+    const std::string expectedOut = Framed(movies, reports);
     std::vector<std::string> arguments { "-j", "2" };
     arguments.insert(arguments.end(), movies.begin(), movies.end());
     CliRun run = cli::runCli(arguments, scratch, preloaded(MA_CRASH_ON_OPEN));

@@ -138,6 +138,33 @@ TEST_P(MalformedMovie, ExitStatusAndFirstMessageLine)
     EXPECT_EQ(!run.out.empty(), c.report) << run.out;
 }
 
+// The statistics, the facts, the CSV row and the frames are worked out from
+// the same hostile record: each ends as the report does, without a signal.
+TEST_P(MalformedMovie, StatisticsFactsRowsAndFramesEndAsTheReportDoes)
+{
+    const MalformedCase& c = GetParam();
+    const std::string movie = scratch_ / (std::string(c.name) + ".avi");
+    c.write(movie);
+    // The frames go to a file: ten million rows are not for a pipe to a test.
+    const std::vector<std::vector<std::string>> forms { { "--stats" }, { "--json" }, { "--csv" },
+        { "-q", "--frames", scratch_ / "frames.csv", "--force" } };
+    for (const std::vector<std::string>& form : forms) {
+        SCOPED_TRACE(form.front());
+        std::vector<std::string> arguments = form;
+        arguments.push_back(movie);
+        CliRun run;
+        bool hung = false;
+        {
+            HangGuard guard(kHangLimit);
+            run = runCli(arguments, scratch_);
+            hung = guard.fired();
+        }
+        ASSERT_FALSE(hung) << "hung: killed after " << kHangLimit.count() << " s";
+        EXPECT_EQ(run.signal, 0) << "ended by signal " << run.signal << "\n" << run.err;
+        EXPECT_EQ(run.status, c.status) << run.err;
+    }
+}
+
 // The check reads every hostile movie that is a movie too: no hang, no
 // signal, an error for every damaged one, and its count as the last line.
 class MalformedMovieCheck : public MalformedMovie {};

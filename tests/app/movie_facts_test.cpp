@@ -5,6 +5,7 @@
 #include "host/zelminfo.h"
 #include "plugin/report/number_format.h"
 #include "tests/support/cli_runner.h"
+#include "tests/support/malformed_movies.h"
 #include "tests/support/plugin_module.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ std::vector<std::string> ExpectedLines(const json& facts)
                 lines.push_back("Sample size is " + std::to_string(pcm["bits"].get<int>()) + " bits");
             }
             if (!track["compressor"].is_null())
-                lines.push_back("Compatible compressor: " + track["compressor"].get<std::string>());
+                lines.push_back("Compatible compressor: " + track["compressor"]["name"].get<std::string>());
             const json& ratio = track["compression_ratio"];
             if (!ratio.is_null() && ratio.get<double>() != 1.0)
                 lines.push_back("Compression ratio is " + Real(ratio, 0) + ":1");
@@ -111,7 +112,7 @@ std::vector<std::string> ExpectedLines(const json& facts)
     return lines;
 }
 
-std::string Run(const std::string& command)
+std::string RunCommand(const std::string& command)
 {
     std::string out;
     if (std::FILE* pipe = popen(command.c_str(), "r")) {
@@ -134,7 +135,7 @@ double Ratio(const std::string& text)
 // What ffprobe reads of the streams beside our tracks, where it has the figure.
 void CompareWithFfprobe(const fs::path& movie, const json& facts)
 {
-    std::string probed = Run("ffprobe -v error -show_streams -of json '" + movie.string() + "' 2>/dev/null");
+    std::string probed = RunCommand("ffprobe -v error -show_streams -of json '" + movie.string() + "' 2>/dev/null");
     if (probed.empty())
         return; // no ffprobe here
     json streams = json::parse(probed, nullptr, false)["streams"];
@@ -181,13 +182,14 @@ TEST_F(MovieFacts, AreTheReportsFiguresAndFfprobesForEveryTestMovie)
     for (std::size_t i = 0; i < movies.size(); ++i) {
         SCOPED_TRACE(movies[i].filename().string());
         json object = json::parse(objects[i]);
-        EXPECT_EQ(object["schema"], 1);
+        EXPECT_EQ(object["schema"], 2);
         EXPECT_EQ(object["path"], movies[i].string());
         EXPECT_EQ(object["status"], "ok");
         EXPECT_EQ(object["file_size"], fs::file_size(movies[i]));
         EXPECT_EQ(object["index"], "idx1");
-        if (object["video_tracks"] == 0) {
-            EXPECT_TRUE(object["duration"].is_null());
+        // Without video the movie lasts as its first audio track.
+        if (object["video_tracks"] == 0 && object["audio_tracks"] != 0) {
+            EXPECT_EQ(object["duration"], object["tracks"][0]["duration"]);
         }
         cli::CliRun report = cli::runCli({ movies[i].string() }, scratch);
         std::vector<std::string> reportLines = Lines(report.out);
@@ -238,6 +240,117 @@ TEST_F(MovieFacts, UndefinedFiguresAreNullAndFailuresAreLines)
     json none = json::parse(objects[3]);
     EXPECT_EQ(none["message"], "No such file or directory");
     EXPECT_TRUE(none["file_size"].is_null());
+}
+
+// Every line the facts give, for the movies of tests/data, the real movies
+// beside the repository and the oddities schema 2 mends, holds to the
+// published schema (docs/movie-facts.schema.json) as Debian's python3-jsonschema
+// reads it.
+TEST(MovieFactsSchema, HoldsForEveryMovieAndEveryOddity)
+{
+    cli::ScratchDir scratch;
+    const std::string sample = cli::readFile(kDataDir / "sample.avi");
+    // Two names that differ only in a byte that is no UTF-8.
+    const std::string nameE9 = scratch / "odd\xe9.avi";
+    const std::string nameE8 = scratch / "odd\xe8.avi";
+    cli::writeFile(nameE9, sample);
+    cli::writeFile(nameE8, sample);
+    // An INFO item whose id holds a control character.
+    std::string info = cli::readFile(kDataDir / "info_tags.avi");
+    const auto iart = info.find("IART");
+    ASSERT_NE(iart, std::string::npos);
+    info[iart + 1] = '\x01';
+    cli::writeFile(scratch / "odd_info.avi", info);
+    // A folder with a file that is no movie, listed with --all-files.
+    fs::create_directory(scratch.path() / "mixed");
+    cli::writeFile(scratch.path() / "mixed" / "a.avi", sample);
+    cli::writeFile(scratch.path() / "mixed" / "notes.txt", "no movie\n");
+
+    // And every hostile movie of the table the malformed tests run.
+    fs::create_directory(scratch.path() / "hostile");
+    for (const malformed::MalformedCase& c : malformed::malformedCases())
+        c.write(scratch / ("hostile/" + std::string(c.name) + ".avi"));
+
+    std::vector<std::string> arguments { "--json", "--check", "--all-files", "-r", kDataDir.string(), nameE9, nameE8,
+        scratch / "odd_info.avi", scratch / "mixed", scratch / "hostile" };
+    const fs::path realMovies = kDataDir / ".." / ".." / ".." / "shared" / "movies";
+    if (fs::is_directory(realMovies))
+        arguments.push_back(realMovies.string());
+    cli::CliRun run = cli::runCli(arguments, scratch);
+    ASSERT_FALSE(run.out.empty()) << run.err;
+    cli::writeFile(scratch / "facts.jsonl", run.out);
+
+    const std::string check = "/usr/bin/python3 -c '"
+                              "import json, sys, jsonschema\n"
+                              "schema = json.load(open(sys.argv[1]))\n"
+                              "jsonschema.Draft202012Validator.check_schema(schema)\n"
+                              "validator = jsonschema.Draft202012Validator(schema)\n"
+                              "for line in open(sys.argv[2], encoding=\"utf-8\"):\n"
+                              "    facts = json.loads(line)\n"
+                              "    for error in validator.iter_errors(facts):\n"
+                              "        print(facts[\"path\"], list(error.path), error.message)\n"
+                              "print(\"checked\")\n"
+                              "' '" MA_SOURCE_DIR "/docs/movie-facts.schema.json' '" + scratch / "facts.jsonl" + "' 2>&1";
+    EXPECT_EQ(RunCommand(check), "checked\n");
+
+    std::vector<json> objects;
+    for (const std::string& line : Lines(run.out))
+        objects.push_back(json::parse(line));
+    auto find = [&](const std::string& hexOrPath) -> const json* {
+        for (const json& object : objects)
+            if (object["path"] == hexOrPath || object["path_hex"] == hexOrPath)
+                return &object;
+        return nullptr;
+    };
+    auto hex = [](const std::string& bytes) {
+        std::string out;
+        for (unsigned char c : bytes) {
+            char pair[3];
+            std::snprintf(pair, sizeof pair, "%02x", c);
+            out += pair;
+        }
+        return out;
+    };
+    // The two names come out apart, each whole in its bytes.
+    const json* e9 = find(hex(nameE9));
+    const json* e8 = find(hex(nameE8));
+    ASSERT_TRUE(e9 && e8);
+    EXPECT_EQ((*e9)["path"], (*e8)["path"]);
+    EXPECT_EQ((*e9)["status"], "ok");
+    const json* sampleFacts = find((kDataDir / "sample.avi").string());
+    ASSERT_TRUE(sampleFacts);
+    EXPECT_TRUE((*sampleFacts)["path_hex"].is_null());
+
+    const json* oddInfo = find(scratch / "odd_info.avi");
+    ASSERT_TRUE(oddInfo);
+    bool escaped = false;
+    for (const json& item : (*oddInfo)["info"])
+        escaped = escaped || item["id"] == "I\\x01RT";
+    EXPECT_TRUE(escaped) << (*oddInfo)["info"].dump();
+
+    const json* notes = find((scratch.path() / "mixed" / "notes.txt").string());
+    ASSERT_TRUE(notes) << run.out;
+    EXPECT_EQ((*notes)["status"], "no movie");
+    EXPECT_EQ((*notes)["message"], "Not an AVI movie");
+}
+
+// What schema 2 gives a script that schema 1 did not: audio compressors as
+// objects, the decoded bits beside the source's, the rate as a fraction.
+TEST(MovieFactsSchema, GivesAudioAndRatesAsScriptsExpect)
+{
+    cli::ScratchDir scratch;
+    cli::CliRun run = cli::runCli({ "--json", (kDataDir / "mpeg4_mp3.avi").string() }, scratch);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const json facts = json::parse(run.out);
+    const json& video = facts["tracks"][0];
+    const json& audio = facts["tracks"][1];
+    ASSERT_EQ(audio["kind"], "audio");
+    EXPECT_EQ(audio["format_tag"], 85);
+    EXPECT_TRUE(audio["compressor"]["name"].is_string());
+    EXPECT_EQ(audio["bits"], 16); // as the report's "Sample size is 16 bits"
+    EXPECT_EQ(audio["source_bits"], 0);
+    EXPECT_NEAR(video["frame_rate_rational"]["num"].get<double>() / video["frame_rate_rational"]["den"].get<double>(),
+                video["frame_rate"].get<double>(), 1e-12);
 }
 
 } // namespace

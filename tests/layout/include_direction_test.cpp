@@ -1,5 +1,5 @@
 // Every #include "…" of the tree points down: platform <- host <- the plug-in's
-// layers (plugin/module <- movie <- check <- report <- graph <- print <- window) <- app,
+// layers (plugin/module <- movie <- stats <- check <- report <- graph <- print <- window) <- app,
 // and inside platform/ and the plug-in each folder includes only
 // the folders below it. Tests, benchmarks and fuzz targets may include anything.
 #include <gtest/gtest.h>
@@ -35,6 +35,7 @@ const std::vector<std::pair<std::string, std::string>> kLayerOfPrefix = {
     {"host/", "host"},
     {"plugin/module/", "plugin/module"},
     {"plugin/movie/", "plugin/movie"},
+    {"plugin/stats/", "plugin/stats"},
     {"plugin/check/", "plugin/check"},
     {"plugin/report/", "plugin/report"},
     {"plugin/graph/", "plugin/graph"},
@@ -70,7 +71,9 @@ const std::map<std::string, std::set<std::string>> kMayInclude = [] {
     module.insert("plugin/module");
     std::set<std::string> movie = module;
     movie.insert("plugin/movie");
-    std::set<std::string> check = movie;
+    std::set<std::string> stats = movie;
+    stats.insert("plugin/stats");
+    std::set<std::string> check = stats;
     check.insert("plugin/check");
     std::set<std::string> report = check;
     report.insert("plugin/report");
@@ -96,6 +99,7 @@ const std::map<std::string, std::set<std::string>> kMayInclude = [] {
         {"host", host},
         {"plugin/module", module},
         {"plugin/movie", movie},
+        {"plugin/stats", stats},
         {"plugin/check", check},
         {"plugin/report", report},
         {"plugin/graph", graph},

@@ -3,6 +3,7 @@
 // the graph's average line reads.
 #include "plugin/report/movie_facts.h"
 
+#include "host/testing.h"
 #include "plugin/graph/rate_series.h"
 #include "plugin/module/instance.h"
 #include "plugin/movie/read_movie.h"
@@ -113,6 +114,29 @@ TEST_F(MovieFactsTest, TheGraphsAverageRateNeedsNoReport)
     HostDisposeHandle(graph);
     HostDisposeHandle(instance);
     DisposeMovieFacts(facts);
+    ReleaseMovie(record);
+    HostDisposePtr(reinterpret_cast<Ptr>(record));
+}
+
+// The statistics are made on their first request and kept: a second request
+// gives the same record, and the facts give back every block they took.
+TEST_F(MovieFactsTest, StatisticsAreMadeOnceAndGoWithTheFacts)
+{
+    avi::MemoryMovie movie(avi::movieBytes(MovieOf({ avi::videoStream(30), Audio(22050) })), "clip.avi");
+    auto* record = reinterpret_cast<MovieRecord*>(HostNewPtr(sizeof(MovieRecord)));
+    ASSERT_EQ(ReadMovie(movie.ref(), record), kReadMovieOk);
+    const std::size_t before = host::testing::liveCounts().blocks;
+    MovieFacts* facts = NewMovieFacts(record);
+    ASSERT_NE(facts, nullptr);
+    EXPECT_EQ(facts->stats, nullptr) << "a report alone makes no statistics";
+    const MovieStatsRecord* stats = MovieFactsStats(facts, record, 1.0);
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->videoCount, 1);
+    EXPECT_EQ(stats->video[0].frames, 4);
+    EXPECT_TRUE(stats->interleave.measured);
+    EXPECT_EQ(MovieFactsStats(facts, record, 1.0), stats);
+    DisposeMovieFacts(facts);
+    EXPECT_EQ(host::testing::liveCounts().blocks, before);
     ReleaseMovie(record);
     HostDisposePtr(reinterpret_cast<Ptr>(record));
 }

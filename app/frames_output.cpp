@@ -1,0 +1,242 @@
+#include "app/frames_output.h"
+
+#include "app/messages.h"
+#include "host/zelminfo.h"
+#include "platform/kernel/atomic_file.h"
+#include "plugin/module/instance.h"
+#include "plugin/movie/index_stats.h"
+#include "plugin/movie/movie_streams.h"
+#include "plugin/stats/track_stats.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kFlushSize = 1 << 16;
+// Room for one row: eight fields of at most 20 digits each, a kind's name and
+// the punctuation.
+constexpr std::size_t kRowRoom = 256;
+
+// Where the rows go: a file written through the platform, or standard output.
+// Rows are put straight into its buffer, which always has room for one more.
+class RowSink {
+public:
+    explicit RowSink(const std::string& path)
+        : toStandardOutput_(path == "-")
+        , buffer_(kFlushSize + kRowRoom, '\0')
+    {
+        if (!toStandardOutput_ && !file_.open(path))
+            failed_ = true;
+    }
+    char* cursor() { return buffer_.data() + used_; }
+    void advance(char* end)
+    {
+        used_ = static_cast<std::size_t>(end - buffer_.data());
+        if (used_ >= kFlushSize)
+            flush();
+    }
+    bool ok() const { return !failed_; }
+    // Writes what is left; the file is renamed over its name only now.
+    std::string finish()
+    {
+        flush();
+        if (toStandardOutput_)
+            return failed_ ? std::string("cannot write the frames to standard output") : std::string();
+        if (!failed_ && file_.commit())
+            return {};
+        return "cannot write the frames: " + std::generic_category().message(file_.error());
+    }
+
+private:
+    void flush()
+    {
+        if (!failed_ && used_ > 0)
+            failed_ = toStandardOutput_ ? !writeOut(std::string_view(buffer_.data(), used_))
+                                        : !file_.write(buffer_.data(), used_);
+        used_ = 0;
+    }
+
+    bool toStandardOutput_;
+    bool failed_ = false;
+    platform::AtomicFile file_;
+    std::string buffer_;
+    std::size_t used_ = 0;
+};
+
+char* putText(char* out, std::string_view text)
+{
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+
+char* putInteger(char* out, std::uint64_t value)
+{
+    return std::to_chars(out, out + 20, value).ptr;
+}
+
+__extension__ typedef unsigned __int128 Wide;
+
+// A stream's clock for the rows: where its next chunk starts, as the whole
+// seconds and the remainder of units * scale / (rate * sample size), kept
+// exactly and moved on by additions, so that a row needs no division for a
+// video frame. Times are rounded to nanoseconds (nine decimals at most, their
+// trailing zeros left out); shortest-form doubles would cost most of a row.
+class RowClock {
+public:
+    explicit RowClock(const StreamClock& clock = {})
+        : clock_(clock)
+        , timed_(clock.rate != 0 && clock.scale != 0)
+        , denominator_(Wide { clock.rate } * (clock.sampleSize ? clock.sampleSize : 1u))
+    {
+        if (!timed_)
+            return;
+        stepWhole_ = clock.scale / denominator_;
+        stepRemainder_ = clock.scale % denominator_;
+        // The decimals of every remainder of a small denominator (25 frames a
+        // second, 1000 Hz), worked out once.
+        if (denominator_ <= kCachedDenominators) {
+            decimals_.resize(static_cast<std::size_t>(denominator_));
+            for (std::size_t r = 0; r < decimals_.size(); ++r)
+                decimals_[r] = decimalsOf(static_cast<std::uint64_t>(r));
+        }
+    }
+
+    char* put(char* out, bool json) const
+    {
+        if (!timed_)
+            return json ? putText(out, "null") : out;
+        if (whole_ > UINT64_MAX)
+            return std::to_chars(out, out + 32, StreamClockTime(&clock_)).ptr;
+        std::uint64_t whole = static_cast<std::uint64_t>(whole_);
+        Decimals decimals = remainder_ < decimals_.size() ? decimals_[static_cast<std::size_t>(remainder_)]
+                                                          : decimalsOf(remainder_);
+        if (decimals.carry)
+            ++whole;
+        out = std::to_chars(out, out + 20, whole).ptr;
+        return putText(out, std::string_view(decimals.text, decimals.length));
+    }
+
+    void advance(std::uint32_t chunkLength)
+    {
+        AdvanceStreamClock(&clock_, chunkLength);
+        if (!timed_)
+            return;
+        if (clock_.sampleSize == 0) {
+            whole_ += stepWhole_;
+            remainder_ += stepRemainder_;
+        } else {
+            const Wide added = Wide { chunkLength } * clock_.scale;
+            whole_ += added / denominator_;
+            remainder_ += added % denominator_;
+        }
+        if (remainder_ >= denominator_) {
+            remainder_ -= denominator_;
+            ++whole_;
+        }
+    }
+
+private:
+    static constexpr Wide kCachedDenominators = 4096;
+    struct Decimals {
+        char text[10];
+        std::uint8_t length;
+        bool carry; // rounded up to the next whole second
+    };
+
+    Decimals decimalsOf(Wide remainder) const
+    {
+        constexpr std::uint64_t kNano = 1000000000;
+        auto fraction = static_cast<std::uint64_t>((remainder * kNano + denominator_ / 2) / denominator_);
+        Decimals decimals { { '.' }, 0, fraction == kNano };
+        if (decimals.carry)
+            fraction = 0;
+        for (int i = 9; i >= 1; --i, fraction /= 10)
+            decimals.text[i] = static_cast<char>('0' + fraction % 10);
+        int length = 10;
+        while (length > 1 && decimals.text[length - 1] == '0')
+            --length;
+        decimals.length = static_cast<std::uint8_t>(length == 1 ? 0 : length);
+        return decimals;
+    }
+
+    StreamClock clock_;
+    bool timed_;
+    Wide denominator_;
+    Wide stepWhole_ = 0;
+    Wide stepRemainder_ = 0;
+    Wide whole_ = 0;
+    Wide remainder_ = 0;
+    std::vector<Decimals> decimals_;
+};
+
+} // namespace
+
+std::string writeFrames(HWND window, const std::string& path)
+{
+    Handle windowRecord = HostGetWindowRecord(window);
+    Handle instance = windowRecord ? reinterpret_cast<WindowRecord*>(*windowRecord)->pluginData : nullptr;
+    const MovieRecord* movie = instance ? InstanceOf(instance)->movieRecord : nullptr;
+    if (!movie)
+        return "the analysis window holds no movie";
+    const bool json = path.ends_with(".json");
+
+    // The kinds and clocks of the streams the rows are of; the rest are skipped.
+    std::string_view kinds[kMaxStreams] = {};
+    std::vector<RowClock> clocks(kMaxStreams);
+    std::uint32_t numbers[kMaxStreams] = {};
+    const int count = ReportStreamCount(movie);
+    for (int i = 0; i < count; ++i) {
+        StreamClock clock;
+        StartStreamClock(movie, i, &clock);
+        clocks[static_cast<std::size_t>(i)] = RowClock(clock);
+        kinds[i] = StreamIsOfType(movie, i, streamtypeVIDEO) ? "video"
+            : StreamIsOfType(movie, i, streamtypeAUDIO)      ? "audio"
+                                                             : "";
+    }
+
+    RowSink sink(path);
+    sink.advance(putText(sink.cursor(),
+                         json ? "{\"schema\":2,\"columns\":[\"stream\",\"kind\",\"number\",\"time\",\"offset\",\"size\","
+                                "\"keyframe\",\"empty\"],\"frames\":["
+                              : "stream,kind,number,time,offset,size,keyframe,empty\n"));
+    // The entries are read in place, one at a time; nothing of them is kept.
+    const std::int32_t entries = movie->index
+        ? static_cast<std::int32_t>(HostGetHandleSize(movie->index) / sizeof(IndexEntry))
+        : 0;
+    bool first = true;
+    for (std::int32_t e = 0; e < entries && sink.ok(); ++e) {
+        IndexEntry entry;
+        std::memcpy(&entry, *movie->index + static_cast<std::size_t>(e) * sizeof entry, sizeof entry);
+        const std::int16_t stream = ChunkStreamNumber(entry.ckid);
+        if (stream < 0 || stream >= count || kinds[stream].empty())
+            continue;
+        char* out = sink.cursor();
+        if (json)
+            out = putText(out, first ? "[" : ",[");
+        first = false;
+        out = putInteger(out, static_cast<std::uint64_t>(stream));
+        out = putText(out, json ? ",\"" : ",");
+        out = putText(out, kinds[stream]);
+        out = putText(out, json ? "\"," : ",");
+        out = putInteger(out, numbers[stream]++);
+        *out++ = ',';
+        RowClock& clock = clocks[static_cast<std::size_t>(stream)];
+        out = clock.put(out, json);
+        clock.advance(entry.dwChunkLength);
+        *out++ = ',';
+        out = putInteger(out, IndexEntryFilePosition(movie, e, entry.dwChunkOffset));
+        *out++ = ',';
+        out = putInteger(out, entry.dwChunkLength);
+        out = putText(out, (entry.dwFlags & AVIIF_KEYFRAME) ? ",1," : ",0,");
+        *out++ = entry.dwChunkLength == 0 ? '1' : '0';
+        *out++ = json ? ']' : '\n';
+        sink.advance(out);
+    }
+    if (json)
+        sink.advance(putText(sink.cursor(), "]}\n"));
+    return sink.finish();
+}
