@@ -8,6 +8,7 @@
 #include "plugin/movie/movie_streams.h"
 #include "plugin/stats/track_stats.h"
 
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -26,9 +27,34 @@ char* putText(char* out, std::string_view text)
     return out + text.size();
 }
 
-char* putInteger(char* out, std::uint64_t value)
+// The digits of `value`, two at a time from a table and inlined in the row
+// loop: std::to_chars out of line was a third of the rows' time.
+constexpr auto kDigitPairs = [] {
+    std::array<char, 200> pairs {};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+inline __attribute__((always_inline)) char* putInteger(char* out, std::uint64_t value)
 {
-    return std::to_chars(out, out + 20, value).ptr;
+    std::size_t length = 1;
+    for (std::uint64_t rest = value; rest >= 10; rest /= 10)
+        ++length;
+    char* at = out + length;
+    while (value >= 100) {
+        const auto pair = static_cast<std::size_t>(value % 100) * 2;
+        value /= 100;
+        at -= 2;
+        std::memcpy(at, &kDigitPairs[pair], 2);
+    }
+    if (value >= 10)
+        std::memcpy(at - 2, &kDigitPairs[static_cast<std::size_t>(value) * 2], 2);
+    else
+        *(at - 1) = static_cast<char>('0' + value);
+    return out + length;
 }
 
 // A count written as decimal text and moved on by one in the text itself, so
@@ -117,8 +143,16 @@ public:
             remainder_ += stepRemainder_;
         } else {
             const Wide added = Wide { chunkLength } * clock_.scale;
-            whole_ += added / denominator_;
-            remainder_ += added % denominator_;
+            if (added <= UINT64_MAX && denominator_ <= UINT64_MAX) {
+                // A 64-bit division where it does; the 128-bit one is a call.
+                const auto narrowAdded = static_cast<std::uint64_t>(added);
+                const auto narrowDenominator = static_cast<std::uint64_t>(denominator_);
+                whole_ += narrowAdded / narrowDenominator;
+                remainder_ += narrowAdded % narrowDenominator;
+            } else {
+                whole_ += added / denominator_;
+                remainder_ += added % denominator_;
+            }
         }
         if (remainder_ >= denominator_) {
             remainder_ -= denominator_;
