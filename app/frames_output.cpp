@@ -40,9 +40,16 @@ constexpr auto kDigitPairs = [] {
 
 inline __attribute__((always_inline)) char* putInteger(char* out, std::uint64_t value)
 {
-    std::size_t length = 1;
-    for (std::uint64_t rest = value; rest >= 10; rest /= 10)
-        ++length;
+    // The number of digits from the number of bits (1233 / 4096 is just
+    // under log10 of 2), corrected by one comparison.
+    constexpr std::uint64_t kPowers[] = { 1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+        10000000ull, 100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+        10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+        100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull };
+    const auto bits = static_cast<std::size_t>(64 - __builtin_clzll(value | 1));
+    std::size_t length = (bits * 1233) >> 12;
+    length += length < 20 && value >= kPowers[length] ? 1 : 0;
+    length += length == 0 ? 1 : 0;
     char* at = out + length;
     while (value >= 100) {
         const auto pair = static_cast<std::size_t>(value % 100) * 2;
@@ -210,7 +217,11 @@ std::string writeFrames(HWND window, const std::string& path)
 
     // The clocks, counts and row starts ("stream,kind,") of the streams the
     // rows are of; the rest are skipped.
-    std::string starts[kMaxStreams];
+    struct RowStart {
+        char text[16];
+        std::size_t length;
+    };
+    RowStart starts[kMaxStreams] = {};
     std::vector<RowClock> clocks(kMaxStreams);
     std::vector<DecimalCounter> numbers(kMaxStreams);
     const int count = ReportStreamCount(movie);
@@ -221,8 +232,11 @@ std::string writeFrames(HWND window, const std::string& path)
         const std::string_view kind = StreamIsOfType(movie, i, streamtypeVIDEO) ? "video"
             : StreamIsOfType(movie, i, streamtypeAUDIO)                         ? "audio"
                                                                                 : "";
-        if (!kind.empty())
-            starts[i] = std::to_string(i) + (json ? ",\"" : ",") + std::string(kind) + (json ? "\"," : ",");
+        if (!kind.empty()) {
+            const std::string start = std::to_string(i) + (json ? ",\"" : ",") + std::string(kind) + (json ? "\"," : ",");
+            std::memcpy(starts[i].text, start.data(), start.size());
+            starts[i].length = start.size();
+        }
     }
 
     OutputBuffer sink(path);
@@ -238,13 +252,14 @@ std::string writeFrames(HWND window, const std::string& path)
         IndexEntry entry;
         std::memcpy(&entry, *movie->index + static_cast<std::size_t>(e) * sizeof entry, sizeof entry);
         const std::int16_t stream = ChunkStreamNumber(entry.ckid);
-        if (stream < 0 || stream >= count || starts[stream].empty())
+        if (stream < 0 || stream >= count || starts[stream].length == 0)
             continue;
         char* out = sink.reserve(kRowRoom);
         if (json)
             out = putText(out, first ? "[" : ",[");
         first = false;
-        out = putText(out, starts[stream]);
+        std::memcpy(out, starts[stream].text, sizeof starts[stream].text);
+        out += starts[stream].length;
         DecimalCounter& number = numbers[static_cast<std::size_t>(stream)];
         out = number.put(out);
         number.increment();
