@@ -38,17 +38,18 @@ constexpr auto kDigitPairs = [] {
     return pairs;
 }();
 
+constexpr std::uint64_t kPowersOfTen[] = { 1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
+    10000000ull, 100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
+    10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
+    100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull };
+
 inline __attribute__((always_inline)) char* putInteger(char* out, std::uint64_t value)
 {
     // The number of digits from the number of bits (1233 / 4096 is just
     // under log10 of 2), corrected by one comparison.
-    constexpr std::uint64_t kPowers[] = { 1ull, 10ull, 100ull, 1000ull, 10000ull, 100000ull, 1000000ull,
-        10000000ull, 100000000ull, 1000000000ull, 10000000000ull, 100000000000ull, 1000000000000ull,
-        10000000000000ull, 100000000000000ull, 1000000000000000ull, 10000000000000000ull,
-        100000000000000000ull, 1000000000000000000ull, 10000000000000000000ull };
     const auto bits = static_cast<std::size_t>(64 - __builtin_clzll(value | 1));
     std::size_t length = (bits * 1233) >> 12;
-    length += length < 20 && value >= kPowers[length] ? 1 : 0;
+    length += length < 20 && value >= kPowersOfTen[length] ? 1 : 0;
     length += length == 0 ? 1 : 0;
     char* at = out + length;
     while (value >= 100) {
