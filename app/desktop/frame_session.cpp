@@ -1,5 +1,6 @@
 #include "app/desktop/frame_session.h"
 
+#include "app/desktop/desktop_clipboard.h"
 #include "app/desktop/desktop_responder.h"
 #include "app/desktop/remembered_places.h"
 #include "app/desktop/sdl_input.h"
@@ -363,16 +364,7 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
     auto previousSelection = platform::setSelectionReceiver(
         [](const std::string& utf8) { SDL_SetPrimarySelectionText(utf8.c_str()); });
     // What the platform's programs paste comes from the desktop's clipboard.
-    auto previousSource = platform::setClipboardSource([]() -> std::optional<std::string> {
-        if (!SDL_HasClipboardText())
-            return std::nullopt;
-        char* text = SDL_GetClipboardText();
-        if (!text)
-            return std::nullopt;
-        std::string utf8 = text;
-        SDL_free(text);
-        return utf8;
-    });
+    auto previousSource = platform::setClipboardSource(desktopClipboardText);
     for (const std::string& movie : movies) {
         desktop.openMovie(movie);
         pumpMessages();
