@@ -100,7 +100,7 @@ public:
             if (!SDL_WaitEvent(&event))
                 return false;
             handle(event);
-            while (SDL_PollEvent(&event))
+            while (!changesKeys(event) && SDL_PollEvent(&event))
                 handle(event);
             if (platform::pendingMessageCount() != before)
                 return true;
@@ -122,8 +122,11 @@ public:
             writeState();
         }
         SDL_Event event;
-        while (SDL_PollEvent(&event))
+        while (SDL_PollEvent(&event)) {
             handle(event);
+            if (changesKeys(event))
+                break;
+        }
     }
 
     void run()
@@ -242,7 +245,27 @@ private:
         return !dialogs.empty();
     }
 
+    // GetKeyState tells how the keys are as they are fed, so a key's message
+    // is to be handled before the next key is fed: Ctrl pressed and released
+    // with an O in one batch of events, as a loaded machine delivers them,
+    // came out as a plain O. The events after a key wait for the next round.
+    static bool changesKeys(const SDL_Event& event)
+    {
+        return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+    }
+
     void handle(const SDL_Event& event)
+    {
+        handleOne(event);
+        // The text a key types comes from the same press and goes with it, to
+        // the window that has the keyboard before the key is handled.
+        SDL_Event next;
+        if (event.type == SDL_KEYDOWN && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1
+            && next.type == SDL_TEXTINPUT && SDL_PollEvent(&next))
+            handleOne(next);
+    }
+
+    void handleOne(const SDL_Event& event)
     {
         if (event.type == SDL_MOUSEMOTION)
             pointer_ = display_.toScreen(event.motion.x, event.motion.y);
