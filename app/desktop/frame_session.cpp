@@ -1,5 +1,6 @@
 #include "app/desktop/frame_session.h"
 
+#include "app/desktop/desktop_clipboard.h"
 #include "app/desktop/desktop_responder.h"
 #include "app/desktop/remembered_places.h"
 #include "app/desktop/sdl_input.h"
@@ -99,7 +100,7 @@ public:
             if (!SDL_WaitEvent(&event))
                 return false;
             handle(event);
-            while (SDL_PollEvent(&event))
+            while (!changesKeys(event) && SDL_PollEvent(&event))
                 handle(event);
             if (platform::pendingMessageCount() != before)
                 return true;
@@ -121,8 +122,11 @@ public:
             writeState();
         }
         SDL_Event event;
-        while (SDL_PollEvent(&event))
+        while (SDL_PollEvent(&event)) {
             handle(event);
+            if (changesKeys(event))
+                break;
+        }
     }
 
     void run()
@@ -241,7 +245,27 @@ private:
         return !dialogs.empty();
     }
 
+    // GetKeyState tells how the keys are as they are fed, so a key's message
+    // is to be handled before the next key is fed: Ctrl pressed and released
+    // with an O in one batch of events, as a loaded machine delivers them,
+    // came out as a plain O. The events after a key wait for the next round.
+    static bool changesKeys(const SDL_Event& event)
+    {
+        return event.type == SDL_KEYDOWN || event.type == SDL_KEYUP;
+    }
+
     void handle(const SDL_Event& event)
+    {
+        handleOne(event);
+        // The text a key types comes from the same press and goes with it, to
+        // the window that has the keyboard before the key is handled.
+        SDL_Event next;
+        if (event.type == SDL_KEYDOWN && SDL_PeepEvents(&next, 1, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1
+            && next.type == SDL_TEXTINPUT && SDL_PollEvent(&next))
+            handleOne(next);
+    }
+
+    void handleOne(const SDL_Event& event)
     {
         if (event.type == SDL_MOUSEMOTION)
             pointer_ = display_.toScreen(event.motion.x, event.motion.y);
@@ -363,16 +387,7 @@ void runFrame(SdlDisplay& display, const host::Plugin& plugin, HWND frame, const
     auto previousSelection = platform::setSelectionReceiver(
         [](const std::string& utf8) { SDL_SetPrimarySelectionText(utf8.c_str()); });
     // What the platform's programs paste comes from the desktop's clipboard.
-    auto previousSource = platform::setClipboardSource([]() -> std::optional<std::string> {
-        if (!SDL_HasClipboardText())
-            return std::nullopt;
-        char* text = SDL_GetClipboardText();
-        if (!text)
-            return std::nullopt;
-        std::string utf8 = text;
-        SDL_free(text);
-        return utf8;
-    });
+    auto previousSource = platform::setClipboardSource(desktopClipboardText);
     for (const std::string& movie : movies) {
         desktop.openMovie(movie);
         pumpMessages();

@@ -73,14 +73,8 @@ protected:
     // The desktop clipboard's text once it is `wanted`, or as it last was.
     std::string clipboardOnceItIs(const std::string& wanted)
     {
-        std::string text;
-        for (int attempt = 0; attempt < 50; ++attempt) {
-            text = xsession::runTool({ "xclip", "-o", "-selection", "clipboard" }, server_->display()).out;
-            if (text == wanted)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
-        }
-        return text;
+        return xsession::selectionOnce(server_->display(), "clipboard",
+                                       [&](const std::string& text) { return text == wanted; });
     }
 };
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -178,15 +179,36 @@ TEST_F(DesktopTest, TheReportScrollsWithItsScrollBarAndTheWheel)
         }
         return false;
     };
-    ASSERT_TRUE(desktop.screenshot(scratch_ / "top.png"));
+    // The resized window's picture, once the server shows it all.
+    auto steady = [&](const std::string& png) {
+        for (int attempt = 0; attempt < 40; ++attempt) {
+            if (!desktop.screenshot(scratch_ / png) || !desktop.screenshot(scratch_ / "again.png"))
+                return false;
+            if (xsession::differingPixels(scratch_ / png, scratch_ / "again.png") == 0)
+                return true;
+        }
+        return false;
+    };
+    // The picture once it is `wanted` again: the wheel's notches may come
+    // in over several rounds on a loaded machine, with pauses between.
+    auto becomes = [&](const std::string& wanted, const std::string& png) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (!desktop.screenshot(scratch_ / png))
+                return false;
+            if (xsession::differingPixels(scratch_ / wanted, scratch_ / png) == 0)
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(steady("top.png"));
     int barX = text->right - 9;
     ASSERT_TRUE(desktop.click(barX, text->bottom - 8)); // the down arrow
     EXPECT_TRUE(settled("top.png", "line.png"));
     ASSERT_TRUE(desktop.drag(barX, text->top + 20, barX, text->bottom - 20)); // the thumb, to the end
     EXPECT_TRUE(settled("line.png", "end.png"));
     ASSERT_TRUE(desktop.wheel(text->centreX(), text->centreY(), 10)); // up, far enough for the top
-    EXPECT_TRUE(settled("end.png", "back.png"));
-    EXPECT_EQ(xsession::differingPixels(scratch_ / "top.png", scratch_ / "back.png"), 0);
+    EXPECT_TRUE(becomes("top.png", "back.png"));
     closeAndCheck(desktop);
 }
 

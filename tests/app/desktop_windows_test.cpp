@@ -418,10 +418,9 @@ TEST_P(DesktopPasteTest, APastedNameOpensTheMovie)
                   .status,
         0);
     // Its process takes the selection after the pipe has ended.
-    bool owned = false;
-    for (int attempt = 0; attempt < 50 && !owned; ++attempt)
-        owned = xsession::runTool({ "xclip", "-o", "-selection", "clipboard" }, server_->display()).out == kSecond;
-    ASSERT_TRUE(owned);
+    ASSERT_EQ(xsession::selectionOnce(server_->display(), "clipboard",
+                                      [](const std::string& text) { return text == kSecond; }),
+              kSecond);
     ASSERT_TRUE(desktop.pointAt(kScreenWidth - 20, kScreenHeight - 20));
     ASSERT_TRUE(desktop.key("ctrl+o"));
     ASSERT_TRUE(desktop.waitForText("#32770 \"Open Movie\"")) << desktop.state();
@@ -442,9 +441,9 @@ TEST_F(DesktopWindowsTest, ASelectionBecomesThePrimarySelection)
     ASSERT_TRUE(desktop.waitForText(kFirstWindow)) << desktop.errors();
     ASSERT_TRUE(desktop.pointAt(kScreenWidth - 20, kScreenHeight - 20));
     ASSERT_TRUE(desktop.key("ctrl+a"));
-    std::string primary;
-    for (int attempt = 0; attempt < 50 && !primary.starts_with("Movie: sample.avi\n\nFile size is 96.89K\n"); ++attempt)
-        primary = xsession::runTool({ "xclip", "-o", "-selection", "primary" }, server_->display()).out;
+    std::string primary = xsession::selectionOnce(server_->display(), "primary", [](const std::string& text) {
+        return text.starts_with("Movie: sample.avi\n\nFile size is 96.89K\n");
+    });
     EXPECT_TRUE(primary.starts_with("Movie: sample.avi\n\nFile size is 96.89K\n")) << primary;
     EXPECT_EQ(primary.find('\r'), std::string::npos);
     closeAndCheck(desktop);

@@ -178,6 +178,19 @@ ToolRun runTool(const std::vector<std::string>& arguments, const std::string& di
     return run;
 }
 
+std::string selectionOnce(const std::string& display, const std::string& selection,
+                          const std::function<bool(const std::string&)>& wanted, std::chrono::milliseconds timeout)
+{
+    auto deadline = std::chrono::steady_clock::now() + timeout;
+    std::string text;
+    for (;;) {
+        text = runTool({ "xclip", "-o", "-selection", selection }, display, timeout).out;
+        if (wanted(text) || std::chrono::steady_clock::now() > deadline)
+            return text;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
 std::optional<ScreenRect> windowRect(const std::string& tree, const std::string& key)
 {
     std::size_t at = tree.find(key);

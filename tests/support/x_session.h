@@ -46,6 +46,14 @@ struct ToolRun {
 ToolRun runTool(const std::vector<std::string>& arguments, const std::string& display,
                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
 
+// The text of an X selection ("clipboard", "primary"), read with xclip, once
+// `wanted` holds for it, or as it last was after `timeout`. What a program
+// puts there arrives only when it has handled the keys, and a reader waits on
+// the owner's answer: on a loaded machine either can take seconds.
+std::string selectionOnce(const std::string& display, const std::string& selection,
+                          const std::function<bool(const std::string&)>& wanted,
+                          std::chrono::milliseconds timeout = std::chrono::seconds(30));
+
 // A rectangle of the screen as the window tree gives it.
 struct ScreenRect {
     int left = 0;
@@ -77,7 +85,7 @@ public:
     std::string state() const;
     // Waits until the tree satisfies `ready`; false when it did not in time.
     bool waitFor(const std::function<bool(const std::string&)>& ready,
-                 std::chrono::milliseconds timeout = std::chrono::seconds(10));
+                 std::chrono::milliseconds timeout = std::chrono::seconds(30));
     bool waitForText(const std::string& text) { return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }); }
     bool waitForNoText(const std::string& text) { return waitFor([&](const std::string& s) { return s.find(text) == std::string::npos; }); }
 
