@@ -179,10 +179,10 @@ private:
             PostQuitMessage(0);
             return 0;
         case WM_NCHITTEST: {
-            // The real window is moved and sized by the desktop; the frame's
-            // borders only show where it is. Its boxes and a double click on
-            // its caption act on the real window (WM_SYSCOMMAND below), and a
-            // drag of its caption leaves it where it is (WM_WINDOWPOSCHANGING).
+            // The frame's borders only show where the real window is. Its
+            // boxes and a double click on its caption act on the real window
+            // (WM_SYSCOMMAND below), and a drag of its caption moves it
+            // (WM_WINDOWPOSCHANGING).
             LRESULT hit = CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
             return hit == HTCLIENT || hit == HTSYSMENU || hit == HTMENU || hit == HTCAPTION || hit == HTMINBUTTON
                     || hit == HTMAXBUTTON
@@ -190,12 +190,15 @@ private:
                 : HTNOWHERE;
         }
         case WM_WINDOWPOSCHANGING:
-            if (auto* pos = platform::lParamTo<WINDOWPOS>(lParam))
+            if (auto* pos = platform::lParamTo<WINDOWPOS>(lParam); pos && !desktop->trackingKeys_) {
+                if (!(pos->flags & SWP_NOMOVE))
+                    desktop->followCaptionDrag(*pos);
                 pos->flags |= SWP_NOMOVE;
+            }
             return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
         case WM_SYSCOMMAND:
             // The frame is the real window: its system menu minimises,
-            // maximises and restores that, and the desktop moves and sizes it.
+            // maximises, restores, moves and sizes that.
             switch (wParam & 0xFFF0) {
             case SC_MINIMIZE:
                 SDL_MinimizeWindow(desktop->display_.window());
@@ -212,6 +215,7 @@ private:
                 return 0;
             case SC_MOVE:
             case SC_SIZE:
+                desktop->trackRealWindow(wParam, lParam);
                 return 0;
             default:
                 return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
@@ -226,6 +230,48 @@ private:
         default:
             return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
         }
+    }
+
+    // The keys move or size the frame on the screen as they would any window;
+    // then the real window takes the place and size the frame was given, and
+    // the frame goes back to filling it.
+    void trackRealWindow(WPARAM command, LPARAM lParam)
+    {
+        RECT before {};
+        GetWindowRect(frame_, &before);
+        trackingKeys_ = true;
+        CallWindowProc(frameProc_, frame_, WM_SYSCOMMAND, command, lParam);
+        RECT after {};
+        GetWindowRect(frame_, &after);
+        SetWindowPos(frame_, 0, before.left, before.top, before.right - before.left, before.bottom - before.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        trackingKeys_ = false;
+        display_.moveAndSize(after.left - before.left, after.top - before.top, after.right - after.left,
+                             after.bottom - after.top);
+    }
+
+    // A drag of the frame's caption moves the real window with the pointer on
+    // the desktop: the platform asks for the frame at `pos`, as far from where
+    // it is as the pointer went since the drag began.
+    void followCaptionDrag(const WINDOWPOS& pos)
+    {
+        int x = 0, y = 0;
+        if (!(SDL_GetGlobalMouseState(&x, &y) & SDL_BUTTON_LMASK)) {
+            drag_.reset();
+            return;
+        }
+        if (!drag_) {
+            RECT now {};
+            GetWindowRect(frame_, &now);
+            if (pos.x == now.left && pos.y == now.top)
+                return;
+            Drag drag;
+            SDL_GetWindowPosition(display_.window(), &drag.windowX, &drag.windowY);
+            drag.pointerX = x - display_.toPoints(pos.x - now.left);
+            drag.pointerY = y - display_.toPoints(pos.y - now.top);
+            drag_ = drag;
+        }
+        SDL_SetWindowPosition(display_.window(), drag_->windowX + x - drag_->pointerX, drag_->windowY + y - drag_->pointerY);
     }
 
     // Asks every dialog on the screen to close; false when there is none.
@@ -245,6 +291,8 @@ private:
     {
         if (event.type == SDL_MOUSEMOTION)
             pointer_ = display_.toScreen(event.motion.x, event.motion.y);
+        if (event.type == SDL_MOUSEBUTTONUP)
+            drag_.reset();
         if (desktop::feedInput(event, display_))
             return;
         switch (event.type) {
@@ -327,8 +375,18 @@ private:
             lastState_ = text;
     }
 
+    // Where a drag of the frame's caption began, in the desktop's points.
+    struct Drag {
+        int windowX = 0;
+        int windowY = 0;
+        int pointerX = 0;
+        int pointerY = 0;
+    };
+
     SdlDisplay& display_;
     const host::Plugin& plugin_;
+    bool trackingKeys_ = false; // the system menu's Move or Size runs
+    std::optional<Drag> drag_;
     HWND frame_ = 0;
     WNDPROC frameProc_ = nullptr;
     HACCEL accelerators_ = 0;
