@@ -250,28 +250,19 @@ private:
                              after.bottom - after.top);
     }
 
-    // A drag of the frame's caption moves the real window with the pointer on
-    // the desktop: the platform asks for the frame at `pos`, as far from where
-    // it is as the pointer went since the drag began.
+    // A drag of the frame's caption moves the real window as far as the
+    // platform asks the frame at `pos` to go from where it is: the frame stays
+    // at the window's corner, so the next ask is from there again.
     void followCaptionDrag(const WINDOWPOS& pos)
     {
-        int x = 0, y = 0;
-        if (!(SDL_GetGlobalMouseState(&x, &y) & SDL_BUTTON_LMASK)) {
-            drag_.reset();
+        if (!(SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK))
             return;
-        }
-        if (!drag_) {
-            RECT now {};
-            GetWindowRect(frame_, &now);
-            if (pos.x == now.left && pos.y == now.top)
-                return;
-            Drag drag;
-            SDL_GetWindowPosition(display_.window(), &drag.windowX, &drag.windowY);
-            drag.pointerX = x - display_.toPoints(pos.x - now.left);
-            drag.pointerY = y - display_.toPoints(pos.y - now.top);
-            drag_ = drag;
-        }
-        SDL_SetWindowPosition(display_.window(), drag_->windowX + x - drag_->pointerX, drag_->windowY + y - drag_->pointerY);
+        RECT now {};
+        GetWindowRect(frame_, &now);
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(display_.window(), &x, &y);
+        SDL_SetWindowPosition(display_.window(), x + display_.toPoints(pos.x - now.left),
+                              y + display_.toPoints(pos.y - now.top));
     }
 
     // Asks every dialog on the screen to close; false when there is none.
@@ -291,8 +282,6 @@ private:
     {
         if (event.type == SDL_MOUSEMOTION)
             pointer_ = display_.toScreen(event.motion.x, event.motion.y);
-        if (event.type == SDL_MOUSEBUTTONUP)
-            drag_.reset();
         if (desktop::feedInput(event, display_))
             return;
         switch (event.type) {
@@ -375,18 +364,9 @@ private:
             lastState_ = text;
     }
 
-    // Where a drag of the frame's caption began, in the desktop's points.
-    struct Drag {
-        int windowX = 0;
-        int windowY = 0;
-        int pointerX = 0;
-        int pointerY = 0;
-    };
-
     SdlDisplay& display_;
     const host::Plugin& plugin_;
     bool trackingKeys_ = false; // the system menu's Move or Size runs
-    std::optional<Drag> drag_;
     HWND frame_ = 0;
     WNDPROC frameProc_ = nullptr;
     HACCEL accelerators_ = 0;

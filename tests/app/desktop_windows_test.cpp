@@ -19,6 +19,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -415,6 +416,42 @@ INSTANTIATE_TEST_SUITE_P(Ways, DesktopTrackTest,
                       TrackCase { "Size", "s", { "Left", "Up", "Up", "Return" }, { 0, 0, -8, -16 } },
                       TrackCase { "MoveGivenBack", "m", { "Right", "Down", "Escape" }, { 0, 0, 0, 0 } }),
     [](const ::testing::TestParamInfo<TrackCase>& way) { return std::string(way.param.name); });
+
+// A drag of the frame's caption moves the real window with the pointer; the
+// frame stays at the window's corner.
+TEST_F(DesktopWindowsTest, ADragOfTheFramesCaptionMovesTheRealWindow)
+{
+    Desktop& desktop = start({ kFirst });
+    ASSERT_TRUE(desktop.waitForText(kFirstWindow)) << desktop.errors();
+    auto before = realGeometry(desktop, server_->display());
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(desktop.pointAt(300, 12));
+    auto at = [&](int dx, int dy) {
+        return std::vector<std::string> { std::to_string(before->x + 300 + dx), std::to_string(before->y + 12 + dy) };
+    };
+    std::vector<std::string> drag { "xdotool", "mousedown", "1" };
+    for (auto [dx, dy] : { std::pair { 10, 5 }, std::pair { 25, 15 }, std::pair { 40, 24 }, std::pair { 50, 30 } }) {
+        drag.push_back("mousemove");
+        auto point = at(dx, dy);
+        drag.insert(drag.end(), point.begin(), point.end());
+        drag.push_back("sleep");
+        drag.push_back("0.1");
+    }
+    drag.insert(drag.end(), { "mouseup", "1" });
+    ASSERT_EQ(xsession::runTool(drag, server_->display()).status, 0);
+    WindowGeometry expected { before->x + 50, before->y + 30, before->width, before->height };
+    std::optional<WindowGeometry> after;
+    for (int attempt = 0; attempt < 50 && after != expected; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = realGeometry(desktop, server_->display());
+    }
+    EXPECT_EQ(after, expected) << desktop.errors();
+    auto frame = windowRect(desktop.state(), "HostFrame");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->left, 0);
+    EXPECT_EQ(frame->top, 0);
+    closeAndCheck(desktop);
+}
 
 // Saving: the dialog proposes the movie's name in the movie's folder; a file
 // that cannot be written is told with the system's reason, and the next
