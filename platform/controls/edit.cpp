@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -742,97 +743,130 @@ void deleteText(HWND window, EditState& state, bool before)
     typeText(window, state, {});
 }
 
-LRESULT onKeyDown(HWND window, EditState& state, WPARAM key)
+// Where Home and End go from `caretAt`: the ends of the line as shown; on a
+// wrapped one End stops before its last character (the space it wraps
+// after), as the place after it is the next line's start.
+std::pair<std::size_t, std::size_t> shownLineEnds(HWND window, const EditState& state, std::size_t caretAt)
 {
-    bool shift = GetKeyState(static_cast<int>(VK_SHIFT)) < 0;
-    bool control = GetKeyState(static_cast<int>(VK_CONTROL)) < 0;
+    if (!isMultiline(window))
+        return { 0, state.text.size() };
+    std::vector<ShownLine> lines = shownLines(window, state);
+    std::size_t row = shownLineOf(lines, caretAt);
+    std::size_t lineStart = lines[row].start;
+    std::size_t lineEnd = lineStart + lines[row].length;
+    if (row + 1 < lines.size() && lines[row + 1].start == lineEnd && lineEnd > lineStart)
+        --lineEnd;
+    return { lineStart, lineEnd };
+}
+
+// The caret at the same x on the line `rows` away.
+std::size_t rowsAway(HWND window, EditState& state, int rows)
+{
+    MeasuringDc measure(window, state);
+    POINT p = caretPoint(window, state, state.selectionEnd);
+    int y = std::clamp(p.y + rows * measure.height(), -0x7000, 0x7000);
+    return indexAt(window, state, POINT { p.x, platform::coord(y) });
+}
+
+void movePage(HWND window, EditState& state, WPARAM key, bool shift)
+{
+    int page = static_cast<int>(std::min<std::size_t>(visibleLines(window, state), 0x400));
+    std::size_t target = rowsAway(window, state, key == VK_PRIOR ? -page : page);
+    // The view moves a page with the caret, as far as the text goes.
+    SendMessage(window, WM_VSCROLL, key == VK_PRIOR ? SB_PAGEUP : SB_PAGEDOWN, 0);
+    moveCaret(window, state, target, shift);
+}
+
+// The keys that move the caret (with Shift, the selection's end); false for
+// any other key.
+bool moveByKey(HWND window, EditState& state, WPARAM key, bool shift, bool control)
+{
     const std::string& text = state.text;
     std::size_t caretAt = state.selectionEnd;
     std::size_t low = std::min(state.selectionStart, state.selectionEnd);
     std::size_t high = std::max(state.selectionStart, state.selectionEnd);
     bool multiline = isMultiline(window);
-    // Home and End go to the ends of the line as shown; on a wrapped one End
-    // stops before its last character (the space it wraps after), as the
-    // place after it is the next line's start.
-    std::vector<ShownLine> lines = shownLines(window, state);
-    std::size_t row = multiline ? shownLineOf(lines, caretAt) : 0;
-    std::size_t lineStart = multiline ? lines[row].start : 0;
-    std::size_t lineEnd = multiline ? lineStart + lines[row].length : text.size();
-    if (multiline && row + 1 < lines.size() && lines[row + 1].start == lineEnd && lineEnd > lineStart)
-        --lineEnd;
-    MeasuringDc measure(window, state);
-    // The caret at the same x on the line `rows` away.
-    auto rowsAway = [&](int rows) {
-        POINT p = caretPoint(window, state, caretAt);
-        int y = std::clamp(p.y + rows * measure.height(), -0x7000, 0x7000);
-        return indexAt(window, state, POINT { p.x, platform::coord(y) });
-    };
     switch (key) {
     case VK_LEFT:
         if (control)
             moveCaret(window, state, previousWordStart(text, caretAt), shift);
         else
             moveCaret(window, state, (!shift && low != high) ? low : previousIndex(text, caretAt), shift);
-        return 0;
+        return true;
     case VK_RIGHT:
         if (control)
             moveCaret(window, state, nextWordStart(text, caretAt), shift);
         else
             moveCaret(window, state, (!shift && low != high) ? high : nextIndex(text, caretAt), shift);
-        return 0;
+        return true;
     case VK_UP:
     case VK_DOWN:
         if (multiline)
-            moveCaret(window, state, rowsAway(key == VK_UP ? -1 : 1), shift);
-        return 0;
+            moveCaret(window, state, rowsAway(window, state, key == VK_UP ? -1 : 1), shift);
+        return true;
     case VK_PRIOR:
-    case VK_NEXT: {
-        if (!multiline)
-            return 0;
-        int page = static_cast<int>(std::min<std::size_t>(visibleLines(window, state), 0x400));
-        int rows = key == VK_PRIOR ? -page : page;
-        std::size_t target = rowsAway(rows);
-        // The view moves a page with the caret, as far as the text goes.
-        SendMessage(window, WM_VSCROLL, key == VK_PRIOR ? SB_PAGEUP : SB_PAGEDOWN, 0);
-        moveCaret(window, state, target, shift);
-        return 0;
-    }
+    case VK_NEXT:
+        if (multiline)
+            movePage(window, state, key, shift);
+        return true;
     case VK_HOME:
-        moveCaret(window, state, control ? 0 : lineStart, shift);
-        return 0;
+        moveCaret(window, state, control ? 0 : shownLineEnds(window, state, caretAt).first, shift);
+        return true;
     case VK_END:
-        moveCaret(window, state, control ? text.size() : lineEnd, shift);
-        return 0;
+        moveCaret(window, state, control ? text.size() : shownLineEnds(window, state, caretAt).second, shift);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void selectAll(HWND window, EditState& state)
+{
+    state.selectionStart = 0;
+    state.selectionEnd = state.text.size();
+    InvalidateRect(window, nullptr, TRUE);
+    placeCaret(window, state);
+    announceSelection(window, state);
+}
+
+// The keys that copy, paste, delete and select all.
+void commandByKey(HWND window, EditState& state, WPARAM key, bool shift, bool control)
+{
+    switch (key) {
     case VK_INSERT:
         if (control)
             copySelection(window, state);
         else if (shift)
             paste(window, state);
-        return 0;
+        break;
     case VK_DELETE:
         if (!isReadOnly(window))
             deleteText(window, state, false);
-        return 0;
+        break;
     case 'A':
-        if (control) {
-            state.selectionStart = 0;
-            state.selectionEnd = text.size();
-            InvalidateRect(window, nullptr, TRUE);
-            placeCaret(window, state);
-            announceSelection(window, state);
-        }
-        return 0;
+        if (control)
+            selectAll(window, state);
+        break;
     case 'C':
         if (control)
             copySelection(window, state);
-        return 0;
+        break;
     case 'V':
         if (control)
             paste(window, state);
-        return 0;
+        break;
     default:
-        return 0;
+        break;
     }
+}
+
+LRESULT onKeyDown(HWND window, EditState& state, WPARAM key)
+{
+    bool shift = GetKeyState(static_cast<int>(VK_SHIFT)) < 0;
+    bool control = GetKeyState(static_cast<int>(VK_CONTROL)) < 0;
+    if (!moveByKey(window, state, key, shift, control))
+        commandByKey(window, state, key, shift, control);
+    return 0;
 }
 
 LRESULT onChar(HWND window, EditState& state, WPARAM character)

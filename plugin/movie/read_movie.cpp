@@ -342,26 +342,14 @@ std::int16_t ChooseIndex(HMMIO reader, MovieRecord* record, const OpenDmlStreams
     return status;
 }
 
-// Reads the movie through a RIFF reader open over its file: finds the AVI
-// form and its header list, copies the main header, reads every stream's
-// header and format, keeps the forms' sizes, checks that the movie list is
-// there and loads the whole index: its idx1, its OpenDML indexes, or, for a
-// movie without one or cut short, the chunk headers of its movie lists. A
-// movie cut short inside its media data is damaged.
-std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
+// The header list: the main header, every stream's header and format, and
+// the OpenDML header.
+std::int16_t ReadHeaderList(HMMIO reader, MMCKINFO* form, MovieRecord* record, OpenDmlStreams* openDml,
+                            std::uint64_t fileLength)
 {
-    const std::int64_t end = mmioSeeki64(reader, 0, SEEK_END);
-    const std::uint64_t fileLength = end < 0 ? 0 : static_cast<std::uint64_t>(end);
-    mmioSeek(reader, 0, SEEK_SET);
-
-    MMCKINFO form {};
-    form.fccType = kFormAvi;
-    if (mmioDescend(reader, &form, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
-        return kReadMovieBadStructure;
-
     MMCKINFO headerList {};
     headerList.fccType = kListHeader;
-    if (mmioDescend(reader, &headerList, &form, MMIO_FINDLIST) != MMSYSERR_NOERROR)
+    if (mmioDescend(reader, &headerList, form, MMIO_FINDLIST) != MMSYSERR_NOERROR)
         return kReadMovieBadStructure;
 
     MMCKINFO mainHeader {};
@@ -374,9 +362,8 @@ std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
     if (!LeaveChunk(reader, &mainHeader, fileLength))
         return kReadMovieReadError;
 
-    OpenDmlStreams openDml {};
     if (record->mainHeader.dwStreams != 0) {
-        std::int16_t status = ReadStreams(reader, &headerList, record, &openDml, fileLength);
+        std::int16_t status = ReadStreams(reader, &headerList, record, openDml, fileLength);
         if (status != kReadMovieOk)
             return status;
     }
@@ -384,30 +371,16 @@ std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
 
     if (!LeaveChunk(reader, &headerList, fileLength))
         return kReadMovieBadStructure;
+    return kReadMovieOk;
+}
 
-    MMCKINFO movieList {};
-    movieList.fccType = kListMovie;
-    MMRESULT found = mmioDescend(reader, &movieList, &form, MMIO_FINDLIST);
-    record->riffSize = form.cksize;
-    if (found != MMSYSERR_NOERROR)
-        return kReadMovieBadStructure;
-    if (!LeaveChunk(reader, &movieList, fileLength))
-        return kReadMovieBadStructure;
-    // A file cut short inside its media data has lost its index with it. That
-    // is a damaged movie, not one written without an index, and its report
-    // must not pass for a good one; it still reports what the file holds.
-    const bool cut = mmioDataEnd(movieList) > fileLength;
-    mmioSeeki64(reader, static_cast<std::int64_t>(mmioDataEnd(movieList) + (movieList.cksize & 1)), SEEK_SET);
-
-    MMCKINFO index {};
-    index.ckid = kChunkIndex;
-    if (mmioDescend(reader, &index, &form, MMIO_FINDCHUNK) == MMSYSERR_NOERROR) {
-        std::int16_t status = ReadIndexChunk(reader, index, record);
-        record->indexBase = Idx1Base(record->index, mmioDataOffset(movieList));
-        if (status != kReadMovieOk)
-            return status;
-    }
-
+// Chooses the index of the movie among those it has, then settles it: every
+// frame of a compressor that codes each frame alone is a keyframe, and
+// entries past the end of the file are clipped to what it holds. A file that
+// holds less than its forms or its index claim was cut short.
+std::int16_t SettleIndex(HMMIO reader, MovieRecord* record, const OpenDmlStreams& openDml, const MMCKINFO& form,
+                         const MMCKINFO& movieList, std::uint64_t fileLength, bool cut)
+{
     ExtensionForms extensions {};
     std::uint64_t formsEnd = 0;
     record->formsLength = FindExtensionForms(reader, form, &extensions, &formsEnd);
@@ -431,6 +404,52 @@ std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
     if (cut || record->claimedLength > fileLength)
         return kReadMovieReadError;
     return status;
+}
+
+// Reads the movie through a RIFF reader open over its file: finds the AVI
+// form and its header list, copies the main header, reads every stream's
+// header and format, keeps the forms' sizes, checks that the movie list is
+// there and loads the whole index: its idx1, its OpenDML indexes, or, for a
+// movie without one or cut short, the chunk headers of its movie lists. A
+// movie cut short inside its media data is damaged.
+std::int16_t ReadForm(HMMIO reader, MovieRecord* record)
+{
+    const std::int64_t end = mmioSeeki64(reader, 0, SEEK_END);
+    const std::uint64_t fileLength = end < 0 ? 0 : static_cast<std::uint64_t>(end);
+    mmioSeek(reader, 0, SEEK_SET);
+
+    MMCKINFO form {};
+    form.fccType = kFormAvi;
+    if (mmioDescend(reader, &form, nullptr, MMIO_FINDRIFF) != MMSYSERR_NOERROR)
+        return kReadMovieBadStructure;
+
+    OpenDmlStreams openDml {};
+    if (std::int16_t status = ReadHeaderList(reader, &form, record, &openDml, fileLength); status != kReadMovieOk)
+        return status;
+
+    MMCKINFO movieList {};
+    movieList.fccType = kListMovie;
+    MMRESULT found = mmioDescend(reader, &movieList, &form, MMIO_FINDLIST);
+    record->riffSize = form.cksize;
+    if (found != MMSYSERR_NOERROR)
+        return kReadMovieBadStructure;
+    if (!LeaveChunk(reader, &movieList, fileLength))
+        return kReadMovieBadStructure;
+    // A file cut short inside its media data has lost its index with it. That
+    // is a damaged movie, not one written without an index, and its report
+    // must not pass for a good one; it still reports what the file holds.
+    const bool cut = mmioDataEnd(movieList) > fileLength;
+    mmioSeeki64(reader, static_cast<std::int64_t>(mmioDataEnd(movieList) + (movieList.cksize & 1)), SEEK_SET);
+
+    MMCKINFO index {};
+    index.ckid = kChunkIndex;
+    if (mmioDescend(reader, &index, &form, MMIO_FINDCHUNK) == MMSYSERR_NOERROR) {
+        std::int16_t status = ReadIndexChunk(reader, index, record);
+        record->indexBase = Idx1Base(record->index, mmioDataOffset(movieList));
+        if (status != kReadMovieOk)
+            return status;
+    }
+    return SettleIndex(reader, record, openDml, form, movieList, fileLength, cut);
 }
 
 } // namespace

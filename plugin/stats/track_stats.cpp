@@ -114,6 +114,161 @@ void AdvanceStreamClock(StreamClock* clock, std::uint32_t chunkLength)
     clock->units += clock->sampleSize ? chunkLength : 1;
 }
 
+namespace {
+
+// The state of one walk over a video stream's entries, frame by frame.
+struct VideoWalk {
+    const MovieRecord* movie;
+    VideoStats* stats;
+    std::int16_t stream;
+    bool timed; // the stream has a scale and a rate
+    std::int64_t wholeSeconds; // seconds that end before the stream does
+    std::uint32_t* intervals; // one value for each keyframe interval, or null
+    SecondTally second;
+    std::uint64_t secondEnd; // where the second of the last frame ends, in units of 1 / rate s
+    std::uint64_t windowBytes;
+    std::int32_t trailing; // the entry the next frame to leave the window is found from
+    std::int32_t number; // of the frame at hand within its stream
+    std::int32_t lastKey;
+    std::int32_t runStart; // first frame of the run of empty frames at hand, or -1
+    std::uint64_t intervalSum;
+};
+
+// Blocks sized by the stream's counts, so the walk never grows one.
+std::int16_t ReserveWalkBlocks(VideoStats* stats, const IndexCounts& counts, Ptr* intervals)
+{
+    std::int16_t status = kStatsOk;
+    *intervals = nullptr;
+    if (counts.keyFrames > 1) {
+        *intervals = HostNewPtr(static_cast<std::uint32_t>(counts.keyFrames - 1) * 4u);
+        if (!*intervals)
+            status = kStatsOutOfMemory;
+    }
+    if (counts.emptyFrames > 0) {
+        stats->emptyRuns = HostNewPtr(static_cast<std::uint32_t>(counts.emptyFrames) * sizeof(EmptyRun));
+        if (!stats->emptyRuns)
+            status = kStatsOutOfMemory;
+    }
+    return status;
+}
+
+void StartVideoWalk(const MovieRecord* movie, int stream, Ptr intervals, VideoWalk* walk)
+{
+    VideoStats* stats = walk->stats;
+    *walk = VideoWalk { movie, stats, static_cast<std::int16_t>(stream), stats->scale != 0 && stats->rate != 0, 0,
+        reinterpret_cast<std::uint32_t*>(intervals), SecondTally {}, 0, 0, 0, 0, -1, -1, 0 };
+    if (!walk->timed)
+        return;
+    // The whole seconds are those that end before the stream: floor of the
+    // stream's length in seconds.
+    walk->wholeSeconds
+        = static_cast<std::int64_t>(static_cast<std::uint64_t>(stats->frames) * stats->scale / stats->rate);
+    const double frames = std::ceil(stats->window * stats->rate / stats->scale);
+    stats->windowFrames
+        = frames >= stats->frames ? stats->frames : (frames < 1.0 ? 1 : static_cast<std::int32_t>(frames));
+}
+
+void TallySecond(VideoWalk* walk, std::uint32_t size)
+{
+    VideoStats* stats = walk->stats;
+    // Frame n starts at n * scale / rate; the division is made only when a
+    // frame passes the end of the second the last one was in.
+    const std::uint64_t start = static_cast<std::uint64_t>(walk->number) * stats->scale;
+    if (start >= walk->secondEnd) {
+        const std::int64_t s = SecondOf(walk->number, stats->scale, stats->rate);
+        walk->secondEnd = (static_cast<std::uint64_t>(s) + 1) * stats->rate;
+        CloseSecond(walk->second, walk->wholeSeconds, stats);
+        CloseEmptySeconds(walk->second.second + 1, s, walk->wholeSeconds, stats);
+        walk->second = SecondTally { s, 0, 0 };
+    }
+    walk->second.bytes += size;
+    walk->second.dataFrames += size == 0 ? 0 : 1;
+}
+
+void SlideWindow(VideoWalk* walk, std::uint32_t size)
+{
+    VideoStats* stats = walk->stats;
+    walk->windowBytes += size;
+    if (walk->number >= stats->windowFrames) {
+        // The frame windowFrames behind this one leaves the window.
+        while (ChunkStreamNumber(EntryAt(walk->movie, walk->trailing).ckid) != walk->stream)
+            ++walk->trailing;
+        walk->windowBytes -= EntryAt(walk->movie, walk->trailing).dwChunkLength;
+        ++walk->trailing;
+    }
+    if (walk->number + 1 >= stats->windowFrames && walk->windowBytes > stats->peakWindowBytes) {
+        stats->peakWindowBytes = walk->windowBytes;
+        stats->peakWindowStart = walk->number + 1 - stats->windowFrames;
+    }
+}
+
+void CloseEmptyRun(VideoWalk* walk)
+{
+    if (walk->runStart < 0)
+        return;
+    VideoStats* stats = walk->stats;
+    const EmptyRun run { walk->runStart, walk->number - walk->runStart };
+    if (stats->emptyRuns)
+        std::memcpy(stats->emptyRuns + static_cast<std::size_t>(stats->emptyRunCount) * sizeof run, &run, sizeof run);
+    ++stats->emptyRunCount;
+    if (run.length > stats->longestEmptyRun.length)
+        stats->longestEmptyRun = run;
+    walk->runStart = -1;
+}
+
+void NoteKeyframe(VideoWalk* walk)
+{
+    VideoStats* stats = walk->stats;
+    if (walk->lastKey >= 0) {
+        const std::int32_t length = walk->number - walk->lastKey;
+        if (walk->intervals)
+            walk->intervals[stats->intervals] = static_cast<std::uint32_t>(length);
+        if (stats->intervals == 0 || length < stats->shortestInterval)
+            stats->shortestInterval = length;
+        if (stats->intervals == 0 || length > stats->longestInterval) {
+            stats->longestInterval = length;
+            stats->longestIntervalStart = walk->lastKey;
+        }
+        walk->intervalSum += static_cast<std::uint64_t>(length);
+        ++stats->intervals;
+    }
+    walk->lastKey = walk->number;
+}
+
+void NoteDataFrame(VideoWalk* walk, std::int32_t e, const IndexEntry& entry)
+{
+    VideoStats* stats = walk->stats;
+    CloseEmptyRun(walk);
+    const std::uint32_t size = entry.dwChunkLength;
+    const std::uint64_t offset = IndexEntryFilePosition(walk->movie, e, entry.dwChunkOffset);
+    if (!stats->hasDataFrames || size > stats->largest.size)
+        NoteFrame(&stats->largest, walk->number, offset, size);
+    if (!stats->hasDataFrames || size < stats->smallest.size)
+        NoteFrame(&stats->smallest, walk->number, offset, size);
+    stats->hasDataFrames = 1;
+    if (entry.dwFlags & AVIIF_KEYFRAME)
+        NoteKeyframe(walk);
+}
+
+void FinishVideoWalk(VideoWalk* walk)
+{
+    VideoStats* stats = walk->stats;
+    CloseEmptyRun(walk);
+    if (walk->timed) {
+        CloseSecond(walk->second, walk->wholeSeconds, stats);
+        CloseEmptySeconds(walk->second.second + 1, walk->wholeSeconds, walk->wholeSeconds, stats);
+    }
+    if (stats->intervals > 0) {
+        stats->meanInterval = static_cast<double>(walk->intervalSum) / stats->intervals;
+        if (walk->intervals) {
+            stats->medianInterval = Median(walk->intervals, stats->intervals);
+            stats->hasMedian = 1;
+        }
+    }
+}
+
+} // namespace
+
 std::int16_t ComputeVideoStats(const MovieRecord* movie, int stream, double window, VideoStats* stats)
 {
     *stats = VideoStats {};
@@ -124,7 +279,6 @@ std::int16_t ComputeVideoStats(const MovieRecord* movie, int stream, double wind
         return kStatsOk;
     stats->scale = header->dwScale;
     stats->rate = header->dwRate;
-    const bool timed = stats->scale != 0 && stats->rate != 0;
 
     IndexCounts counts;
     CountIndexStream(movie->index, static_cast<std::int16_t>(stream), 1, &counts);
@@ -133,129 +287,29 @@ std::int16_t ComputeVideoStats(const MovieRecord* movie, int stream, double wind
     stats->emptyFrames = counts.emptyFrames;
     stats->dataFrames = counts.chunkCount - counts.emptyFrames;
 
-    // Blocks sized by the counts just made, so the walk below never grows one.
-    std::int16_t status = kStatsOk;
     Ptr intervals = nullptr;
-    if (counts.keyFrames > 1) {
-        intervals = HostNewPtr(static_cast<std::uint32_t>(counts.keyFrames - 1) * 4u);
-        if (!intervals)
-            status = kStatsOutOfMemory;
-    }
-    if (counts.emptyFrames > 0) {
-        stats->emptyRuns = HostNewPtr(static_cast<std::uint32_t>(counts.emptyFrames) * sizeof(EmptyRun));
-        if (!stats->emptyRuns)
-            status = kStatsOutOfMemory;
-    }
-    auto* intervalValues = reinterpret_cast<std::uint32_t*>(intervals);
-
-    // The whole seconds are those that end before the stream: floor of the
-    // stream's length in seconds.
-    const std::int64_t wholeSeconds = timed
-        ? static_cast<std::int64_t>(static_cast<std::uint64_t>(stats->frames) * stats->scale / stats->rate)
-        : 0;
-    std::int32_t windowFrames = 0;
-    if (timed) {
-        const double frames = std::ceil(window * stats->rate / stats->scale);
-        windowFrames = frames >= stats->frames ? stats->frames : (frames < 1.0 ? 1 : static_cast<std::int32_t>(frames));
-    }
-    stats->windowFrames = windowFrames;
-
+    const std::int16_t status = ReserveWalkBlocks(stats, counts, &intervals);
+    VideoWalk walk;
+    walk.stats = stats;
+    StartVideoWalk(movie, stream, intervals, &walk);
     const std::int32_t entries = EntryCount(movie);
-    SecondTally second;
-    std::uint64_t secondEnd = 0; // where the second of the last frame ends, in units of 1 / rate s
-    std::uint64_t windowBytes = 0;
-    std::int32_t trailing = 0; // the entry the next frame to leave the window is found from
-    std::int32_t number = 0;
-    std::int32_t lastKey = -1;
-    std::int32_t runStart = -1;
-    std::uint64_t intervalSum = 0;
-    const auto stream16 = static_cast<std::int16_t>(stream);
-    auto closeRun = [&](std::int32_t end) {
-        if (runStart < 0)
-            return;
-        const EmptyRun run { runStart, end - runStart };
-        if (stats->emptyRuns)
-            std::memcpy(stats->emptyRuns + static_cast<std::size_t>(stats->emptyRunCount) * sizeof run, &run, sizeof run);
-        ++stats->emptyRunCount;
-        if (run.length > stats->longestEmptyRun.length)
-            stats->longestEmptyRun = run;
-        runStart = -1;
-    };
-    for (std::int32_t e = 0; e < entries && number < stats->frames; ++e) {
+    for (std::int32_t e = 0; e < entries && walk.number < stats->frames; ++e) {
         const IndexEntry entry = EntryAt(movie, e);
-        if (ChunkStreamNumber(entry.ckid) != stream16)
+        if (ChunkStreamNumber(entry.ckid) != walk.stream)
             continue;
-        const std::uint32_t size = entry.dwChunkLength;
-        const bool empty = size == 0;
-        if (timed) {
-            // Frame n starts at n * scale / rate; the division is made only
-            // when a frame passes the end of the second the last one was in.
-            const std::uint64_t start = static_cast<std::uint64_t>(number) * stats->scale;
-            if (start >= secondEnd) {
-                const std::int64_t s = SecondOf(number, stats->scale, stats->rate);
-                secondEnd = (static_cast<std::uint64_t>(s) + 1) * stats->rate;
-                CloseSecond(second, wholeSeconds, stats);
-                CloseEmptySeconds(second.second + 1, s, wholeSeconds, stats);
-                second = SecondTally { s, 0, 0 };
-            }
-            second.bytes += size;
-            second.dataFrames += empty ? 0 : 1;
-
-            windowBytes += size;
-            if (number >= windowFrames) {
-                // The frame windowFrames behind this one leaves the window.
-                while (ChunkStreamNumber(EntryAt(movie, trailing).ckid) != stream16)
-                    ++trailing;
-                windowBytes -= EntryAt(movie, trailing).dwChunkLength;
-                ++trailing;
-            }
-            if (number + 1 >= windowFrames && windowBytes > stats->peakWindowBytes) {
-                stats->peakWindowBytes = windowBytes;
-                stats->peakWindowStart = number + 1 - windowFrames;
-            }
+        if (walk.timed) {
+            TallySecond(&walk, entry.dwChunkLength);
+            SlideWindow(&walk, entry.dwChunkLength);
         }
-        if (empty) {
-            if (runStart < 0)
-                runStart = number;
+        if (entry.dwChunkLength == 0) {
+            if (walk.runStart < 0)
+                walk.runStart = walk.number;
         } else {
-            closeRun(number);
-            const std::uint64_t offset = IndexEntryFilePosition(movie, e, entry.dwChunkOffset);
-            if (!stats->hasDataFrames || size > stats->largest.size)
-                NoteFrame(&stats->largest, number, offset, size);
-            if (!stats->hasDataFrames || size < stats->smallest.size)
-                NoteFrame(&stats->smallest, number, offset, size);
-            stats->hasDataFrames = 1;
-            if (entry.dwFlags & AVIIF_KEYFRAME) {
-                if (lastKey >= 0) {
-                    const std::int32_t length = number - lastKey;
-                    if (intervalValues)
-                        intervalValues[stats->intervals] = static_cast<std::uint32_t>(length);
-                    if (stats->intervals == 0 || length < stats->shortestInterval)
-                        stats->shortestInterval = length;
-                    if (stats->intervals == 0 || length > stats->longestInterval) {
-                        stats->longestInterval = length;
-                        stats->longestIntervalStart = lastKey;
-                    }
-                    intervalSum += static_cast<std::uint64_t>(length);
-                    ++stats->intervals;
-                }
-                lastKey = number;
-            }
+            NoteDataFrame(&walk, e, entry);
         }
-        ++number;
+        ++walk.number;
     }
-    closeRun(number);
-    if (timed) {
-        CloseSecond(second, wholeSeconds, stats);
-        CloseEmptySeconds(second.second + 1, wholeSeconds, wholeSeconds, stats);
-    }
-    if (stats->intervals > 0) {
-        stats->meanInterval = static_cast<double>(intervalSum) / stats->intervals;
-        if (intervalValues) {
-            stats->medianInterval = Median(intervalValues, stats->intervals);
-            stats->hasMedian = 1;
-        }
-    }
+    FinishVideoWalk(&walk);
     if (intervals)
         HostDisposePtr(intervals);
     return status;
