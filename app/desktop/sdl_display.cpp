@@ -101,6 +101,25 @@ void setProgramIcon(SDL_Window* window)
     SDL_FreeSurface(icon);
 }
 
+// The frame's borders, as wide as it draws them, size the real window through
+// the window manager, which draws none around it.
+constexpr int kBorderPixels = 4;
+
+SDL_HitTestResult borderHit(SDL_Window* window, const SDL_Point* point, void* data)
+{
+    const auto* display = static_cast<const SdlDisplay*>(data);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    int edge = std::max(1, display->toPoints(kBorderPixels));
+    bool left = point->x < edge, right = point->x >= width - edge;
+    bool top = point->y < edge, bottom = point->y >= height - edge;
+    if (top)
+        return left ? SDL_HITTEST_RESIZE_TOPLEFT : right ? SDL_HITTEST_RESIZE_TOPRIGHT : SDL_HITTEST_RESIZE_TOP;
+    if (bottom)
+        return left ? SDL_HITTEST_RESIZE_BOTTOMLEFT : right ? SDL_HITTEST_RESIZE_BOTTOMRIGHT : SDL_HITTEST_RESIZE_BOTTOM;
+    return left ? SDL_HITTEST_RESIZE_LEFT : right ? SDL_HITTEST_RESIZE_RIGHT : SDL_HITTEST_NORMAL;
+}
+
 } // namespace
 
 bool SdlDisplay::open(const std::string& title, int width, int height, int scale, std::string* error)
@@ -118,6 +137,7 @@ bool SdlDisplay::open(const std::string& title, int width, int height, int scale
         return false;
     }
     setProgramIcon(window_);
+    SDL_SetWindowHitTest(window_, borderHit, this);
     // Where the desktop counts in points larger than pixels, the window was
     // made that many times too large.
     int points = 0, pixels = 0, unused = 0;
