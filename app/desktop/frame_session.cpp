@@ -196,6 +196,21 @@ private:
                 pos->flags |= SWP_NOMOVE;
             }
             return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
+        case WM_GETMINMAXINFO: {
+            // The system menu's Size makes the real window larger than the
+            // screen is now, up to the display's size.
+            LRESULT answer = CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
+            if (auto* info = platform::lParamTo<MINMAXINFO>(lParam); info && desktop->trackingKeys_) {
+                SDL_Rect bounds {};
+                if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(desktop->display_.window())), &bounds) == 0) {
+                    int width = 0, height = 0;
+                    desktop->display_.screenSizeFor(bounds.w, bounds.h, &width, &height);
+                    info->ptMaxTrackSize = POINT { static_cast<std::int16_t>(std::min(width, 32767)),
+                                                   static_cast<std::int16_t>(std::min(height, 32767)) };
+                }
+            }
+            return answer;
+        }
         case WM_SYSCOMMAND:
             // The frame is the real window: its system menu minimises,
             // maximises, restores, moves and sizes that.

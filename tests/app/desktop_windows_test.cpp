@@ -414,6 +414,8 @@ TEST_P(DesktopTrackTest, TheFramesSystemMenuMovesAndSizesTheRealWindow)
 INSTANTIATE_TEST_SUITE_P(Ways, DesktopTrackTest,
     ::testing::Values(TrackCase { "Move", "m", { "Right", "Right", "Down", "Return" }, { 16, 8, 0, 0 } },
                       TrackCase { "Size", "s", { "Left", "Up", "Up", "Return" }, { 0, 0, -8, -16 } },
+                      // Larger than the screen was, inside the display.
+                      TrackCase { "SizeLarger", "s", { "Right", "Right", "Down", "Down", "Down", "Return" }, { 0, 0, 16, 24 } },
                       TrackCase { "MoveGivenBack", "m", { "Right", "Down", "Escape" }, { 0, 0, 0, 0 } }),
     [](const ::testing::TestParamInfo<TrackCase>& way) { return std::string(way.param.name); });
 
