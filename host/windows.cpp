@@ -413,7 +413,9 @@ LRESULT frameProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITMENUPOPUP:
-        initFrameMenu(windows(), static_cast<HMENU>(wParam));
+        // The frame's system menu keeps its own items.
+        if (HIWORD(static_cast<DWORD>(lParam)) == 0)
+            initFrameMenu(windows(), static_cast<HMENU>(wParam));
         return 0;
     case WM_COMMAND:
         frameCommand(windows(), window, static_cast<WORD>(wParam));

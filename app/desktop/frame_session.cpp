@@ -183,10 +183,10 @@ private:
             PostQuitMessage(0);
             return 0;
         case WM_NCHITTEST: {
-            // The real window is moved and sized by the desktop; the frame's
-            // borders only show where it is. Its boxes and a double click on
-            // its caption act on the real window (WM_SYSCOMMAND below), and a
-            // drag of its caption leaves it where it is (WM_WINDOWPOSCHANGING).
+            // The frame's borders only show where the real window is. Its
+            // boxes and a double click on its caption act on the real window
+            // (WM_SYSCOMMAND below), and a drag of its caption moves it
+            // (WM_WINDOWPOSCHANGING).
             LRESULT hit = CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
             return hit == HTCLIENT || hit == HTSYSMENU || hit == HTMENU || hit == HTCAPTION || hit == HTMINBUTTON
                     || hit == HTMAXBUTTON
@@ -194,12 +194,30 @@ private:
                 : HTNOWHERE;
         }
         case WM_WINDOWPOSCHANGING:
-            if (auto* pos = platform::lParamTo<WINDOWPOS>(lParam))
+            if (auto* pos = platform::lParamTo<WINDOWPOS>(lParam); pos && !desktop->trackingKeys_) {
+                if (!(pos->flags & SWP_NOMOVE))
+                    desktop->followCaptionDrag(*pos);
                 pos->flags |= SWP_NOMOVE;
+            }
             return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
+        case WM_GETMINMAXINFO: {
+            // The system menu's Size makes the real window larger than the
+            // screen is now, up to the display's size.
+            LRESULT answer = CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
+            if (auto* info = platform::lParamTo<MINMAXINFO>(lParam); info && desktop->trackingKeys_) {
+                SDL_Rect bounds {};
+                if (SDL_GetDisplayBounds(std::max(0, SDL_GetWindowDisplayIndex(desktop->display_.window())), &bounds) == 0) {
+                    int width = 0, height = 0;
+                    desktop->display_.screenSizeFor(bounds.w, bounds.h, &width, &height);
+                    info->ptMaxTrackSize = POINT { static_cast<std::int16_t>(std::min(width, 32767)),
+                                                   static_cast<std::int16_t>(std::min(height, 32767)) };
+                }
+            }
+            return answer;
+        }
         case WM_SYSCOMMAND:
             // The frame is the real window: its system menu minimises,
-            // maximises and restores that, and the desktop moves and sizes it.
+            // maximises, restores, moves and sizes that.
             switch (wParam & 0xFFF0) {
             case SC_MINIMIZE:
                 SDL_MinimizeWindow(desktop->display_.window());
@@ -216,6 +234,7 @@ private:
                 return 0;
             case SC_MOVE:
             case SC_SIZE:
+                desktop->trackRealWindow(wParam, lParam);
                 return 0;
             default:
                 return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
@@ -230,6 +249,39 @@ private:
         default:
             return CallWindowProc(desktop->frameProc_, window, message, wParam, lParam);
         }
+    }
+
+    // The keys move or size the frame on the screen as they would any window;
+    // then the real window takes the place and size the frame was given, and
+    // the frame goes back to filling it.
+    void trackRealWindow(WPARAM command, LPARAM lParam)
+    {
+        RECT before {};
+        GetWindowRect(frame_, &before);
+        trackingKeys_ = true;
+        CallWindowProc(frameProc_, frame_, WM_SYSCOMMAND, command, lParam);
+        RECT after {};
+        GetWindowRect(frame_, &after);
+        SetWindowPos(frame_, 0, before.left, before.top, before.right - before.left, before.bottom - before.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        trackingKeys_ = false;
+        display_.moveAndSize(after.left - before.left, after.top - before.top, after.right - after.left,
+                             after.bottom - after.top);
+    }
+
+    // A drag of the frame's caption moves the real window as far as the
+    // platform asks the frame at `pos` to go from where it is: the frame stays
+    // at the window's corner, so the next ask is from there again.
+    void followCaptionDrag(const WINDOWPOS& pos)
+    {
+        if (!(SDL_GetMouseState(nullptr, nullptr) & SDL_BUTTON_LMASK))
+            return;
+        RECT now {};
+        GetWindowRect(frame_, &now);
+        int x = 0, y = 0;
+        SDL_GetWindowPosition(display_.window(), &x, &y);
+        SDL_SetWindowPosition(display_.window(), x + display_.toPoints(pos.x - now.left),
+                              y + display_.toPoints(pos.y - now.top));
     }
 
     // Asks every dialog on the screen to close; false when there is none.
@@ -353,6 +405,7 @@ private:
 
     SdlDisplay& display_;
     const host::Plugin& plugin_;
+    bool trackingKeys_ = false; // the system menu's Move or Size runs
     HWND frame_ = 0;
     WNDPROC frameProc_ = nullptr;
     HACCEL accelerators_ = 0;

@@ -101,6 +101,25 @@ void setProgramIcon(SDL_Window* window)
     SDL_FreeSurface(icon);
 }
 
+// The frame's borders, as wide as it draws them, size the real window through
+// the window manager, which draws none around it.
+constexpr int kBorderPixels = 4;
+
+SDL_HitTestResult borderHit(SDL_Window* window, const SDL_Point* point, void* data)
+{
+    const auto* display = static_cast<const SdlDisplay*>(data);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    int edge = std::max(1, display->toPoints(kBorderPixels));
+    bool left = point->x < edge, right = point->x >= width - edge;
+    bool top = point->y < edge, bottom = point->y >= height - edge;
+    if (top)
+        return left ? SDL_HITTEST_RESIZE_TOPLEFT : right ? SDL_HITTEST_RESIZE_TOPRIGHT : SDL_HITTEST_RESIZE_TOP;
+    if (bottom)
+        return left ? SDL_HITTEST_RESIZE_BOTTOMLEFT : right ? SDL_HITTEST_RESIZE_BOTTOMRIGHT : SDL_HITTEST_RESIZE_BOTTOM;
+    return left ? SDL_HITTEST_RESIZE_LEFT : right ? SDL_HITTEST_RESIZE_RIGHT : SDL_HITTEST_NORMAL;
+}
+
 } // namespace
 
 bool SdlDisplay::open(const std::string& title, int width, int height, int scale, std::string* error)
@@ -109,13 +128,16 @@ bool SdlDisplay::open(const std::string& title, int width, int height, int scale
     // The window's surface is written by the X server's own means (shared
     // memory); a GPU renderer behind it would copy the whole window each time.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // The frame draws its own caption and borders: a window manager's would
+    // be a second title bar.
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, width * scale_,
-                               height * scale_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                               height * scale_, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_BORDERLESS);
     if (!window_) {
         *error = SDL_GetError();
         return false;
     }
     setProgramIcon(window_);
+    SDL_SetWindowHitTest(window_, borderHit, this);
     // Where the desktop counts in points larger than pixels, the window was
     // made that many times too large.
     int points = 0, pixels = 0, unused = 0;
@@ -132,6 +154,23 @@ void SdlDisplay::screenSizeFor(int pointsWide, int pointsHigh, int* width, int* 
 {
     *width = std::max(1, static_cast<int>(pointsWide * pixelsPerPoint_) / scale_);
     *height = std::max(1, static_cast<int>(pointsHigh * pixelsPerPoint_) / scale_);
+}
+
+void SdlDisplay::moveAndSize(int dx, int dy, int width, int height)
+{
+    int x = 0, y = 0, pointsWide = 0, pointsHigh = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    SDL_GetWindowSize(window_, &pointsWide, &pointsHigh);
+    if (dx || dy)
+        SDL_SetWindowPosition(window_, x + toPoints(dx), y + toPoints(dy));
+    int wide = std::max(1, toPoints(width)), high = std::max(1, toPoints(height));
+    if (wide != pointsWide || high != pointsHigh)
+        SDL_SetWindowSize(window_, wide, high);
+}
+
+int SdlDisplay::toPoints(int pixels) const
+{
+    return static_cast<int>(std::lround(pixels * scale_ / pixelsPerPoint_));
 }
 
 POINT SdlDisplay::toScreen(int x, int y) const
@@ -175,6 +214,9 @@ void SdlDisplay::present()
     if (!target)
         return;
     cairo_surface_flush(platform::screenSurface());
+    // The window's surface is smaller than the screen from when the window is
+    // made smaller until the screen follows; updates outside it are refused.
+    const SDL_Rect surface { 0, 0, target->w, target->h };
     std::vector<SDL_Rect> shown;
     for (const platform::DeviceRect& part : damage) {
         SDL_Rect from { part.left, part.top, part.right - part.left, part.bottom - part.top };
@@ -183,10 +225,14 @@ void SdlDisplay::present()
             SDL_BlitSurface(image, &from, target, &to);
         else
             SDL_BlitScaled(image, &from, target, &to);
-        shown.push_back(SDL_Rect { from.x * scale_, from.y * scale_, from.w * scale_, from.h * scale_ });
+        SDL_Rect scaled { from.x * scale_, from.y * scale_, from.w * scale_, from.h * scale_ };
+        SDL_Rect inside {};
+        if (SDL_IntersectRect(&scaled, &surface, &inside))
+            shown.push_back(inside);
         stats_.pixels += static_cast<std::uint64_t>(from.w) * static_cast<std::uint64_t>(from.h);
     }
-    SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
+    if (!shown.empty())
+        SDL_UpdateWindowSurfaceRects(window_, shown.data(), static_cast<int>(shown.size()));
     ++stats_.presents;
 }
 

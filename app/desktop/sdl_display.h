@@ -40,6 +40,11 @@ public:
     void screenSizeFor(int pointsWide, int pointsHigh, int* width, int* height) const;
     // A pointer position in the window's points as a screen point.
     POINT toScreen(int x, int y) const;
+    // A length in screen pixels as the window's points.
+    int toPoints(int pixels) const;
+    // Moves the real window by (dx, dy) screen pixels and sizes it to show
+    // width x height of them; the screen follows its new size.
+    void moveAndSize(int dx, int dy, int width, int height);
     // Shows the system cursor that matches the platform's cursor now.
     void followCursor();
 

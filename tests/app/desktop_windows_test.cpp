@@ -11,11 +11,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -328,6 +332,126 @@ TEST_F(DesktopWindowsTest, AnAnalysisWindowMaximisesAndMinimisesInsideTheFrame)
         return now && now->width() == normal->width() && reportHasFocus(state, "rgb24.avi")
             && firstFrameChild(state).find(kSecondWindow) != std::string::npos;
     })) << desktop.state();
+    closeAndCheck(desktop);
+}
+
+// The real window's place and size as the X server gives them.
+struct WindowGeometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    bool operator==(const WindowGeometry&) const = default;
+};
+
+void PrintTo(const WindowGeometry& g, std::ostream* os)
+{
+    *os << g.x << "," << g.y << " " << g.width << "x" << g.height;
+}
+
+std::optional<WindowGeometry> realGeometry(Desktop& desktop, const std::string& display)
+{
+    auto run = xsession::runTool({ "xdotool", "getwindowgeometry", std::to_string(desktop.window()) }, display);
+    WindowGeometry g;
+    std::size_t position = run.out.find("Position: ");
+    std::size_t geometry = run.out.find("Geometry: ");
+    if (run.status != 0 || position == std::string::npos || geometry == std::string::npos
+        || std::sscanf(run.out.c_str() + position, "Position: %d,%d", &g.x, &g.y) != 2
+        || std::sscanf(run.out.c_str() + geometry, "Geometry: %dx%d", &g.width, &g.height) != 2)
+        return std::nullopt;
+    return g;
+}
+
+// The frame's system menu moves and sizes the real window by keys, 8 pixels a
+// press; Escape gives back where it was.
+struct TrackCase {
+    const char* name;
+    const char* item; // the system menu's key
+    std::vector<std::string> keys;
+    WindowGeometry change;
+};
+
+void PrintTo(const TrackCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class DesktopTrackTest : public DesktopWindowsTest, public ::testing::WithParamInterface<TrackCase> { };
+
+TEST_P(DesktopTrackTest, TheFramesSystemMenuMovesAndSizesTheRealWindow)
+{
+    Desktop& desktop = start({ kFirst });
+    ASSERT_TRUE(desktop.waitForText(kFirstWindow)) << desktop.errors();
+    auto before = realGeometry(desktop, server_->display());
+    ASSERT_TRUE(before);
+    // The system-menu box at the left of the frame's caption.
+    ASSERT_TRUE(desktop.click(12, 13));
+    ASSERT_TRUE(desktop.waitForText("PopupMenu \"System\"")) << desktop.state();
+    ASSERT_TRUE(desktop.key(GetParam().item));
+    ASSERT_TRUE(desktop.waitForNoText("PopupMenu")) << desktop.state();
+    for (const std::string& key : GetParam().keys)
+        ASSERT_TRUE(desktop.key(key));
+    const WindowGeometry& change = GetParam().change;
+    WindowGeometry expected { before->x + change.x, before->y + change.y, before->width + change.width,
+                              before->height + change.height };
+    std::optional<WindowGeometry> after;
+    for (int attempt = 0; attempt < 50 && after != expected; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = realGeometry(desktop, server_->display());
+    }
+    EXPECT_EQ(after, expected);
+    // The screen follows the window's size, the frame fills it at its corner.
+    const std::string size = std::to_string(expected.width) + "x" + std::to_string(expected.height);
+    ASSERT_TRUE(desktop.waitForText("screen " + size + " ")) << desktop.state();
+    auto frame = windowRect(desktop.state(), "HostFrame");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->left, 0);
+    EXPECT_EQ(frame->top, 0);
+    EXPECT_EQ(frame->width(), expected.width);
+    closeAndCheck(desktop);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DesktopTrackTest,
+    ::testing::Values(TrackCase { "Move", "m", { "Right", "Right", "Down", "Return" }, { 16, 8, 0, 0 } },
+                      TrackCase { "Size", "s", { "Left", "Up", "Up", "Return" }, { 0, 0, -8, -16 } },
+                      // Larger than the screen was, inside the display.
+                      TrackCase { "SizeLarger", "s", { "Right", "Right", "Down", "Down", "Down", "Return" }, { 0, 0, 16, 24 } },
+                      TrackCase { "MoveGivenBack", "m", { "Right", "Down", "Escape" }, { 0, 0, 0, 0 } }),
+    [](const ::testing::TestParamInfo<TrackCase>& way) { return std::string(way.param.name); });
+
+// A drag of the frame's caption moves the real window with the pointer; the
+// frame stays at the window's corner.
+TEST_F(DesktopWindowsTest, ADragOfTheFramesCaptionMovesTheRealWindow)
+{
+    Desktop& desktop = start({ kFirst });
+    ASSERT_TRUE(desktop.waitForText(kFirstWindow)) << desktop.errors();
+    auto before = realGeometry(desktop, server_->display());
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(desktop.pointAt(300, 12));
+    auto at = [&](int dx, int dy) {
+        return std::vector<std::string> { std::to_string(before->x + 300 + dx), std::to_string(before->y + 12 + dy) };
+    };
+    std::vector<std::string> drag { "xdotool", "mousedown", "1" };
+    for (auto [dx, dy] : { std::pair { 10, 5 }, std::pair { 25, 15 }, std::pair { 40, 24 }, std::pair { 50, 30 } }) {
+        drag.push_back("mousemove");
+        auto point = at(dx, dy);
+        drag.insert(drag.end(), point.begin(), point.end());
+        drag.push_back("sleep");
+        drag.push_back("0.1");
+    }
+    drag.insert(drag.end(), { "mouseup", "1" });
+    ASSERT_EQ(xsession::runTool(drag, server_->display()).status, 0);
+    WindowGeometry expected { before->x + 50, before->y + 30, before->width, before->height };
+    std::optional<WindowGeometry> after;
+    for (int attempt = 0; attempt < 50 && after != expected; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        after = realGeometry(desktop, server_->display());
+    }
+    EXPECT_EQ(after, expected) << desktop.errors();
+    auto frame = windowRect(desktop.state(), "HostFrame");
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(frame->left, 0);
+    EXPECT_EQ(frame->top, 0);
     closeAndCheck(desktop);
 }
 
