@@ -91,8 +91,13 @@ struct PixelOp {
     POINT logical {};
 };
 
+// Where a glyph comes from: the font's own file, or the fallback face that
+// has the characters the font lacks (platform/gdi/font.h).
+enum class GlyphFace { Chosen, Fallback };
+
 struct PlacedGlyph {
-    unsigned index = 0; // in the font file
+    unsigned index = 0; // in the file of its face
+    GlyphFace face = GlyphFace::Chosen;
     int x = 0; // the glyph's origin, backend pixels
 };
 

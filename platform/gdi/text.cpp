@@ -45,7 +45,7 @@ Layout layOut(const DeviceContext& dc, const platform::RealizedFont& font, const
     double scale = pixelsPerUnitX(dc.state);
     for (const platform::TextCharacter& c : platform::decodeText(text, count)) {
         platform::RealizedFont::Glyph g = font.glyph(c.code);
-        layout.glyphs.push_back({ g.index, layout.width });
+        layout.glyphs.push_back({ g.index, g.face, layout.width });
         int advance = dx ? static_cast<int>(std::lround(dx[c.byte] * scale)) : g.advance;
         layout.width += advance;
     }
