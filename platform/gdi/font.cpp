@@ -219,10 +219,11 @@ std::string fontFilesProblem()
     return {};
 }
 
-RealizedFont::RealizedFont(FontFile* file, int emPixels, bool bold)
+RealizedFont::RealizedFont(FontFile* file, int emPixels, bool bold, Fallback fallback)
     : file_(file)
     , emPixels_(emPixels)
     , bold_(bold)
+    , fallback_(fallback)
     , metrics_(measure(file, emPixels, bold))
 {
 }
@@ -238,7 +239,7 @@ RealizedFont::Glyph RealizedFont::glyph(char32_t character) const
         g.index = FT_Get_Char_Index(file_->measured, character);
         FontFile* from = file_;
         // DejaVu has every character below U+0080 that has a glyph at all.
-        if (g.index == 0 && character >= 0x80) {
+        if (g.index == 0 && character >= 0x80 && fallback_ == Fallback::Sought) {
             if (FontFile* fallback = fallbackFile()) {
                 if (unsigned index = FT_Get_Char_Index(fallback->measured, character); index != 0) {
                     g.index = index;
@@ -267,7 +268,7 @@ cairo_font_face_t* RealizedFont::cairoFace(GlyphFace face) const
     return fallback ? drawingFace(*fallback) : nullptr;
 }
 
-std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit)
+std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit, Fallback fallback)
 {
     bool bold = font.lfWeight >= kFirstBoldWeight;
     // The pitch the font asks for, or else its family's: the modern family is
@@ -291,11 +292,11 @@ std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixe
     }
     int pixels = static_cast<int>(std::clamp(std::lround(em), 1L, static_cast<long>(kMaxFontPixels)));
 
-    static std::map<std::tuple<bool, Pitch, int>, std::shared_ptr<const RealizedFont>> cache;
-    auto key = std::make_tuple(bold, pitch, pixels);
+    static std::map<std::tuple<bool, Pitch, int, Fallback>, std::shared_ptr<const RealizedFont>> cache;
+    auto key = std::make_tuple(bold, pitch, pixels, fallback);
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
-    auto made = std::make_shared<const RealizedFont>(file, pixels, bold);
+    auto made = std::make_shared<const RealizedFont>(file, pixels, bold, fallback);
     cache.emplace(key, made);
     return made;
 }

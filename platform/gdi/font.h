@@ -71,6 +71,11 @@ struct FontMetrics {
 
 struct FontFile;
 
+// Whether a font looks in the fallback face for the characters its file
+// lacks. A context that draws nothing for anyone to see does not: a run that
+// only reports never reads the fallback file.
+enum class Fallback { Sought, Unsought };
+
 class RealizedFont {
 public:
     struct Glyph {
@@ -81,7 +86,7 @@ public:
 
     // `file` null: the font file could not be read; such a font measures every
     // character as half its size wide and draws nothing.
-    RealizedFont(FontFile* file, int emPixels, bool bold);
+    RealizedFont(FontFile* file, int emPixels, bool bold, Fallback fallback);
 
     int emPixels() const { return emPixels_; }
     bool bold() const { return bold_; }
@@ -98,6 +103,7 @@ private:
     FontFile* file_;
     int emPixels_;
     bool bold_;
+    Fallback fallback_;
     FontMetrics metrics_;
     mutable std::map<char32_t, Glyph> glyphs_;
 };
@@ -105,6 +111,7 @@ private:
 // The font for a LOGFONT on a device whose pixels per logical unit (along y)
 // are `pixelsPerUnit`: a negative height is the character (em) height, a
 // positive one the cell height, 0 a cell of 16 units as the system font has.
-std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit);
+std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit,
+    Fallback fallback = Fallback::Sought);
 
 } // namespace platform

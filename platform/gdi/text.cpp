@@ -30,7 +30,9 @@ const LOGFONT& selectedLogFont(const DeviceContext& dc)
 
 std::shared_ptr<const platform::RealizedFont> selectedFont(const DeviceContext& dc)
 {
-    return platform::realizeFont(selectedLogFont(dc), pixelsPerUnitY(dc.state));
+    platform::Fallback fallback = dc.backend->drawing() == platform::Drawing::Shown ? platform::Fallback::Sought
+                                                                                    : platform::Fallback::Unsought;
+    return platform::realizeFont(selectedLogFont(dc), pixelsPerUnitY(dc.state), fallback);
 }
 
 struct Layout {
