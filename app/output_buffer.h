@@ -33,6 +33,10 @@ public:
     // As std::to_chars writes them: the shortest text that reads back the same.
     void putNumber(double value);
     void putInteger(std::int64_t value);
+    // For a writer that formats a record of at most `count` bytes itself:
+    // where it goes, then wrote() with the end of what was put there.
+    char* reserve(std::size_t count) { return room(count); }
+    void wrote(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.get()); }
 
     // Writes what is left and, for a file, puts it in place. False when
     // anything failed; a file's old contents then stand.
