@@ -19,7 +19,7 @@ DESTDIR ?=
 
 # Debian packages the build and the tests need.
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
-	libcairo2-dev libfreetype-dev libavcodec-dev libavformat-dev libavutil-dev libcli11-dev nlohmann-json3-dev fonts-dejavu-core poppler-utils ffmpeg \
+	libcairo2-dev libfreetype-dev libavcodec-dev libavformat-dev libavutil-dev libcli11-dev nlohmann-json3-dev fonts-dejavu-core fonts-droid-fallback poppler-utils ffmpeg \
 	libsdl2-dev libx11-dev xvfb xdotool xclip imagemagick \
 	man-db groff-base desktop-file-utils python3-dask python3-distributed python3-jsonschema
 

@@ -91,8 +91,15 @@ struct PixelOp {
     POINT logical {};
 };
 
+enum class Drawing { Shown, Discarded };
+
+// Where a glyph comes from: the font's own file, or the fallback face that
+// has the characters the font lacks (platform/gdi/font.h).
+enum class GlyphFace { Chosen, Fallback };
+
 struct PlacedGlyph {
-    unsigned index = 0; // in the font file
+    unsigned index = 0; // in the file of its face
+    GlyphFace face = GlyphFace::Chosen;
     int x = 0; // the glyph's origin, backend pixels
 };
 
@@ -135,6 +142,9 @@ public:
     virtual void pixel(const PixelOp& op, const DeviceRect& clip) = 0;
     // CLR_INVALID outside the surface, and for surfaces that keep no pixels.
     virtual COLORREF getPixel(DevicePoint point) const = 0;
+    // Discarded for a surface that nobody will see: its texts are measured
+    // without the fallback face, which is then never read.
+    virtual Drawing drawing() const { return Drawing::Shown; }
 
     void fillRect(const DeviceRect& rect, COLORREF color, const DeviceRect& clip)
     {

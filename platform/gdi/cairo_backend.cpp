@@ -172,15 +172,10 @@ void CairoBackend::text(const TextOp& op, const DeviceRect& clip)
     endPixels();
     if (op.glyphs.empty() || !op.font || !op.font->drawable())
         return;
-    std::vector<cairo_glyph_t> glyphs;
-    glyphs.reserve(op.glyphs.size());
-    for (const PlacedGlyph& g : op.glyphs)
-        glyphs.push_back({ g.index, static_cast<double>(g.x), static_cast<double>(op.baseline) });
     cairo_t* cr = cairo_create(surface_);
     cairo_scale(cr, unitsPerPixel_, unitsPerPixel_);
     cairo_rectangle(cr, area.left, area.top, area.right - area.left, area.bottom - area.top);
     cairo_clip(cr);
-    cairo_set_font_face(cr, op.font->cairoFace());
     cairo_set_font_size(cr, op.font->emPixels());
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -189,7 +184,20 @@ void CairoBackend::text(const TextOp& op, const DeviceRect& clip)
     cairo_set_font_options(cr, options);
     cairo_font_options_destroy(options);
     setSource(cr, op.textColor);
-    cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    // The glyphs of each face in one run; they are already placed.
+    std::vector<cairo_glyph_t> glyphs;
+    glyphs.reserve(op.glyphs.size());
+    for (GlyphFace face : { GlyphFace::Chosen, GlyphFace::Fallback }) {
+        glyphs.clear();
+        for (const PlacedGlyph& g : op.glyphs)
+            if (g.face == face)
+                glyphs.push_back({ g.index, static_cast<double>(g.x), static_cast<double>(op.baseline) });
+        cairo_font_face_t* drawn = glyphs.empty() ? nullptr : op.font->cairoFace(face);
+        if (!drawn)
+            continue;
+        cairo_set_font_face(cr, drawn);
+        cairo_show_glyphs(cr, glyphs.data(), static_cast<int>(glyphs.size()));
+    }
     cairo_destroy(cr);
 }
 

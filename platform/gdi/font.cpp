@@ -132,6 +132,31 @@ FontFile* fontFile(bool bold, Pitch pitch)
     return fixed.get();
 }
 
+// The face for the characters the chosen files lack: the first fallback file
+// that can be read, looked for when such a character first comes.
+FontFile* fallbackFile()
+{
+    static std::unique_ptr<FontFile> fallback = [] {
+        for (const char* path : kFallbackFontPaths)
+            if (auto file = loadFontFile(fontFilePath(path).c_str()))
+                return file;
+        return std::unique_ptr<FontFile>();
+    }();
+    return fallback.get();
+}
+
+// The hinted advance of a glyph in whole pixels, rounded as the rasteriser of
+// the real system placed characters; `otherwise` when it cannot be loaded.
+int hintedAdvance(FontFile& file, int emPixels, unsigned index, int otherwise)
+{
+    FT_Face face = file.measured;
+    if (file.sizeSet != emPixels && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(emPixels)) == 0)
+        file.sizeSet = emPixels;
+    if (file.sizeSet == emPixels && FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0)
+        return static_cast<int>((face->glyph->advance.x + 32) >> 6);
+    return otherwise;
+}
+
 int scaled(int units, int emPixels, int unitsPerEm)
 {
     return static_cast<int>(std::lround(static_cast<double>(units) * emPixels / unitsPerEm));
@@ -194,10 +219,11 @@ std::string fontFilesProblem()
     return {};
 }
 
-RealizedFont::RealizedFont(FontFile* file, int emPixels, bool bold)
+RealizedFont::RealizedFont(FontFile* file, int emPixels, bool bold, Fallback fallback)
     : file_(file)
     , emPixels_(emPixels)
     , bold_(bold)
+    , fallback_(fallback)
     , metrics_(measure(file, emPixels, bold))
 {
 }
@@ -210,16 +236,19 @@ RealizedFont::Glyph RealizedFont::glyph(char32_t character) const
     if (!file_) {
         g.advance = metrics_.aveCharWidth;
     } else {
-        FT_Face face = file_->measured;
-        if (file_->sizeSet != emPixels_ && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(emPixels_)) == 0)
-            file_->sizeSet = emPixels_;
-        g.index = FT_Get_Char_Index(face, character);
-        // The hinted advance, rounded to whole pixels as the rasteriser of the
-        // real system placed characters.
-        if (file_->sizeSet == emPixels_ && FT_Load_Glyph(face, g.index, FT_LOAD_DEFAULT) == 0)
-            g.advance = static_cast<int>((face->glyph->advance.x + 32) >> 6);
-        else
-            g.advance = metrics_.aveCharWidth;
+        g.index = FT_Get_Char_Index(file_->measured, character);
+        FontFile* from = file_;
+        // DejaVu has every character below U+0080 that has a glyph at all.
+        if (g.index == 0 && character >= 0x80 && fallback_ == Fallback::Sought) {
+            if (FontFile* fallback = fallbackFile()) {
+                if (unsigned index = FT_Get_Char_Index(fallback->measured, character); index != 0) {
+                    g.index = index;
+                    g.face = GlyphFace::Fallback;
+                    from = fallback;
+                }
+            }
+        }
+        g.advance = hintedAdvance(*from, emPixels_, g.index, metrics_.aveCharWidth);
     }
     // A text's characters are few; still, a hostile text could name every code
     // point once, so the cache has a bound.
@@ -229,12 +258,17 @@ RealizedFont::Glyph RealizedFont::glyph(char32_t character) const
     return g;
 }
 
-cairo_font_face_t* RealizedFont::cairoFace() const
+cairo_font_face_t* RealizedFont::cairoFace(GlyphFace face) const
 {
-    return file_ ? drawingFace(*file_) : nullptr;
+    if (!file_)
+        return nullptr;
+    if (face == GlyphFace::Chosen)
+        return drawingFace(*file_);
+    FontFile* fallback = fallbackFile();
+    return fallback ? drawingFace(*fallback) : nullptr;
 }
 
-std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit)
+std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit, Fallback fallback)
 {
     bool bold = font.lfWeight >= kFirstBoldWeight;
     // The pitch the font asks for, or else its family's: the modern family is
@@ -258,11 +292,11 @@ std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixe
     }
     int pixels = static_cast<int>(std::clamp(std::lround(em), 1L, static_cast<long>(kMaxFontPixels)));
 
-    static std::map<std::tuple<bool, Pitch, int>, std::shared_ptr<const RealizedFont>> cache;
-    auto key = std::make_tuple(bold, pitch, pixels);
+    static std::map<std::tuple<bool, Pitch, int, Fallback>, std::shared_ptr<const RealizedFont>> cache;
+    auto key = std::make_tuple(bold, pitch, pixels, fallback);
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
-    auto made = std::make_shared<const RealizedFont>(file, pixels, bold);
+    auto made = std::make_shared<const RealizedFont>(file, pixels, bold, fallback);
     cache.emplace(key, made);
     return made;
 }

@@ -5,10 +5,18 @@
 // FreeType font face, so what is measured is what is drawn and nothing
 // depends on the machine's font configuration.
 //
+// A character the chosen file has no glyph for is taken, where the machine
+// has one, from a fallback face (CJK and other scripts DejaVu lacks): the
+// first of a few well-known font files found (kFallbackFontPaths), read only
+// when such a character first comes. Its glyph keeps the font's cell and
+// baseline and brings its own advance; without any of those files the
+// character is the chosen file's missing-glyph box, as before.
+//
 // Texts are bytes in the system's code page, decoded by
 // platform/kernel/code_page.h.
 #pragma once
 
+#include "platform/gdi/backend.h"
 #include "platform/gdi/objects.h"
 #include "platform/kernel/code_page.h"
 
@@ -34,6 +42,15 @@ std::string fontFilePath(const char* standardPath);
 // file: why" for the first that could not, so that a front end can refuse to
 // draw instead of drawing pictures without text.
 std::string fontFilesProblem();
+// The fallback faces, in the order tried (under MA_FONT_DIR as above):
+// Debian's fonts-droid-fallback, fonts-noto-cjk, fonts-wqy-microhei and
+// fonts-wqy-zenhei.
+inline constexpr const char* kFallbackFontPaths[] = {
+    "/usr/share/fonts/truetype/droid/DroidSansFallbackFull.ttf",
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+    "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc",
+    "/usr/share/fonts/truetype/wqy/wqy-zenhei.ttc",
+};
 // Weights from this one up take the bold file.
 inline constexpr int kFirstBoldWeight = 600;
 // A pixel size larger than this is drawn at this size.
@@ -54,30 +71,39 @@ struct FontMetrics {
 
 struct FontFile;
 
+// Whether a font looks in the fallback face for the characters its file
+// lacks. A context that draws nothing for anyone to see does not: a run that
+// only reports never reads the fallback file.
+enum class Fallback { Sought, Unsought };
+
 class RealizedFont {
 public:
     struct Glyph {
         unsigned index = 0;
         int advance = 0;
+        GlyphFace face = GlyphFace::Chosen;
     };
 
     // `file` null: the font file could not be read; such a font measures every
     // character as half its size wide and draws nothing.
-    RealizedFont(FontFile* file, int emPixels, bool bold);
+    RealizedFont(FontFile* file, int emPixels, bool bold, Fallback fallback);
 
     int emPixels() const { return emPixels_; }
     bool bold() const { return bold_; }
     bool drawable() const { return file_ != nullptr; }
     const FontMetrics& metrics() const { return metrics_; }
-    // The glyph of a character and its hinted advance in whole pixels; the
-    // font's missing-glyph box for a character it does not have.
+    // The glyph of a character and its hinted advance in whole pixels: the
+    // chosen file's, else the fallback face's, else the chosen file's
+    // missing-glyph box.
     Glyph glyph(char32_t character) const;
-    cairo_font_face_t* cairoFace() const;
+    // Null when that face cannot be drawn with.
+    cairo_font_face_t* cairoFace(GlyphFace face) const;
 
 private:
     FontFile* file_;
     int emPixels_;
     bool bold_;
+    Fallback fallback_;
     FontMetrics metrics_;
     mutable std::map<char32_t, Glyph> glyphs_;
 };
@@ -85,6 +111,7 @@ private:
 // The font for a LOGFONT on a device whose pixels per logical unit (along y)
 // are `pixelsPerUnit`: a negative height is the character (em) height, a
 // positive one the cell height, 0 a cell of 16 units as the system font has.
-std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit);
+std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit,
+    Fallback fallback = Fallback::Sought);
 
 } // namespace platform

@@ -64,6 +64,7 @@ public:
     void text(const TextOp&, const DeviceRect&) override { }
     void pixel(const PixelOp&, const DeviceRect&) override { }
     COLORREF getPixel(DevicePoint) const override { return CLR_INVALID; }
+    Drawing drawing() const override { return Drawing::Discarded; }
 
 private:
     DeviceRect bounds_;

@@ -30,7 +30,9 @@ const LOGFONT& selectedLogFont(const DeviceContext& dc)
 
 std::shared_ptr<const platform::RealizedFont> selectedFont(const DeviceContext& dc)
 {
-    return platform::realizeFont(selectedLogFont(dc), pixelsPerUnitY(dc.state));
+    platform::Fallback fallback = dc.backend->drawing() == platform::Drawing::Shown ? platform::Fallback::Sought
+                                                                                    : platform::Fallback::Unsought;
+    return platform::realizeFont(selectedLogFont(dc), pixelsPerUnitY(dc.state), fallback);
 }
 
 struct Layout {
@@ -45,7 +47,7 @@ Layout layOut(const DeviceContext& dc, const platform::RealizedFont& font, const
     double scale = pixelsPerUnitX(dc.state);
     for (const platform::TextCharacter& c : platform::decodeText(text, count)) {
         platform::RealizedFont::Glyph g = font.glyph(c.code);
-        layout.glyphs.push_back({ g.index, layout.width });
+        layout.glyphs.push_back({ g.index, g.face, layout.width });
         int advance = dx ? static_cast<int>(std::lround(dx[c.byte] * scale)) : g.advance;
         layout.width += advance;
     }

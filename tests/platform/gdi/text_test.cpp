@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -189,6 +191,40 @@ TEST_F(TextTest, Utf8AndWindows1252DrawTheSameCharacters)
         DeleteDC(other);
     }
     EXPECT_EQ(platform::textAsUtf8("\xE9t\xE9", 3), "\xC3\xA9t\xC3\xA9");
+}
+
+// A character DejaVu lacks (the ideographs of a CJK movie's name) comes from
+// the fallback face: its own glyph rather than the missing-glyph box, measured
+// with its own advance, so that the ink stays in the extent and the next
+// character is placed after it.
+TEST_F(TextTest, CharactersDejaVuLacksComeFromTheFallbackFace)
+{
+    ASSERT_EQ(access(platform::kFallbackFontPaths[0], R_OK), 0) << "make deps installs fonts-droid-fallback";
+    const std::string ideograph = "\xE6\x98\xA0"; // U+6620
+    const std::string nowhere = "\xF4\x8F\xBF\xBD"; // U+10FFFD: in no font, the box
+    auto width = [&](const std::string& text) { return LOWORD(GetTextExtent(dc, text.data(), static_cast<int>(text.size()))); };
+    EXPECT_EQ(width(ideograph), 11) << "a full-width character is one em wide";
+    EXPECT_EQ(width("x" + ideograph + "x"), 2 * width("x") + 11);
+
+    SetBkMode(dc, TRANSPARENT);
+    ExtTextOut(dc, 20, 10, 0, nullptr, ideograph.data(), static_cast<UINT>(ideograph.size()), nullptr);
+    RECT drawn = ink(dc);
+    EXPECT_GE(drawn.left, 20);
+    EXPECT_LE(drawn.right, 20 + 11);
+    EXPECT_GT(drawn.right, 20 + width(nowhere)) << "wider than the box's advance";
+    HDC box = platform::createBitmapDC(200, 60);
+    SelectObject(box, font);
+    clear(box);
+    SetBkMode(box, TRANSPARENT);
+    ExtTextOut(box, 20, 10, 0, nullptr, nowhere.data(), static_cast<UINT>(nowhere.size()), nullptr);
+    int differing = 0;
+    for (int y = 0; y < 60; ++y)
+        for (int x = 0; x < 200; ++x)
+            differing += GetPixel(dc, x, y) != GetPixel(box, x, y);
+    EXPECT_GT(differing, 10) << "not the box";
+    EXPECT_GT(ink(box).right, ink(box).left) << "the box is drawn";
+    SelectObject(box, GetStockObject(SYSTEM_FONT));
+    DeleteDC(box);
 }
 
 // A font that asks for a fixed pitch, or for the modern family with no pitch,
