@@ -1,18 +1,11 @@
 #include "plugin/check/file_layout.h"
 
+#include "plugin/movie/avi_ids.h"
 #include "plugin/movie/index_stats.h"
 #include "plugin/movie/riff_read.h"
 
 namespace {
 
-constexpr FOURCC kFormAvi = mmioFOURCC('A', 'V', 'I', ' ');
-constexpr FOURCC kFormExtension = mmioFOURCC('A', 'V', 'I', 'X');
-constexpr FOURCC kListMovie = mmioFOURCC('m', 'o', 'v', 'i');
-constexpr FOURCC kListRecord = mmioFOURCC('r', 'e', 'c', ' ');
-constexpr FOURCC kListStream = mmioFOURCC('s', 't', 'r', 'l');
-constexpr FOURCC kListInfo = mmioFOURCC('I', 'N', 'F', 'O');
-constexpr FOURCC kChunkIndex = mmioFOURCC('i', 'd', 'x', '1');
-constexpr FOURCC kChunkSuperIndex = mmioFOURCC('i', 'n', 'd', 'x');
 
 constexpr int kMaxDepth = 16;
 // A run of zero bytes is measured this far at most.

@@ -1,5 +1,6 @@
 #include "plugin/graph/rate_series.h"
 
+#include "plugin/movie/avi_ids.h"
 #include "plugin/movie/index_stats.h"
 #include "plugin/movie/movie_record.h"
 #include "plugin/movie/movie_streams.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr FOURCC kRecordListId = mmioFOURCC('r', 'e', 'c', ' ');
 // Offset of nAvgBytesPerSec in an audio stream's WAVEFORMAT.
 constexpr std::size_t kAvgBytesPerSecOffset = 8;
 
@@ -126,7 +126,7 @@ std::int32_t CountVideoEntries(const MovieRecord* movie, const StreamCensus& cen
     for (std::int32_t e = 0; e < entryCount; ++e) {
         FOURCC ckid;
         std::memcpy(&ckid, *movie->index + static_cast<std::size_t>(e) * sizeof(IndexEntry), sizeof ckid);
-        if (ckid == kRecordListId)
+        if (ckid == kListRecord)
             continue;
         std::int16_t stream = ChunkStreamNumber(ckid);
         if (stream >= 0 && stream < kMaxStreams && census.videoMarks[stream])
@@ -167,7 +167,7 @@ void BuildRateSeries(Handle record)
     for (std::int32_t e = 0; series && e < entryCount; ++e) {
         IndexEntry entry;
         std::memcpy(&entry, *movie->index + static_cast<std::size_t>(e) * sizeof entry, sizeof entry);
-        if (entry.ckid == kRecordListId)
+        if (entry.ckid == kListRecord)
             continue;
         std::int16_t stream = ChunkStreamNumber(entry.ckid);
         if (stream < 0 || stream >= kMaxStreams || !census.videoMarks[stream])

@@ -1,11 +1,11 @@
 #include "plugin/movie/chunk_walk.h"
 
+#include "plugin/movie/avi_ids.h"
 #include "plugin/movie/index_stats.h"
 #include "plugin/movie/riff_read.h"
 
 namespace {
 
-constexpr FOURCC kListRecord = mmioFOURCC('r', 'e', 'c', ' ');
 
 // Headers are read in blocks of this size, so that a list of small chunks
 // costs one read for many headers. When the chunks are larger than a block,

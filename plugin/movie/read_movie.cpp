@@ -1,5 +1,6 @@
 #include "plugin/movie/read_movie.h"
 
+#include "plugin/movie/avi_ids.h"
 #include "plugin/movie/chunk_walk.h"
 #include "plugin/movie/index_builder.h"
 #include "plugin/movie/index_mend.h"
@@ -14,18 +15,6 @@
 
 namespace {
 
-constexpr FOURCC kFormAvi = mmioFOURCC('A', 'V', 'I', ' ');
-constexpr FOURCC kListHeader = mmioFOURCC('h', 'd', 'r', 'l');
-constexpr FOURCC kListStream = mmioFOURCC('s', 't', 'r', 'l');
-constexpr FOURCC kListMovie = mmioFOURCC('m', 'o', 'v', 'i');
-constexpr FOURCC kChunkMainHeader = mmioFOURCC('a', 'v', 'i', 'h');
-constexpr FOURCC kChunkStreamHeader = mmioFOURCC('s', 't', 'r', 'h');
-constexpr FOURCC kChunkStreamFormat = mmioFOURCC('s', 't', 'r', 'f');
-constexpr FOURCC kChunkIndex = mmioFOURCC('i', 'd', 'x', '1');
-constexpr FOURCC kChunkSuperIndex = mmioFOURCC('i', 'n', 'd', 'x');
-constexpr FOURCC kListOpenDml = mmioFOURCC('o', 'd', 'm', 'l');
-constexpr FOURCC kChunkOpenDmlHeader = mmioFOURCC('d', 'm', 'l', 'h');
-constexpr FOURCC kFormExtension = mmioFOURCC('A', 'V', 'I', 'X');
 
 // A file of the largest size a RIFF form can describe has 4 GB forms; this
 // many extension forms are more than any file system holds.
