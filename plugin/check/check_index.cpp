@@ -270,8 +270,8 @@ void CompareIndexes(const FileLayout* layout, const MovieRecord* record, const u
     for (int s = 0; s < streams; ++s) {
         if (inIdx1[s] != inOpenDml[s])
             AddFinding(findings, kFindIdx1OpenDmlCount, firstOf[s], static_cast<std::int16_t>(s), kNoTime,
-                       "In the first RIFF form the idx1 names %ld chunks of stream %d, its OpenDML index %ld.",
-                       static_cast<long>(inIdx1[s]), s, static_cast<long>(inOpenDml[s]));
+                       "In the first RIFF form stream %d has %ld chunk(s) in the idx1 and %ld in its OpenDML index.",
+                       s, static_cast<long>(inIdx1[s]), static_cast<long>(inOpenDml[s]));
     }
     if (keysDiffer)
         AddFinding(findings, kFindIdx1OpenDmlKeys, firstDiffer, differStream, kNoTime,

@@ -94,10 +94,10 @@ TEST(CheckCommand, RealMoviesGiveTheirFindings)
     const std::map<std::string, std::pair<int, std::vector<std::string>>> expected = {
         { "canon_MVI_4823.avi",
           { 0,
-            { "warning: offset 0x1A27E: In the first RIFF form the idx1 names 1 chunks of stream 0, its OpenDML index "
-              "78. [idx1-opendml-count]",
-              "warning: offset 0x1103AE: In the first RIFF form the idx1 names 1 chunks of stream 1, its OpenDML index "
-              "3. [idx1-opendml-count]",
+            { "warning: offset 0x1A27E: In the first RIFF form stream 0 has 1 chunk(s) in the idx1 and 78 in its "
+              "OpenDML index. [idx1-opendml-count]",
+              "warning: offset 0x1103AE: In the first RIFF form stream 1 has 1 chunk(s) in the idx1 and 3 in its "
+              "OpenDML index. [idx1-opendml-count]",
               "0 errors, 2 warnings, 0 notes" } } },
         { "kodak_100_0306.avi",
           { 0,
