@@ -4,6 +4,7 @@
 #include "host/testing.h"
 #include "plugin/movie/index_stats.h"
 #include "plugin/movie/read_movie.h"
+#include "tests/plugin/movie/read_fixture.h"
 #include "tests/support/avi_writer.h"
 #include "tests/support/memory_movie.h"
 
@@ -17,34 +18,7 @@ namespace {
 using avi::Bytes;
 using avi::Chunk;
 
-class ChunkWalkTest : public ::testing::Test {
-protected:
-    void SetUp() override { before_ = host::testing::liveCounts(); }
-    void TearDown() override
-    {
-        ReleaseMovie(&record_);
-        movie_.reset();
-        EXPECT_EQ(host::testing::liveCounts(), before_) << "something read was not given back";
-    }
-
-    std::int16_t read(const Bytes& bytes)
-    {
-        ReleaseMovie(&record_);
-        movie_ = std::make_unique<avi::MemoryMovie>(bytes);
-        return ReadMovie(movie_->ref(), &record_);
-    }
-
-    IndexCounts counts(std::int16_t stream) const
-    {
-        IndexCounts c;
-        CountIndexStream(record_.index, stream, 1, &c);
-        return c;
-    }
-
-    MovieRecord record_ {};
-    host::testing::LiveCounts before_;
-    std::unique_ptr<avi::MemoryMovie> movie_;
-};
+class ChunkWalkTest : public ReadFixture { };
 
 avi::MoviePlan unindexed(int frames, std::string_view compression)
 {
