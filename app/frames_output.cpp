@@ -2,24 +2,29 @@
 
 #include "app/messages.h"
 #include "app/output_buffer.h"
+#include "app/row_ranges.h"
 #include "host/zelminfo.h"
 #include "plugin/module/instance.h"
 #include "plugin/movie/index_stats.h"
 #include "plugin/movie/movie_streams.h"
 #include "plugin/stats/track_stats.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 namespace {
 
-// Room for one row: eight fields of at most 20 digits each, a kind's name and
-// the punctuation.
-constexpr std::size_t kRowRoom = 256;
+// Room for one row: at most 91 bytes (a JSON row's two brackets and comma,
+// "99,\"video\",", a 10-digit number, a time of up to 20 digits and 9
+// decimals, a 20-digit offset, a 10-digit size, the flags and the commas);
+// the fixed-size copies of the first fields reach no further.
+constexpr std::size_t kRowRoom = 128;
 
 char* putText(char* out, std::string_view text)
 {
@@ -69,7 +74,12 @@ inline __attribute__((always_inline)) char* putInteger(char* out, std::uint64_t 
 // that a row's number costs no division.
 class DecimalCounter {
 public:
-    DecimalCounter() { digits_[kDigits - 1] = '0'; }
+    explicit DecimalCounter(std::uint64_t start = 0)
+    {
+        char* end = std::to_chars(digits_, digits_ + kDigits, start).ptr;
+        first_ = kDigits - static_cast<std::size_t>(end - digits_);
+        std::memmove(digits_ + first_, digits_, kDigits - first_);
+    }
     char* put(char* out) const
     {
         std::memcpy(out, digits_ + first_, kDigits);
@@ -89,7 +99,7 @@ public:
 private:
     static constexpr std::size_t kDigits = 20;
     char digits_[2 * kDigits] = {};
-    std::size_t first_ = kDigits - 1;
+    std::size_t first_;
 };
 
 __extension__ typedef unsigned __int128 Wide;
@@ -111,12 +121,26 @@ public:
         stepWhole_ = clock.scale / denominator_;
         stepRemainder_ = clock.scale % denominator_;
         // The decimals of every remainder of a small denominator (25 frames a
-        // second, 1000 Hz), worked out once.
+        // second, 1000 Hz), worked out once and shared by the clock's copies.
         if (denominator_ <= kCachedDenominators) {
-            decimals_.resize(static_cast<std::size_t>(denominator_));
-            for (std::size_t r = 0; r < decimals_.size(); ++r)
-                decimals_[r] = decimalsOf(static_cast<std::uint64_t>(r));
+            auto decimals = std::make_shared<std::vector<Decimals>>(static_cast<std::size_t>(denominator_));
+            for (std::size_t r = 0; r < decimals->size(); ++r)
+                (*decimals)[r] = decimalsOf(static_cast<std::uint64_t>(r));
+            decimals_ = std::move(decimals);
         }
+    }
+
+    // The clock as the walk from the stream's start leaves it once `units`
+    // (the StreamClock's count of chunks or bytes) have gone by: the whole
+    // seconds and the remainder that the additions of advance() come to.
+    void moveTo(std::uint64_t units)
+    {
+        clock_.units = units;
+        if (!timed_)
+            return;
+        const Wide scaled = Wide { units } * clock_.scale;
+        whole_ = scaled / denominator_;
+        remainder_ = scaled % denominator_;
     }
 
     char* put(char* out, bool json) const
@@ -126,8 +150,9 @@ public:
         if (whole_ > UINT64_MAX)
             return std::to_chars(out, out + 32, StreamClockTime(&clock_)).ptr;
         std::uint64_t whole = static_cast<std::uint64_t>(whole_);
-        Decimals decimals = remainder_ < decimals_.size() ? decimals_[static_cast<std::size_t>(remainder_)]
-                                                          : decimalsOf(remainder_);
+        Decimals decimals = decimals_ && remainder_ < decimals_->size()
+            ? (*decimals_)[static_cast<std::size_t>(remainder_)]
+            : decimalsOf(remainder_);
         if (decimals.carry)
             ++whole;
         // The whole seconds change once in many rows: their text is kept.
@@ -199,11 +224,139 @@ private:
     Wide stepRemainder_ = 0;
     Wide whole_ = 0;
     Wide remainder_ = 0;
-    std::vector<Decimals> decimals_;
+    std::shared_ptr<const std::vector<Decimals>> decimals_;
     mutable std::uint64_t shownWhole_ = 0;
     mutable char shownWholeText_[20] = { '0' };
     mutable std::uint8_t shownWholeLength_ = 1;
 };
+
+// Index entries a range of rows is made of: their rows fill at most a piece
+// of the output (some 340 KB in practice). Smaller ranges cost more in
+// handing them over than the rows do.
+constexpr std::size_t kRangeEntries = OutputBuffer::kPieceBytes / kRowRoom;
+
+// Where a range's rows start in one stream: the stream's entries before the
+// range, and the units its clock has counted by then.
+struct StreamStart {
+    std::uint64_t entries = 0;
+    std::uint64_t units = 0;
+};
+
+// What the rows of every range are made from.
+struct FrameRows {
+    const MovieRecord* movie = nullptr;
+    const char* index = nullptr;
+    std::size_t entries = 0;
+    int streams = 0; // of the report
+    bool json = false;
+    // "stream,kind," of each stream the rows are of; empty for the rest.
+    struct RowStart {
+        char text[16];
+        std::size_t length;
+    };
+    RowStart starts[kMaxStreams] = {};
+    std::vector<StreamClock> clocks; // at each stream's start
+    std::vector<RowClock> rowClocks; // the same
+    std::vector<StreamStart> before; // streams of range 0, then of range 1...
+
+    std::size_t ranges() const { return (entries + kRangeEntries - 1) / kRangeEntries; }
+    std::size_t rangeEnd(std::size_t range) const { return std::min(entries, (range + 1) * kRangeEntries); }
+
+    IndexEntry entry(std::size_t e) const
+    {
+        IndexEntry entry;
+        std::memcpy(&entry, index + e * sizeof entry, sizeof entry);
+        return entry;
+    }
+
+    // The stream of a row, or -1 for an entry that has none.
+    int rowStream(const IndexEntry& entry) const
+    {
+        const std::int16_t stream = ChunkStreamNumber(entry.ckid);
+        return stream < 0 || stream >= streams || starts[stream].length == 0 ? -1 : stream;
+    }
+};
+
+// The entries and clock units of each stream within one range, by the
+// plug-in's own walk of a stream's clock.
+void countRange(FrameRows& rows, std::size_t range)
+{
+    std::uint64_t entries[kMaxStreams] = {};
+    StreamClock clocks[kMaxStreams];
+    std::copy(rows.clocks.begin(), rows.clocks.end(), clocks);
+    const char* index = rows.index;
+    const std::size_t end = rows.rangeEnd(range);
+    for (std::size_t e = range * kRangeEntries; e < end; ++e) {
+        IndexEntry entry;
+        std::memcpy(&entry, index + e * sizeof entry, sizeof entry);
+        const int stream = rows.rowStream(entry);
+        if (stream < 0)
+            continue;
+        ++entries[stream];
+        AdvanceStreamClock(&clocks[stream], entry.dwChunkLength);
+    }
+    StreamStart* counts = &rows.before[range * static_cast<std::size_t>(rows.streams)];
+    for (int i = 0; i < rows.streams; ++i)
+        counts[i] = { entries[i], clocks[i].units };
+}
+
+// The counts of each range made into those of the ranges before it.
+void addUpRanges(FrameRows& rows)
+{
+    const auto streams = static_cast<std::size_t>(rows.streams);
+    std::vector<StreamStart> sum(streams);
+    for (std::size_t range = 0; range < rows.ranges(); ++range) {
+        for (std::size_t i = 0; i < streams; ++i) {
+            StreamStart& start = rows.before[range * streams + i];
+            const StreamStart within = start;
+            start = sum[i];
+            sum[i].entries += within.entries;
+            sum[i].units += within.units;
+        }
+    }
+}
+
+char* putRange(const FrameRows& rows, std::size_t range, char* out)
+{
+    const auto streams = static_cast<std::size_t>(rows.streams);
+    const StreamStart* before = &rows.before[range * streams];
+    std::vector<RowClock> clocks = rows.rowClocks;
+    std::vector<DecimalCounter> numbers(streams);
+    // The JSON's first row, wherever it falls, has no comma before it.
+    bool first = true;
+    for (std::size_t i = 0; i < streams; ++i) {
+        clocks[i].moveTo(before[i].units);
+        numbers[i] = DecimalCounter(before[i].entries);
+        first = first && before[i].entries == 0;
+    }
+    for (std::size_t e = range * kRangeEntries; e < rows.rangeEnd(range); ++e) {
+        const IndexEntry entry = rows.entry(e);
+        const int stream = rows.rowStream(entry);
+        if (stream < 0)
+            continue;
+        if (rows.json)
+            out = putText(out, first ? "[" : ",[");
+        first = false;
+        const FrameRows::RowStart& start = rows.starts[stream];
+        std::memcpy(out, start.text, sizeof start.text);
+        out += start.length;
+        DecimalCounter& number = numbers[static_cast<std::size_t>(stream)];
+        out = number.put(out);
+        number.increment();
+        *out++ = ',';
+        RowClock& clock = clocks[static_cast<std::size_t>(stream)];
+        out = clock.put(out, rows.json);
+        clock.advance(entry.dwChunkLength);
+        *out++ = ',';
+        out = putInteger(out, IndexEntryFilePosition(rows.movie, static_cast<std::int32_t>(e), entry.dwChunkOffset));
+        *out++ = ',';
+        out = putInteger(out, entry.dwChunkLength);
+        out = putText(out, (entry.dwFlags & AVIIF_KEYFRAME) ? ",1," : ",0,");
+        *out++ = entry.dwChunkLength == 0 ? '1' : '0';
+        *out++ = rows.json ? ']' : '\n';
+    }
+    return out;
+}
 
 } // namespace
 
@@ -214,70 +367,44 @@ std::string writeFrames(HWND window, const std::string& path)
     const MovieRecord* movie = instance ? InstanceOf(instance)->movieRecord : nullptr;
     if (!movie)
         return "the analysis window holds no movie";
-    const bool json = path.ends_with(".json");
 
-    // The clocks, counts and row starts ("stream,kind,") of the streams the
-    // rows are of; the rest are skipped.
-    struct RowStart {
-        char text[16];
-        std::size_t length;
-    };
-    RowStart starts[kMaxStreams] = {};
-    std::vector<RowClock> clocks(kMaxStreams);
-    std::vector<DecimalCounter> numbers(kMaxStreams);
-    const int count = ReportStreamCount(movie);
-    for (int i = 0; i < count; ++i) {
+    FrameRows rows;
+    rows.movie = movie;
+    rows.json = path.ends_with(".json");
+    rows.streams = ReportStreamCount(movie);
+    for (int i = 0; i < rows.streams; ++i) {
         StreamClock clock;
         StartStreamClock(movie, i, &clock);
-        clocks[static_cast<std::size_t>(i)] = RowClock(clock);
+        rows.clocks.push_back(clock);
+        rows.rowClocks.emplace_back(clock);
         const std::string_view kind = StreamIsOfType(movie, i, streamtypeVIDEO) ? "video"
             : StreamIsOfType(movie, i, streamtypeAUDIO)                         ? "audio"
                                                                                 : "";
         if (!kind.empty()) {
-            const std::string start = std::to_string(i) + (json ? ",\"" : ",") + std::string(kind) + (json ? "\"," : ",");
-            std::memcpy(starts[i].text, start.data(), start.size());
-            starts[i].length = start.size();
+            const std::string start = std::to_string(i) + (rows.json ? ",\"" : ",") + std::string(kind) + (rows.json ? "\"," : ",");
+            std::memcpy(rows.starts[i].text, start.data(), start.size());
+            rows.starts[i].length = start.size();
         }
     }
-
-    OutputBuffer sink(path);
-    sink.put(json ? "{\"schema\":2,\"columns\":[\"stream\",\"kind\",\"number\",\"time\",\"offset\",\"size\","
-                    "\"keyframe\",\"empty\"],\"frames\":["
-                  : "stream,kind,number,time,offset,size,keyframe,empty\n");
-    // The entries are read in place, one at a time; nothing of them is kept.
-    const std::int32_t entries = movie->index
-        ? static_cast<std::int32_t>(HostGetHandleSize(movie->index) / sizeof(IndexEntry))
-        : 0;
-    bool first = true;
-    for (std::int32_t e = 0; e < entries && sink.good(); ++e) {
-        IndexEntry entry;
-        std::memcpy(&entry, *movie->index + static_cast<std::size_t>(e) * sizeof entry, sizeof entry);
-        const std::int16_t stream = ChunkStreamNumber(entry.ckid);
-        if (stream < 0 || stream >= count || starts[stream].length == 0)
-            continue;
-        char* out = sink.reserve(kRowRoom);
-        if (json)
-            out = putText(out, first ? "[" : ",[");
-        first = false;
-        std::memcpy(out, starts[stream].text, sizeof starts[stream].text);
-        out += starts[stream].length;
-        DecimalCounter& number = numbers[static_cast<std::size_t>(stream)];
-        out = number.put(out);
-        number.increment();
-        *out++ = ',';
-        RowClock& clock = clocks[static_cast<std::size_t>(stream)];
-        out = clock.put(out, json);
-        clock.advance(entry.dwChunkLength);
-        *out++ = ',';
-        out = putInteger(out, IndexEntryFilePosition(movie, e, entry.dwChunkOffset));
-        *out++ = ',';
-        out = putInteger(out, entry.dwChunkLength);
-        out = putText(out, (entry.dwFlags & AVIIF_KEYFRAME) ? ",1," : ",0,");
-        *out++ = entry.dwChunkLength == 0 ? '1' : '0';
-        *out++ = json ? ']' : '\n';
-        sink.wrote(out);
+    // The entries are read in place; of them only a few counts a range are
+    // kept, which let each range's rows be made on their own.
+    if (movie->index) {
+        rows.index = *movie->index;
+        rows.entries = HostGetHandleSize(movie->index) / sizeof(IndexEntry);
     }
-    if (json)
+    const unsigned threads = rowThreads(rows.entries);
+    OutputBuffer sink(path);
+    if (sink.good()) {
+        rows.before.resize(rows.ranges() * static_cast<std::size_t>(rows.streams));
+        forEachRange(rows.ranges(), threads, [&](std::size_t range) { countRange(rows, range); });
+        addUpRanges(rows);
+    }
+    sink.put(rows.json ? "{\"schema\":2,\"columns\":[\"stream\",\"kind\",\"number\",\"time\",\"offset\",\"size\","
+                         "\"keyframe\",\"empty\"],\"frames\":["
+                       : "stream,kind,number,time,offset,size,keyframe,empty\n");
+    writeRanges(sink, sink.good() ? rows.ranges() : 0, kRangeEntries * kRowRoom, threads,
+                [&](std::size_t range, char* at) { return putRange(rows, range, at); });
+    if (rows.json)
         sink.put("]}\n");
     if (sink.finish())
         return {};

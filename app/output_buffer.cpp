@@ -8,9 +8,6 @@
 
 namespace {
 
-// The longest text of a double or a 64-bit integer, with room to spare.
-constexpr std::size_t kNumberBytes = 32;
-
 constexpr double kPowersOfTen[] = { 1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6 };
 constexpr int kMostFastDecimals = 6;
 
@@ -66,6 +63,17 @@ char* fastDecimal(char* at, double value, int& likelyDecimals)
 
 } // namespace
 
+char* putShortest(char* at, double value, int& likelyDecimals)
+{
+    if (char* end = fastDecimal(at, value, likelyDecimals))
+        return end;
+    const auto [end, error] = std::to_chars(at, at + kNumberBytes, value);
+    if (error == std::errc())
+        return end;
+    *at = '0';
+    return at + 1;
+}
+
 OutputBuffer::OutputBuffer(const std::string& path)
     : bytes_(new char[kPieceBytes])
 {
@@ -76,16 +84,21 @@ OutputBuffer::OutputBuffer(const std::string& path)
         error_ = file_->error() ? file_->error() : EIO;
 }
 
-void OutputBuffer::flush()
+void OutputBuffer::writeBytes(std::string_view bytes)
 {
-    if (used_ == 0 || error_)
+    if (bytes.empty() || error_)
         return;
     if (file_) {
-        if (!file_->write(bytes_.get(), used_))
+        if (!file_->write(bytes.data(), bytes.size()))
             error_ = file_->error() ? file_->error() : EIO;
-    } else if (!writeOut(std::string_view(bytes_.get(), used_))) {
+    } else if (!writeOut(bytes)) {
         error_ = EPIPE;
     }
+}
+
+void OutputBuffer::flush()
+{
+    writeBytes(std::string_view(bytes_.get(), used_));
     used_ = 0;
 }
 
@@ -106,6 +119,12 @@ void OutputBuffer::put(std::string_view text)
     }
 }
 
+void OutputBuffer::putMade(std::string_view text)
+{
+    flush();
+    writeBytes(text);
+}
+
 void OutputBuffer::put(char character)
 {
     *room(1) = character;
@@ -115,17 +134,7 @@ void OutputBuffer::put(char character)
 void OutputBuffer::putNumber(double value)
 {
     char* at = room(kNumberBytes);
-    if (char* end = fastDecimal(at, value, likelyDecimals_)) {
-        used_ += static_cast<std::size_t>(end - at);
-        return;
-    }
-    const auto [end, error] = std::to_chars(at, at + kNumberBytes, value);
-    if (error == std::errc()) {
-        used_ += static_cast<std::size_t>(end - at);
-    } else {
-        *at = '0';
-        ++used_;
-    }
+    used_ += static_cast<std::size_t>(putShortest(at, value, likelyDecimals_) - at);
 }
 
 void OutputBuffer::putInteger(std::int64_t value)

@@ -12,6 +12,16 @@
 #include <string>
 #include <string_view>
 
+// The room a number's text needs: the longest double or 64-bit integer, with
+// room to spare.
+inline constexpr std::size_t kNumberBytes = 32;
+
+// Writes `value` from `at` (kNumberBytes of room) as std::to_chars writes it:
+// the shortest text that reads back the same. `likelyDecimals` carries the
+// decimals of the last number from one call to the next, a guess that makes
+// runs of alike numbers cheaper and never changes the text. Returns the end.
+char* putShortest(char* at, double value, int& likelyDecimals);
+
 class OutputBuffer {
 public:
     static constexpr std::size_t kPieceBytes = 1 << 20;
@@ -30,6 +40,9 @@ public:
 
     void put(std::string_view text);
     void put(char character);
+    // For text made elsewhere in pieces as large as the buffer: what the
+    // buffer holds is written out, then `text` itself, without a copy.
+    void putMade(std::string_view text);
     // As std::to_chars writes them: the shortest text that reads back the same.
     void putNumber(double value);
     void putInteger(std::int64_t value);
@@ -47,6 +60,7 @@ private:
     // when they would not fit.
     char* room(std::size_t count);
     void flush();
+    void writeBytes(std::string_view bytes);
 
     std::unique_ptr<platform::AtomicFile> file_;
     std::unique_ptr<char[]> bytes_;

@@ -1,0 +1,173 @@
+#include "app/row_ranges.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Below this many rows one thread makes them in a few milliseconds at most,
+// less than starting threads would save; the sample movies and the small
+// movies of a batch (whose workers are processes of their own, one a core)
+// start none.
+constexpr std::size_t kParallelRows = std::size_t { 1 } << 18;
+
+// Beyond eight threads the rows come faster than one thread writes them out
+// (to a pipe or a file's page cache), and a shared machine's other work
+// gets the cores.
+constexpr unsigned kMostThreads = 8;
+
+// Buffers of each thread: one being formatted while the one before waits
+// for its turn to be written. A thread's own buffers stay in its core's cache.
+constexpr std::size_t kBuffersPerThread = 2;
+
+// Starts run(thread) on up to `count` threads; fewer when the system gives
+// fewer (none at all: the caller then does the work alone). They are joined by
+// the destructor.
+class Threads {
+public:
+    Threads(unsigned count, const std::function<void(unsigned)>& run)
+    {
+        for (unsigned i = 0; i < count; ++i) {
+            try {
+                threads_.emplace_back(run, i);
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
+    }
+    ~Threads()
+    {
+        for (std::thread& thread : threads_)
+            thread.join();
+    }
+    Threads(const Threads&) = delete;
+    Threads& operator=(const Threads&) = delete;
+
+    std::size_t count() const { return threads_.size(); }
+
+private:
+    std::vector<std::thread> threads_;
+};
+
+// The ranges formatted and not yet written, and who may format which: range r
+// is told in place r % slots once range r - slots has been written, into a
+// buffer of the thread's own that holds no range still to be written.
+struct Pipeline {
+    static constexpr std::size_t kNoRange = SIZE_MAX;
+    struct Slot {
+        const char* bytes = nullptr;
+        std::size_t length = 0;
+        bool ready = false; // formatted, not yet written
+    };
+    struct Buffer {
+        std::unique_ptr<char[]> bytes;
+        std::size_t range = kNoRange; // the last formatted into it
+    };
+
+    std::mutex mutex;
+    std::condition_variable formatted;
+    std::condition_variable written;
+    std::vector<Slot> slots;
+    std::vector<Buffer> buffers; // kBuffersPerThread of each thread in turn
+    std::size_t nextToFormat = 0;
+    std::size_t nextToWrite = 0;
+    bool stopped = false;
+};
+
+// The ranges formatted one after the other straight into the sink's buffer.
+void writeInTurn(OutputBuffer& sink, std::size_t ranges, std::size_t room,
+                 const std::function<char*(std::size_t range, char* at)>& format)
+{
+    for (std::size_t range = 0; range < ranges && sink.good(); ++range) {
+        char* at = sink.reserve(room);
+        sink.wrote(format(range, at));
+    }
+}
+
+} // namespace
+
+unsigned rowThreads(std::size_t rows)
+{
+    if (rows < kParallelRows)
+        return 0;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads);
+}
+
+void forEachRange(std::size_t ranges, unsigned threads, const std::function<void(std::size_t)>& work)
+{
+    std::atomic<std::size_t> next = 0;
+    const auto run = [&](unsigned) {
+        for (std::size_t range; (range = next.fetch_add(1, std::memory_order_relaxed)) < ranges;)
+            work(range);
+    };
+    Threads workers(threads, run);
+    if (workers.count() == 0)
+        run(0);
+}
+
+void writeRanges(OutputBuffer& sink, std::size_t ranges, std::size_t room, unsigned threads,
+                 const std::function<char*(std::size_t range, char* at)>& format)
+{
+    if (threads == 0 || !sink.good()) {
+        writeInTurn(sink, ranges, room, format);
+        return;
+    }
+    Pipeline pipeline;
+    pipeline.slots.resize(kBuffersPerThread * threads);
+    pipeline.buffers.resize(kBuffersPerThread * threads);
+    const std::size_t slots = pipeline.slots.size();
+
+    const auto run = [&](unsigned thread) {
+        std::unique_lock lock(pipeline.mutex);
+        for (std::size_t turn = 0;; ++turn) {
+            Pipeline::Buffer& buffer = pipeline.buffers[thread * kBuffersPerThread + turn % kBuffersPerThread];
+            pipeline.written.wait(lock, [&] {
+                return pipeline.stopped || pipeline.nextToFormat >= ranges
+                    || (pipeline.nextToFormat < pipeline.nextToWrite + slots
+                        && (buffer.range == Pipeline::kNoRange || buffer.range < pipeline.nextToWrite));
+            });
+            if (pipeline.stopped || pipeline.nextToFormat >= ranges)
+                return;
+            const std::size_t range = pipeline.nextToFormat++;
+            buffer.range = range;
+            lock.unlock();
+            if (!buffer.bytes)
+                buffer.bytes.reset(new char[room]);
+            char* begin = buffer.bytes.get();
+            const std::size_t length = static_cast<std::size_t>(format(range, begin) - begin);
+            lock.lock();
+            pipeline.slots[range % slots] = { begin, length, true };
+            // The writer waits for no other range.
+            if (range == pipeline.nextToWrite)
+                pipeline.formatted.notify_one();
+        }
+    };
+    Threads workers(threads, run);
+    if (workers.count() == 0) {
+        // No thread could be had: the rows are made here after all.
+        writeInTurn(sink, ranges, room, format);
+        return;
+    }
+    for (std::size_t range = 0; range < ranges; ++range) {
+        Pipeline::Slot& slot = pipeline.slots[range % slots];
+        {
+            std::unique_lock lock(pipeline.mutex);
+            pipeline.formatted.wait(lock, [&] { return slot.ready; });
+        }
+        sink.putMade(std::string_view(slot.bytes, slot.length));
+        std::lock_guard lock(pipeline.mutex);
+        slot.ready = false;
+        pipeline.nextToWrite = range + 1;
+        pipeline.stopped = !sink.good();
+        pipeline.written.notify_all();
+        if (pipeline.stopped)
+            break;
+    }
+}
