@@ -91,7 +91,11 @@ std::uint64_t ClipIndexToFile(MovieRecord* record, std::uint64_t fileLength, std
         }
         if (kept != e && high)
             std::memcpy(*high + std::size_t(kept) * 4, *high + std::size_t(e) * 4, 4);
-        StoreEntry(index, kept++, entry);
+        // An entry that neither moves nor changes is not written back: a long
+        // index is read once here, not rewritten.
+        if (kept != e || end > fileLength)
+            StoreEntry(index, kept, entry);
+        ++kept;
     }
     if (kept != n) {
         HostSetHandleSize(index, static_cast<std::uint32_t>(kept) * sizeof(IndexEntry));
