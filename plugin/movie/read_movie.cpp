@@ -11,6 +11,7 @@
 #include "platform/mmsystem/mmio.h"
 #include "platform/mmsystem/vcm.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -267,8 +268,20 @@ std::int16_t ReadIndexChunk(HMMIO reader, const MMCKINFO& chunk, MovieRecord* re
         }
         auto* bytes = reinterpret_cast<unsigned char*>(*built.entries) + std::size_t { built.count } * sizeof(IndexEntry);
         const std::uint32_t got = ReadBytes(reader, bytes, want);
+        std::uint32_t at = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The file's order is the host's: up to the first blank entry
+            // nothing moves or changes.
+            for (; got - at >= sizeof(IndexEntry) && at < got; at += sizeof(IndexEntry)) {
+                std::uint64_t halves[2];
+                std::memcpy(halves, bytes + at, sizeof halves);
+                if ((halves[0] | halves[1]) == 0)
+                    break;
+            }
+            built.count += at / static_cast<std::uint32_t>(sizeof(IndexEntry));
+        }
         // A trailing part of fewer than 16 bytes is no entry.
-        for (std::uint32_t at = 0; got - at >= sizeof(IndexEntry) && at < got; at += sizeof(IndexEntry)) {
+        for (; got - at >= sizeof(IndexEntry) && at < got; at += sizeof(IndexEntry)) {
             const unsigned char* entry = bytes + at;
             const DWORD fields[4] = { FileLong(entry), FileLong(entry + 4), FileLong(entry + 8), FileLong(entry + 12) };
             if ((fields[0] | fields[1] | fields[2] | fields[3]) == 0)
