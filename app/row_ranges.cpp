@@ -18,10 +18,11 @@ namespace {
 // start none.
 constexpr std::size_t kParallelRows = std::size_t { 1 } << 18;
 
-// Beyond eight threads the rows come faster than one thread writes them out
-// (to a pipe or a file's page cache), and a shared machine's other work
-// gets the cores.
-constexpr unsigned kMostThreads = 8;
+// On the 15-core development machine 10^7 rows came some 25 % faster on
+// twelve threads than on eight, and no faster on more: then the reading of
+// the index and the one thread that writes bound them, and a shared
+// machine's other work keeps some cores.
+constexpr unsigned kMostThreads = 12;
 
 // Buffers of each thread: one being formatted while the one before waits
 // for its turn to be written. A thread's own buffers stay in its core's cache.
