@@ -1,9 +1,9 @@
 #include "app/row_ranges.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <system_error>
