@@ -284,11 +284,9 @@ void countRange(FrameRows& rows, std::size_t range)
     std::uint64_t entries[kMaxStreams] = {};
     StreamClock clocks[kMaxStreams];
     std::copy(rows.clocks.begin(), rows.clocks.end(), clocks);
-    const char* index = rows.index;
     const std::size_t end = rows.rangeEnd(range);
     for (std::size_t e = range * kRangeEntries; e < end; ++e) {
-        IndexEntry entry;
-        std::memcpy(&entry, index + e * sizeof entry, sizeof entry);
+        const IndexEntry entry = rows.entry(e);
         const int stream = rows.rowStream(entry);
         if (stream < 0)
             continue;

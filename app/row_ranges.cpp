@@ -35,6 +35,7 @@ class Threads {
 public:
     Threads(unsigned count, const std::function<void(unsigned)>& run)
     {
+        threads_.reserve(count);
         for (unsigned i = 0; i < count; ++i) {
             try {
                 threads_.emplace_back(run, i);
@@ -58,8 +59,9 @@ private:
 };
 
 // The ranges formatted and not yet written, and who may format which: range r
-// is told in place r % slots once range r - slots has been written, into a
-// buffer of the thread's own that holds no range still to be written.
+// goes into slot r % slots once range r - slots has been written, and into a
+// buffer of the formatting thread's own that holds no range still to be
+// written.
 struct Pipeline {
     static constexpr std::size_t kNoRange = SIZE_MAX;
     struct Slot {
