@@ -22,6 +22,8 @@
 
 #include <cairo.h>
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -100,12 +102,24 @@ public:
     cairo_font_face_t* cairoFace(GlyphFace face) const;
 
 private:
+    // The glyph as FreeType gives it.
+    Glyph lookUp(char32_t character) const;
+    // Puts every code-page character's glyph in the cache, remembered or learnt.
+    void knowCodePage() const;
+    void keep(char32_t character, const Glyph& g) const;
+
     FontFile* file_;
     int emPixels_;
     bool bold_;
     Fallback fallback_;
     FontMetrics metrics_;
     mutable std::map<char32_t, Glyph> glyphs_;
+    // The glyphs of the first 256 characters (most of any text) are looked
+    // up by number, since every text measured goes through here character
+    // by character.
+    mutable std::array<Glyph, 256> low_ {};
+    mutable std::bitset<256> lowKnown_;
+    mutable bool codePageKnown_ = false;
 };
 
 // The font for a LOGFONT on a device whose pixels per logical unit (along y)

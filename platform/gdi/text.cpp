@@ -54,6 +54,26 @@ Layout layOut(const DeviceContext& dc, const platform::RealizedFont& font, const
     return layout;
 }
 
+// The width of a text in device pixels, as layOut lays it out without
+// advances of the caller's: a text of ASCII bytes alone (each its own
+// character in the code page and in UTF-8 alike) is measured without being
+// decoded or placed, as the controls measure their lines over and over.
+int widthOf(const platform::RealizedFont& font, const char* text, std::size_t count)
+{
+    int width = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            width = 0;
+            for (const platform::TextCharacter& c : platform::decodeText(text, count))
+                width += font.glyph(c.code).advance;
+            return width;
+        }
+        width += font.glyph(byte).advance;
+    }
+    return width;
+}
+
 std::size_t boundedCount(LPCSTR text, int count)
 {
     if (!text || count <= 0)
@@ -67,8 +87,8 @@ bool extentOf(HDC handle, LPCSTR text, int count, SIZE* size)
     if (!dc || !size)
         return false;
     auto font = selectedFont(*dc);
-    Layout layout = layOut(*dc, *font, text, boundedCount(text, count), nullptr);
-    *size = SIZE { platform::coord(lengthToLogicalX(dc->state, layout.width)),
+    int width = widthOf(*font, text, boundedCount(text, count));
+    *size = SIZE { platform::coord(lengthToLogicalX(dc->state, width)),
         platform::coord(lengthToLogicalY(dc->state, font->metrics().height)) };
     return true;
 }

@@ -90,8 +90,10 @@ std::string escaped(const std::string& text)
     return out;
 }
 
-std::optional<std::string> unescaped(const std::string& text)
+std::optional<std::string> unescaped(std::string_view text)
 {
+    if (text.find('\\') == std::string_view::npos)
+        return std::string(text);
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] != '\\') {
@@ -172,27 +174,27 @@ bool isCurrent(const std::string& build, const Environment& environment)
 
 // Adds one line of an environment's block to it; false for a line that has
 // no place there.
-bool addLine(Environment& environment, const std::string& line)
+bool addLine(Environment& environment, std::string_view line)
 {
     const auto tab = line.find('\t');
-    if (tab == std::string::npos)
+    if (tab == std::string_view::npos)
         return false;
-    const std::string kind = line.substr(0, tab);
+    const std::string_view kind = line.substr(0, tab);
     if (kind == "fact") {
         const auto split = line.find('\t', tab + 1);
-        if (split == std::string::npos)
+        if (split == std::string_view::npos)
             return false;
         std::optional<std::string> answer = unescaped(line.substr(split + 1));
         if (!answer)
             return false;
-        environment.facts[line.substr(tab + 1, split - tab - 1)] = *answer;
+        environment.facts[std::string(line.substr(tab + 1, split - tab - 1))] = std::move(*answer);
         return true;
     }
     if (kind != "build" && kind != "path" && kind != "loader" && kind != "library")
         return false;
     if (!environment.facts.empty())
         return false; // identity lines come before the facts
-    environment.identity += line + "\n";
+    environment.identity.append(line).append("\n");
     return true;
 }
 
@@ -214,12 +216,21 @@ std::vector<Environment> readEnvironments(const std::string& path, const std::st
     if (!body)
         return {};
 
-    std::istringstream lines { std::string(*body) };
-    std::string line;
-    if (!std::getline(lines, line) || line != header)
+    // The body ends with a line end (checkedBody).
+    std::string_view rest = *body;
+    auto nextLine = [&rest](std::string_view& line) {
+        const auto end = rest.find('\n');
+        if (end == std::string_view::npos)
+            return false;
+        line = rest.substr(0, end);
+        rest.remove_prefix(end + 1);
+        return true;
+    };
+    std::string_view line;
+    if (!nextLine(line) || line != header)
         return {};
     std::vector<Environment> environments;
-    while (std::getline(lines, line)) {
+    while (nextLine(line)) {
         if (line == kEnvironmentLine) {
             environments.emplace_back();
             continue;
