@@ -450,7 +450,9 @@ cairo_font_face_t* RealizedFont::cairoFace(GlyphFace face) const
     return fallback ? drawingFace(*fallback) : nullptr;
 }
 
-std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit, Fallback fallback)
+namespace {
+
+std::shared_ptr<const RealizedFont> realizedFont(const LOGFONT& font, double pixelsPerUnit, Fallback fallback)
 {
     bool bold = font.lfWeight >= kFirstBoldWeight;
     // The pitch the font asks for, or else its family's: the modern family is
@@ -481,6 +483,27 @@ std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixe
     auto made = std::make_shared<const RealizedFont>(file, pixels, bold, fallback);
     cache.emplace(key, made);
     return made;
+}
+
+} // namespace
+
+std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit, Fallback fallback)
+{
+    // Every text measured asks again, mostly for the font asked for last.
+    struct Asked {
+        LONG height = 0;
+        LONG weight = 0;
+        BYTE pitchAndFamily = 0;
+        double pixelsPerUnit = 0;
+        Fallback fallback = Fallback::Sought;
+        std::shared_ptr<const RealizedFont> font;
+    };
+    static Asked last;
+    if (last.font && last.height == font.lfHeight && last.weight == font.lfWeight
+        && last.pitchAndFamily == font.lfPitchAndFamily && last.pixelsPerUnit == pixelsPerUnit && last.fallback == fallback)
+        return last.font;
+    last = { font.lfHeight, font.lfWeight, font.lfPitchAndFamily, pixelsPerUnit, fallback, realizedFont(font, pixelsPerUnit, fallback) };
+    return last.font;
 }
 
 } // namespace platform

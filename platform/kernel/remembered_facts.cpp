@@ -7,13 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 namespace platform {
 
@@ -43,11 +43,13 @@ std::string fileIdentity(const std::string& path)
     struct stat status;
     if (stat(path.c_str(), &status) != 0)
         return path + "\tmissing";
-    std::ostringstream line;
-    line << path << '\t' << status.st_dev << '\t' << status.st_ino << '\t' << status.st_size << '\t'
-         << status.st_mtim.tv_sec << '.' << status.st_mtim.tv_nsec << '\t' << status.st_ctim.tv_sec << '.'
-         << status.st_ctim.tv_nsec;
-    return line.str();
+    // Formatted without a stream: every run works out these lines.
+    char numbers[160];
+    std::snprintf(numbers, sizeof numbers, "\t%ju\t%ju\t%jd\t%jd.%ld\t%jd.%ld", static_cast<std::uintmax_t>(status.st_dev),
+        static_cast<std::uintmax_t>(status.st_ino), static_cast<std::intmax_t>(status.st_size),
+        static_cast<std::intmax_t>(status.st_mtim.tv_sec), static_cast<long>(status.st_mtim.tv_nsec),
+        static_cast<std::intmax_t>(status.st_ctim.tv_sec), static_cast<long>(status.st_ctim.tv_nsec));
+    return path + numbers;
 }
 
 // Everything, besides the library files themselves, that decides which
@@ -55,11 +57,7 @@ std::string fileIdentity(const std::string& path)
 std::string loaderIdentity(const std::string& build)
 {
     const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
-    std::ostringstream lines;
-    lines << "build\t" << build << '\n';
-    lines << "path\t" << (libraryPath ? libraryPath : "") << '\n';
-    lines << "loader\t" << fileIdentity(kLoaderCache) << '\n';
-    return lines.str();
+    return "build\t" + build + "\npath\t" + (libraryPath ? libraryPath : "") + "\nloader\t" + fileIdentity(kLoaderCache) + "\n";
 }
 
 std::string identityOf(const std::string& build, const std::vector<std::string>& libraryPaths)
@@ -155,14 +153,16 @@ std::optional<std::string_view> checkedBody(std::string_view bytes)
 }
 
 // The library paths an environment's identity names.
-std::vector<std::string> libraryPathsOf(const std::string& identity)
+std::vector<std::string> libraryPathsOf(std::string_view identity)
 {
     std::vector<std::string> paths;
-    std::istringstream lines(identity);
-    std::string line;
-    while (std::getline(lines, line))
+    for (std::size_t start = 0; start < identity.size();) {
+        const std::size_t end = std::min(identity.find('\n', start), identity.size());
+        const std::string_view line = identity.substr(start, end - start);
         if (line.starts_with("library\t"))
-            paths.push_back(line.substr(8, line.find('\t', 8) - 8));
+            paths.emplace_back(line.substr(8, line.find('\t', 8) - 8));
+        start = end + 1;
+    }
     return paths;
 }
 
@@ -246,9 +246,10 @@ std::vector<Environment> readEnvironments(const std::string& path, const std::st
 
 std::map<std::string, std::string> currentFacts(const std::string& build, const std::vector<Environment>& environments)
 {
-    for (const Environment& environment : environments)
-        if (isCurrent(build, environment))
-            return environment.facts;
+    // The most recently learnt first: the one a run is most likely in.
+    for (auto it = environments.rbegin(); it != environments.rend(); ++it)
+        if (isCurrent(build, *it))
+            return it->facts;
     return {};
 }
 
