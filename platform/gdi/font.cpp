@@ -452,6 +452,28 @@ cairo_font_face_t* RealizedFont::cairoFace(GlyphFace face) const
 
 namespace {
 
+std::map<std::tuple<bool, Pitch, int, Fallback>, std::shared_ptr<const RealizedFont>>& realizedFonts()
+{
+    static std::map<std::tuple<bool, Pitch, int, Fallback>, std::shared_ptr<const RealizedFont>> fonts;
+    return fonts;
+}
+
+// The font asked for last, and what it was asked with.
+struct Asked {
+    LONG height = 0;
+    LONG weight = 0;
+    BYTE pitchAndFamily = 0;
+    double pixelsPerUnit = 0;
+    Fallback fallback = Fallback::Sought;
+    std::shared_ptr<const RealizedFont> font;
+};
+
+Asked& lastAsked()
+{
+    static Asked last;
+    return last;
+}
+
 std::shared_ptr<const RealizedFont> realizedFont(const LOGFONT& font, double pixelsPerUnit, Fallback fallback)
 {
     bool bold = font.lfWeight >= kFirstBoldWeight;
@@ -476,7 +498,7 @@ std::shared_ptr<const RealizedFont> realizedFont(const LOGFONT& font, double pix
     }
     int pixels = static_cast<int>(std::clamp(std::lround(em), 1L, static_cast<long>(kMaxFontPixels)));
 
-    static std::map<std::tuple<bool, Pitch, int, Fallback>, std::shared_ptr<const RealizedFont>> cache;
+    auto& cache = realizedFonts();
     auto key = std::make_tuple(bold, pitch, pixels, fallback);
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
@@ -490,20 +512,19 @@ std::shared_ptr<const RealizedFont> realizedFont(const LOGFONT& font, double pix
 std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit, Fallback fallback)
 {
     // Every text measured asks again, mostly for the font asked for last.
-    struct Asked {
-        LONG height = 0;
-        LONG weight = 0;
-        BYTE pitchAndFamily = 0;
-        double pixelsPerUnit = 0;
-        Fallback fallback = Fallback::Sought;
-        std::shared_ptr<const RealizedFont> font;
-    };
-    static Asked last;
+    Asked& last = lastAsked();
     if (last.font && last.height == font.lfHeight && last.weight == font.lfWeight
         && last.pitchAndFamily == font.lfPitchAndFamily && last.pixelsPerUnit == pixelsPerUnit && last.fallback == fallback)
         return last.font;
     last = { font.lfHeight, font.lfWeight, font.lfPitchAndFamily, pixelsPerUnit, fallback, realizedFont(font, pixelsPerUnit, fallback) };
     return last.font;
+}
+
+void forgetRealizedFonts()
+{
+    realizedFonts().clear();
+    lastAsked() = {};
+    fontFacts().forget();
 }
 
 } // namespace platform

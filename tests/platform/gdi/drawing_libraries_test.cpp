@@ -1,6 +1,7 @@
 // The drawing libraries are loaded when first used: cairo (and what it
 // brings: pixman, fontconfig, X11...) comes in when something is drawn, never
-// for a report in text, in JSON, as a series or a check.
+// for a report in text, in JSON, as a series or a check; nor FreeType, once
+// the fonts' measures are remembered.
 
 #include "tests/support/cli_runner.h"
 
@@ -31,15 +32,16 @@ TEST(DrawingLibraries, AreLoadedOnlyWhenSomethingIsDrawn)
         { "--graph", { sample, "-q", "--graph", scratch / "g.png" }, true },
         { "--print-graph", { sample, "-q", "--print-graph", scratch / "g.pdf" }, true },
     };
-    // The codec facts are learnt first, as on any machine after its first
-    // run: the codec libraries, when asked, bring cairo with them.
+    // The codec facts and the fonts' measures are learnt first, as on any
+    // machine after its first run: the codec libraries, when asked, bring
+    // cairo with them.
     cli::runCli({ sample }, scratch);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string log = cli::loadedFiles(c.arguments, scratch);
         if (log.find("analysis.zlx") == std::string::npos)
             GTEST_SKIP() << "the loader keeps no log here";
-        for (const char* library : { "libcairo.so", "libpixman", "libfontconfig", "libX11" })
+        for (const char* library : { "libcairo.so", "libpixman", "libfontconfig", "libX11", "libfreetype" })
             EXPECT_EQ(log.find(library) != std::string::npos, c.draws) << library;
         fs::remove(scratch.path() / "s.csv");
         fs::remove(scratch.path() / "r.txt");
