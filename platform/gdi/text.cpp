@@ -102,11 +102,15 @@ BOOL ExtTextOut(HDC handle, int x, int y, UINT options, const RECT* rect, LPCSTR
     if (!dc || (!text && count > 0))
         return FALSE;
     std::size_t length = text ? std::min<std::size_t>(count, kMaxTextBytes) : 0;
+    DcState& s = dc->state;
+    bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
+    // A context nobody sees draws nothing: the text is placed only when the
+    // current position moves on by it.
+    if (!updateCp && dc->backend->drawing() == platform::Drawing::Discarded)
+        return TRUE;
     auto font = selectedFont(*dc);
     Layout layout = layOut(*dc, *font, text, length, dx);
     const platform::FontMetrics& m = font->metrics();
-    DcState& s = dc->state;
-    bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
     POINT reference = updateCp ? s.position : POINT { platform::coord(x), platform::coord(y) };
     DevicePoint p = onBackend(*dc, reference.x, reference.y);
 
