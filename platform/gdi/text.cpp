@@ -374,6 +374,8 @@ int DrawText(HDC handle, LPCSTR text, int count, RECT* rect, UINT format)
         rect->bottom = platform::coord(rect->top + total);
         return total;
     }
+    if (dc->backend->drawing() == platform::Drawing::Discarded)
+        return total; // nobody sees it drawn
     int y = rect->top;
     if (format & DT_SINGLELINE) {
         if (format & DT_VCENTER)
