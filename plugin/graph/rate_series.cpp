@@ -75,7 +75,11 @@ void StartRateWindow(RateWindow* window, double frameRate)
     window->fraction = whole < kRateWindowLength ? remaining : 0.0;
 }
 
-std::uint32_t PushFrameBytes(RateWindow* window, std::int32_t byteCount)
+namespace {
+
+// The bodies of PushFrameBytes and AddFrameBytes, inlined where the series is
+// made: their calls for every frame were a fifth of the series' time.
+[[gnu::always_inline]] inline std::uint32_t PushIntoWindow(RateWindow* window, std::int32_t byteCount)
 {
     // The count that leaves the whole part is the one `wholeCount` places
     // behind the new newest; with no whole part nothing enters it. Additions
@@ -104,10 +108,10 @@ std::uint32_t PushFrameBytes(RateWindow* window, std::int32_t byteCount)
     return sum;
 }
 
-void AddFrameBytes(Ptr* series, std::int32_t frameIndex, RateWindow* window, std::int32_t byteCount,
-                   std::int32_t* maximum, std::int16_t keyframe)
+[[gnu::always_inline]] inline void AddToSeries(Ptr* series, std::int32_t frameIndex, RateWindow* window,
+                                              std::int32_t byteCount, std::int32_t* maximum, std::int16_t keyframe)
 {
-    const std::uint32_t sum = PushFrameBytes(window, byteCount);
+    const std::uint32_t sum = PushIntoWindow(window, byteCount);
     auto value = static_cast<std::int32_t>(sum);
     if (value > *maximum)
         *maximum = value;
@@ -116,26 +120,18 @@ void AddFrameBytes(Ptr* series, std::int32_t frameIndex, RateWindow* window, std
     std::memcpy(*series + static_cast<std::size_t>(frameIndex) * sizeof value, &value, sizeof value);
 }
 
-namespace {
+} // namespace
 
-// The number of entries of the index that add a value to the series: those of
-// the video streams.
-std::int32_t CountVideoEntries(const MovieRecord* movie, const StreamCensus& census, std::int32_t entryCount)
+std::uint32_t PushFrameBytes(RateWindow* window, std::int32_t byteCount)
 {
-    std::int32_t count = 0;
-    for (std::int32_t e = 0; e < entryCount; ++e) {
-        FOURCC ckid;
-        std::memcpy(&ckid, *movie->index + static_cast<std::size_t>(e) * sizeof(IndexEntry), sizeof ckid);
-        if (ckid == kListRecord)
-            continue;
-        std::int16_t stream = ChunkStreamNumber(ckid);
-        if (stream >= 0 && stream < kMaxStreams && census.videoMarks[stream])
-            ++count;
-    }
-    return count;
+    return PushIntoWindow(window, byteCount);
 }
 
-} // namespace
+void AddFrameBytes(Ptr* series, std::int32_t frameIndex, RateWindow* window, std::int32_t byteCount,
+                   std::int32_t* maximum, std::int16_t keyframe)
+{
+    AddToSeries(series, frameIndex, window, byteCount, maximum, keyframe);
+}
 
 void BuildRateSeries(Handle record)
 {
@@ -152,11 +148,12 @@ void BuildRateSeries(Handle record)
     if (movie && movie->index)
         entryCount = static_cast<std::int32_t>(HostGetHandleSize(movie->index)) / static_cast<std::int32_t>(sizeof(IndexEntry));
 
-    // The block is made once, for every video entry; the index holds fewer
-    // than 2^28 entries, so its size fits. Without a block the series stays
-    // empty.
-    const std::int32_t videoEntries = movie ? CountVideoEntries(movie, census, entryCount) : 0;
-    Ptr series = HostNewPtr(videoEntries > 0 ? static_cast<std::uint32_t>(videoEntries) * 4u : 1u);
+    // One pass: the block is made with room for every entry and cut to the
+    // video entries after. A block of many megabytes gets pages only where
+    // values are written, so it costs no more memory than an exact one and
+    // spares a second walk of the index; the index holds fewer than 2^28
+    // entries, so its size fits. Without a block the series stays empty.
+    Ptr series = HostNewPtr(entryCount > 0 ? static_cast<std::uint32_t>(entryCount) * 4u : 1u);
     RateWindow window;
     StartRateWindow(&window, census.frameRate);
     std::int32_t maximum = 0;
@@ -164,28 +161,37 @@ void BuildRateSeries(Handle record)
     bool havePrevious = false;
     std::uint64_t previousPosition = 0;
     bool deltaFrames = false;
+    const Handle high = movie ? movie->indexHigh : nullptr;
+    // Index entries come in runs of a few chunk ids: the last one's verdict
+    // is kept, so most entries cost one comparison.
+    FOURCC lastCkid = kListRecord;
+    bool lastIsVideo = false;
     for (std::int32_t e = 0; series && e < entryCount; ++e) {
         IndexEntry entry;
         std::memcpy(&entry, *movie->index + static_cast<std::size_t>(e) * sizeof entry, sizeof entry);
-        if (entry.ckid == kListRecord)
-            continue;
-        std::int16_t stream = ChunkStreamNumber(entry.ckid);
-        if (stream < 0 || stream >= kMaxStreams || !census.videoMarks[stream])
+        if (entry.ckid != lastCkid) {
+            lastCkid = entry.ckid;
+            const std::int16_t stream = ChunkStreamNumber(entry.ckid);
+            lastIsVideo = entry.ckid != kListRecord && stream >= 0 && stream < kMaxStreams && census.videoMarks[stream];
+        }
+        if (!lastIsVideo)
             continue;
         // The distance from the previous video chunk covers that chunk's header
         // and data and whatever audio lies between the two. Positions beyond
         // 4 GB come whole; the distance wraps to 32 bits as it always did.
-        const std::uint64_t position = IndexEntryPosition(movie->indexHigh, e, entry.dwChunkOffset);
+        const std::uint64_t position = high ? IndexEntryPosition(high, e, entry.dwChunkOffset) : entry.dwChunkOffset;
         std::uint32_t bytes = havePrevious ? static_cast<std::uint32_t>(position - previousPosition) : entry.dwChunkLength;
         havePrevious = true;
         previousPosition = position;
         std::int16_t keyframe = (entry.dwFlags & AVIIF_KEYFRAME) ? 1 : 0;
-        AddFrameBytes(&series, frameIndex, &window, static_cast<std::int32_t>(bytes), &maximum, keyframe);
+        AddToSeries(&series, frameIndex, &window, static_cast<std::int32_t>(bytes), &maximum, keyframe);
         ++frameIndex;
         // An empty chunk is no delta frame.
         if (entry.dwChunkLength != 0 && !keyframe)
             deltaFrames = true;
     }
+    if (series && frameIndex < entryCount)
+        HostSetPtrSize(&series, frameIndex > 0 ? static_cast<std::uint32_t>(frameIndex) * 4u : 1u);
 
     GraphRecord* graph = GraphOf(record);
     graph->scaleBasis = static_cast<std::int32_t>(static_cast<std::uint32_t>(maximum) + census.audioTotal);

@@ -76,8 +76,20 @@ std::uint64_t ClipIndexToFile(MovieRecord* record, std::uint64_t fileLength, std
     Handle index = record->index;
     Handle high = record->indexHigh;
     const std::int32_t n = EntryCount(index);
-    std::int32_t kept = 0;
-    for (std::int32_t e = 0; e < n; ++e) {
+    std::int32_t e = 0;
+    if (!high) {
+        // Up to the first entry that reaches past the file nothing moves or
+        // changes: only the furthest end is taken.
+        for (; e < n; ++e) {
+            const IndexEntry entry = EntryAt(index, e);
+            const std::uint64_t end = record->indexBase + entry.dwChunkOffset + 8 + entry.dwChunkLength;
+            if (end > fileLength)
+                break;
+            furthest = end > furthest ? end : furthest;
+        }
+    }
+    std::int32_t kept = e;
+    for (; e < n; ++e) {
         IndexEntry entry = EntryAt(index, e);
         const std::uint64_t position
             = record->indexBase + (high ? IndexEntryPosition(high, e, entry.dwChunkOffset) : entry.dwChunkOffset);
@@ -91,7 +103,11 @@ std::uint64_t ClipIndexToFile(MovieRecord* record, std::uint64_t fileLength, std
         }
         if (kept != e && high)
             std::memcpy(*high + std::size_t(kept) * 4, *high + std::size_t(e) * 4, 4);
-        StoreEntry(index, kept++, entry);
+        // An entry that neither moves nor changes is not written back: a long
+        // index is read once here, not rewritten.
+        if (kept != e || end > fileLength)
+            StoreEntry(index, kept, entry);
+        ++kept;
     }
     if (kept != n) {
         HostSetHandleSize(index, static_cast<std::uint32_t>(kept) * sizeof(IndexEntry));

@@ -11,6 +11,7 @@
 #include "platform/mmsystem/mmio.h"
 #include "platform/mmsystem/vcm.h"
 
+#include <bit>
 #include <cstring>
 
 namespace {
@@ -244,38 +245,55 @@ void TakeIndex(MovieRecord* record, IndexBuilder* built, std::int16_t source)
     *built = {};
 }
 
-// The `idx1` chunk's entries, read a piece at a time. An entry of zero bytes
-// names no stream (a hole in a sparse file reads so) and is not kept, so the
-// index holds what the chunk names, however long the chunk claims to be; the
-// host's block limit still turns away more entries than any movie has. A file
-// that ends inside the chunk keeps the entries read, as a damaged movie.
+// The `idx1` chunk's entries, read a piece at a time straight into the index
+// block, then put in the host's order in place. An entry of zero bytes names
+// no stream (a hole in a sparse file reads so) and is not kept, so the index
+// holds what the chunk names, however long the chunk claims to be; the host's
+// block limit still turns away more entries than any movie has. A file that
+// ends inside the chunk keeps the entries read, as a damaged movie.
 std::int16_t ReadIndexChunk(HMMIO reader, const MMCKINFO& chunk, MovieRecord* record)
 {
-    constexpr std::uint32_t kPieceSize = 4096 * sizeof(IndexEntry);
-    Ptr piece = HostNewPtr(kPieceSize);
-    if (!piece)
-        return kReadMovieOutOfMemory;
+    constexpr std::uint32_t kPieceEntries = 4096;
+    constexpr std::uint32_t kPieceSize = kPieceEntries * sizeof(IndexEntry);
     IndexBuilder built {};
-    std::int16_t status = ReserveIndexEntries(&built, 0);
+    std::int16_t status = ReserveIndexEntries(&built, kPieceEntries);
     for (std::uint32_t left = chunk.cksize; left > 0 && status == kReadMovieOk;) {
         const std::uint32_t want = left < kPieceSize ? left : kPieceSize;
-        const std::uint32_t got = ReadBytes(reader, piece, want);
-        const auto* bytes = reinterpret_cast<const unsigned char*>(piece);
-        for (std::uint32_t at = 0; got - at >= sizeof(IndexEntry) && at < got && status == kReadMovieOk;
-             at += sizeof(IndexEntry)) {
-            const unsigned char* entry = bytes + at;
-            const FOURCC ckid = FileLong(entry);
-            const DWORD flags = FileLong(entry + 4);
-            const DWORD offset = FileLong(entry + 8);
-            const DWORD length = FileLong(entry + 12);
-            if ((ckid | flags | offset | length) != 0)
-                status = AppendIndexEntry(&built, ckid, flags, offset, length);
+        // Room for a whole piece beyond the entries kept, doubled as it
+        // fills, so that a long index is moved a few times at most.
+        if (built.capacity - built.count < kPieceEntries) {
+            status = ReserveIndexEntries(&built, built.count > kPieceEntries ? built.count : kPieceEntries);
+            if (status != kReadMovieOk)
+                break;
         }
-        if (status == kReadMovieOk && got < want)
+        auto* bytes = reinterpret_cast<unsigned char*>(*built.entries) + std::size_t { built.count } * sizeof(IndexEntry);
+        const std::uint32_t got = ReadBytes(reader, bytes, want);
+        std::uint32_t at = 0;
+        if constexpr (std::endian::native == std::endian::little) {
+            // The file's order is the host's: up to the first blank entry
+            // nothing moves or changes.
+            for (; got - at >= sizeof(IndexEntry) && at < got; at += sizeof(IndexEntry)) {
+                std::uint64_t halves[2];
+                std::memcpy(halves, bytes + at, sizeof halves);
+                if ((halves[0] | halves[1]) == 0)
+                    break;
+            }
+            built.count += at / static_cast<std::uint32_t>(sizeof(IndexEntry));
+        }
+        // A trailing part of fewer than 16 bytes is no entry.
+        for (; got - at >= sizeof(IndexEntry) && at < got; at += sizeof(IndexEntry)) {
+            const unsigned char* entry = bytes + at;
+            const DWORD fields[4] = { FileLong(entry), FileLong(entry + 4), FileLong(entry + 8), FileLong(entry + 12) };
+            if ((fields[0] | fields[1] | fields[2] | fields[3]) == 0)
+                continue;
+            // Entries only move down, over room already read.
+            std::memcpy(*built.entries + std::size_t { built.count } * sizeof(IndexEntry), fields, sizeof fields);
+            ++built.count;
+        }
+        if (got < want)
             status = kReadMovieReadError;
         left -= want;
     }
-    HostDisposePtr(piece);
     if (status == kReadMovieOutOfMemory) {
         DiscardIndexEntries(&built);
         return status;

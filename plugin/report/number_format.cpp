@@ -38,17 +38,6 @@ void WriteNumber(char* out, bool negative, std::int32_t whole, std::int32_t hund
 
 } // namespace
 
-std::int32_t TruncateToLong(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return INT32_MAX;
-    if (value <= -2147483648.0)
-        return INT32_MIN;
-    return static_cast<std::int32_t>(value);
-}
-
 // Callers pass values from 0 to below 2^31, but figures of hostile movies go
 // anywhere: a negative value is written as its magnitude after a minus, and one
 // beyond the 32-bit range as the largest whole part with 99 hundredths.

@@ -22,5 +22,15 @@ void FormatWholeNumber(std::uint64_t value, char* out);
 
 // A real number truncated toward zero to 32 bits, the way every real value of
 // the plug-in becomes an integer. Values outside the 32-bit range saturate and
-// NaN gives 0, where a plain conversion would be undefined.
-std::int32_t TruncateToLong(double value);
+// NaN gives 0, where a plain conversion would be undefined. Inline: the
+// data-rate series takes one for every frame.
+inline std::int32_t TruncateToLong(double value)
+{
+    if (value != value)
+        return 0;
+    if (value >= 2147483647.0)
+        return INT32_MAX;
+    if (value <= -2147483648.0)
+        return INT32_MIN;
+    return static_cast<std::int32_t>(value);
+}

@@ -272,6 +272,34 @@ TEST_F(ReadMovieTest, TruncatedIndexHoldsThePartThatWasRead)
     EXPECT_EQ(HostGetHandleSize(record()->index), 48u) << "the block holds the whole entries read and no more";
 }
 
+// A long idx1 is read in pieces straight into the index and closed up in
+// place: entries of zero bytes anywhere (at a piece's edges too) leave the
+// others in order, and a trailing part of fewer than 16 bytes is no entry.
+TEST_F(ReadMovieTest, LongIndexWithZeroEntriesKeepsTheOthersInOrder)
+{
+    Chunk tree = baseTree();
+    Chunk* idx1 = tree.find("idx1");
+    const Bytes named = idx1->data;
+    const std::size_t namedEntries = named.size() / 16;
+    Bytes index;
+    Bytes expected;
+    for (std::size_t e = 0; e < 3 * 4096 + 100; ++e) {
+        const bool zero = e % 7 == 3 || e == 4095 || e == 4096 || e == 8191;
+        const auto from = named.begin() + static_cast<std::ptrdiff_t>(e % namedEntries * 16);
+        if (zero) {
+            index.insert(index.end(), 16, 0);
+            continue;
+        }
+        index.insert(index.end(), from, from + 16);
+        expected.insert(expected.end(), from, from + 16);
+    }
+    index.insert(index.end(), 8, 0x55);
+    idx1->data = index;
+    ASSERT_EQ(read(avi::serialize(tree)), kReadMovieOk);
+    ASSERT_EQ(HostGetHandleSize(record()->index), expected.size());
+    EXPECT_EQ(std::memcmp(*record()->index, expected.data(), expected.size()), 0);
+}
+
 // Indexes whose lengths claim far more than they name, in sparse files whose
 // holes read as zero bytes: entries of zero bytes are not kept and no block is
 // made for a claimed count, so the read needs no block of more than a few MB.
@@ -347,7 +375,7 @@ TEST_F(ReadMovieTest, EveryAllocationFailingInTurn)
         const std::int16_t status = read(bytes, [k] { host::testing::failAllocationAfter(k); });
         ASSERT_TRUE(status == kReadMovieOk || status == kReadMovieOutOfMemory) << k;
         if (status == kReadMovieOk) {
-            EXPECT_EQ(k, 7) << "two streams of two blocks each, the index's piece, its block and its growth";
+            EXPECT_EQ(k, 5) << "two streams of two blocks each, and the index's block";
             break;
         }
     }
