@@ -246,11 +246,15 @@ std::vector<Environment> readEnvironments(const std::string& path, const std::st
 
 std::map<std::string, std::string> currentFacts(const std::string& build, const std::vector<Environment>& environments)
 {
-    // The most recently learnt first: the one a run is most likely in.
+    // The facts of every environment that still holds: several may, where
+    // the questions name the files they are about (the fonts'). The most
+    // recently learnt answer a question first.
+    std::map<std::string, std::string> facts;
     for (auto it = environments.rbegin(); it != environments.rend(); ++it)
         if (isCurrent(build, *it))
-            return it->facts;
-    return {};
+            for (const auto& [question, answer] : it->facts)
+                facts.try_emplace(question, answer);
+    return facts;
 }
 
 std::string render(const std::string& header, const std::vector<Environment>& environments)

@@ -9,7 +9,9 @@
 // files (device, inode, size and change time), the same loader cache and
 // library path, and a build that expects the same of them. So runs that
 // alternate between environments (a debug library path, valgrind's) ask the
-// libraries only the first time in each.
+// libraries only the first time in each. A run believes every environment
+// that holds: where two do (font files of two folders, both there), their
+// questions name the files they are about.
 //
 // The file ends with a checksum of the rest: a file edited by hand, cut short
 // or otherwise not as this program wrote it is ignored whole, and written anew

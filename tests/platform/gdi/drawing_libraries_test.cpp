@@ -3,6 +3,7 @@
 // for a report in text, in JSON, as a series or a check; nor FreeType, once
 // the fonts' measures are remembered.
 
+#include "platform/gdi/font.h"
 #include "tests/support/cli_runner.h"
 
 #include <gtest/gtest.h>
@@ -34,11 +35,22 @@ TEST(DrawingLibraries, AreLoadedOnlyWhenSomethingIsDrawn)
     };
     // The codec facts and the fonts' measures are learnt first, as on any
     // machine after its first run: the codec libraries, when asked, bring
-    // cairo with them.
-    cli::runCli({ sample }, scratch);
+    // cairo with them. Then the measures of the same fonts in another folder,
+    // which hold beside them.
+    cli::CliSetup setup;
+    setup.cacheHome = scratch / "cache";
+    cli::runCli({ sample }, scratch, setup);
+    const fs::path fonts = scratch / "fonts";
+    fs::create_directory(fonts);
+    for (const char* font : { platform::kRegularFontPath, platform::kBoldFontPath, platform::kFixedFontPath,
+             platform::kFixedBoldFontPath })
+        fs::copy_file(font, fonts / fs::path(font).filename());
+    cli::CliSetup otherFonts = setup;
+    otherFonts.environment.push_back("MA_FONT_DIR=" + fonts.string());
+    cli::runCli({ sample }, scratch, otherFonts);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string log = cli::loadedFiles(c.arguments, scratch);
+        const std::string log = cli::loadedFiles(c.arguments, scratch, setup);
         if (log.find("analysis.zlx") == std::string::npos)
             GTEST_SKIP() << "the loader keeps no log here";
         for (const char* library : { "libcairo.so", "libpixman", "libfontconfig", "libX11", "libfreetype" })
