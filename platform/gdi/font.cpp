@@ -103,7 +103,7 @@ std::vector<std::string> fontEnvironment()
 // FreeType's are 16-bit, and a hinted advance is within the pixel size.
 constexpr int kMaxKnownMeasure = 1 << 16;
 
-// Reads whitespace-separated integers; false when the text holds anything else.
+// Reads integers separated by spaces; false when the text holds anything else.
 template <typename... Numbers>
 bool readNumbers(std::string_view text, Numbers&... numbers)
 {
@@ -381,7 +381,9 @@ void RealizedFont::knowCodePage() const
         glyphs.emplace();
         for (unsigned byte = 0; byte < glyphs->size(); ++byte)
             (*glyphs)[byte] = lookUp(codePageCharacter(static_cast<unsigned char>(byte)));
-        fontFacts().remember({ { question, advancesFacts(*glyphs) } }, fontEnvironment());
+        // What a file that could not be read measures is not remembered.
+        if (measuringFace(*file_))
+            fontFacts().remember({ { question, advancesFacts(*glyphs) } }, fontEnvironment());
     }
     for (unsigned byte = 0; byte < glyphs->size(); ++byte)
         keep(codePageCharacter(static_cast<unsigned char>(byte)), (*glyphs)[byte]);
