@@ -21,7 +21,7 @@ DESTDIR ?=
 PACKAGES := cmake ninja-build g++ pkg-config libgtest-dev libgmock-dev libbenchmark-dev \
 	libcairo2-dev libfreetype-dev libavcodec-dev libavformat-dev libavutil-dev libcli11-dev nlohmann-json3-dev fonts-dejavu-core fonts-droid-fallback poppler-utils ffmpeg \
 	libsdl2-dev libx11-dev xvfb xdotool xclip imagemagick \
-	man-db groff-base desktop-file-utils python3-dask python3-distributed python3-jsonschema
+	man-db groff-base desktop-file-utils python3-dask python3-distributed python3-jsonschema locales
 
 # What the fuzz targets need besides.
 FUZZ_PACKAGES := clang libclang-rt-14-dev

@@ -5,12 +5,15 @@
 #include <clocale>
 #include <filesystem>
 
+// Only the numeric category is taken from the environment (LC_ALL, LC_NUMERIC
+// or LANG, as setlocale ranks them): the decimal point is all that is read of
+// it, and loading every category read a dozen locale files at each start.
 char localeDecimalSeparator()
 {
-    std::setlocale(LC_ALL, "");
+    std::setlocale(LC_NUMERIC, "");
     const char* point = std::localeconv()->decimal_point;
     char separator = point && point[0] && !point[1] ? point[0] : '.';
-    std::setlocale(LC_ALL, "C");
+    std::setlocale(LC_NUMERIC, "C");
     return separator;
 }
 

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ constexpr std::uint32_t kTextPiece = 4096;
 struct MovieExtras {
     std::unique_ptr<HostMovieFileInfo*> infoMaster; // HostGetMovieFileInfo's handle
     std::unique_ptr<HostMovieFileInfo> info;
+    // The movie's chunks, read once while it is open: an analysis asks for
+    // them twice (the chunk table, the timecode), and each read walks the
+    // file's headers and index again.
+    std::optional<std::vector<HostChunkEntry>> chunks;
 };
 
 std::map<MovieRef, MovieExtras>& extras()
@@ -160,6 +165,11 @@ void listChunks(HMMIO mmio, MMCKINFO* parent, int depth, std::uint64_t fileLengt
 
 std::vector<HostChunkEntry> readChunkTable(MovieRef movie)
 {
+    if (!host::detail::moviePath(movie))
+        return {};
+    MovieExtras& extra = extras()[movie];
+    if (extra.chunks)
+        return *extra.chunks;
     std::vector<HostChunkEntry> table;
     MovieReader reader(movie);
     MMCKINFO form {};
@@ -168,6 +178,7 @@ std::vector<HostChunkEntry> readChunkTable(MovieRef movie)
         mmioSeeki64(reader.mmio(), static_cast<std::int64_t>(mmioDataOffset(form) + 4), SEEK_SET);
         listChunks(reader.mmio(), &form, 0, end < 0 ? 0 : static_cast<std::uint64_t>(end), &table);
     }
+    extra.chunks = table;
     return table;
 }
 

@@ -20,6 +20,25 @@
 
 namespace {
 
+// A line as the control shows it: a line of the text, or a part of one that
+// the right edge made it wrap.
+struct ShownLine {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+
+// The wrapped lines last worked out, and what they were worked out from:
+// nearly every message asks for them again (the caret, the scroll bar,
+// painting), and each time every line is measured over and over to find
+// where it breaks.
+struct WrappedLines {
+    bool known = false;
+    std::string text;
+    int room = 0;
+    LOGFONT font {};
+    std::vector<ShownLine> lines;
+};
+
 struct EditState : platform::detail::WindowClassState {
     std::string text;
     std::size_t selectionStart = 0;
@@ -35,6 +54,7 @@ struct EditState : platform::detail::WindowClassState {
     // The left button went down in the text and has not come up: moves drag
     // the selection's moving end.
     bool selecting = false;
+    mutable WrappedLines wrapped;
 };
 
 EditState* stateOf(HWND window)
@@ -245,13 +265,6 @@ int lineHeight(HWND window, const EditState& state)
     return MeasuringDc(window, state).height();
 }
 
-// A line as the control shows it: a line of the text, or a part of one that
-// the right edge made it wrap.
-struct ShownLine {
-    std::size_t start = 0;
-    std::size_t length = 0;
-};
-
 // A multi-line control without ES_AUTOHSCROLL wraps its lines at its right edge.
 bool wraps(HWND window)
 {
@@ -292,6 +305,11 @@ std::vector<ShownLine> shownLines(HWND window, const EditState& state)
     RECT client {};
     GetClientRect(window, &client);
     int room = std::max(1, client.right - 2 * kMarginLeft);
+    LOGFONT font {};
+    GetObject(state.font ? state.font : GetStockObject(SYSTEM_FONT), sizeof font, &font);
+    WrappedLines& known = state.wrapped;
+    if (known.known && known.room == room && std::memcmp(&known.font, &font, sizeof font) == 0 && known.text == state.text)
+        return known.lines;
     MeasuringDc measure(window, state);
     for (std::size_t start : starts) {
         std::size_t end = start + lineLength(state.text, start);
@@ -309,6 +327,7 @@ std::vector<ShownLine> shownLines(HWND window, const EditState& state)
         }
         lines.push_back({ start, end - start });
     }
+    known = { true, state.text, room, font, lines };
     return lines;
 }
 

@@ -19,7 +19,10 @@
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
 
+#include "platform/gdi/drawing_libraries.h"
+
 #include <dlfcn.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -68,6 +71,14 @@ Function* realFunction(DrawingLibrary library, const char* name)
 }
 
 } // namespace
+
+std::string platform::freeTypeLibraryPath()
+{
+    link_map* map = nullptr;
+    if (dlinfo(libraryHandle(DrawingLibrary::FreeType), RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_name)
+        return {};
+    return map->l_name;
+}
 
 // library, result, name, parameters, arguments
 #define MA_DRAWING_FUNCTIONS(X) \

@@ -1,5 +1,8 @@
 #include "platform/gdi/font.h"
 
+#include "platform/gdi/drawing_libraries.h"
+#include "platform/kernel/remembered_facts.h"
+
 #include <cairo-ft.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -12,9 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <tuple>
 #include <utility>
 
@@ -25,8 +30,11 @@ struct FontFile {
     // One face measures; cairo gets a face of its own, since it sets the size
     // of the face it draws with as it pleases. That one, and cairo with it,
     // comes when a text is first drawn: a run that only measures never loads
-    // cairo.
+    // cairo. The measuring face is made when a glyph is first asked of
+    // FreeType (measuringFace): a file whose measures were remembered may
+    // never need it.
     FT_Face measured = nullptr;
+    bool measuringTried = false;
     FT_Face drawn = nullptr;
     cairo_font_face_t* cairoFace = nullptr;
     bool drawingTried = false;
@@ -65,13 +73,107 @@ std::string fontFileRefusal(const char* path)
     return regular ? std::string() : "Not a regular file";
 }
 
-std::unique_ptr<FontFile> loadFontFile(const char* path)
+// The font files' measures that FreeType gave before, in the user's cache
+// folder (platform/kernel/remembered_facts): so a run whose screen nobody sees
+// lays its windows out exactly as before without loading FreeType or reading
+// a font file. They hold while FreeType's file and the four font files are
+// the same (fontEnvironment), under a build of the same FreeType version.
+//   "face PATH"           the file's cell and widths (faceFacts)
+//   "advances PATH PIXELS" each code-page character's glyph and hinted
+//                         advance at that size, in byte order (advancesFacts)
+platform::RememberedFacts& fontFacts()
 {
+    static platform::RememberedFacts facts("font-facts", "font-facts 1",
+        std::to_string(FREETYPE_MAJOR) + "." + std::to_string(FREETYPE_MINOR) + "." + std::to_string(FREETYPE_PATCH));
+    return facts;
+}
+
+// The files the remembered measures come from; empty when FreeType's own file
+// is not known (nothing is remembered then).
+std::vector<std::string> fontEnvironment()
+{
+    std::string freeType = platform::freeTypeLibraryPath();
+    if (freeType.empty())
+        return {};
+    return { freeType, fontFilePath(kRegularFontPath), fontFilePath(kBoldFontPath), fontFilePath(kFixedFontPath),
+        fontFilePath(kFixedBoldFontPath) };
+}
+
+// Remembered measures beyond this (font units or pixels) are not believed:
+// FreeType's are 16-bit, and a hinted advance is within the pixel size.
+constexpr int kMaxKnownMeasure = 1 << 16;
+
+// Reads integers separated by spaces; false when the text holds anything else.
+template <typename... Numbers>
+bool readNumbers(std::string_view text, Numbers&... numbers)
+{
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    auto next = [&](auto& number) {
+        while (at < end && *at == ' ')
+            ++at;
+        auto [stop, error] = std::from_chars(at, end, number);
+        at = stop;
+        return error == std::errc();
+    };
+    return (next(numbers) && ...) && at == end;
+}
+
+std::string faceFacts(const FontFile& file)
+{
+    return std::to_string(file.unitsPerEm) + " " + std::to_string(file.winAscent) + " " + std::to_string(file.winDescent)
+        + " " + std::to_string(file.lineGap) + " " + std::to_string(file.boxWidth) + " "
+        + std::to_string(file.averageWidth) + " " + (file.fixedPitch ? "1" : "0");
+}
+
+std::unique_ptr<FontFile> recalledFontFile(const char* path)
+{
+    std::optional<std::string> known = fontFacts().recalled(std::string("face ") + path);
+    if (!known)
+        return nullptr;
+    auto file = std::make_unique<FontFile>();
+    file->path = path;
+    int fixed = 0;
+    if (!readNumbers(*known, file->unitsPerEm, file->winAscent, file->winDescent, file->lineGap, file->boxWidth,
+            file->averageWidth, fixed))
+        return nullptr;
+    for (int measure : { file->unitsPerEm, file->winAscent, file->winDescent, file->lineGap, file->boxWidth, file->averageWidth })
+        if (std::abs(measure) > kMaxKnownMeasure)
+            return nullptr;
+    if (file->unitsPerEm <= 0 || file->winAscent + file->winDescent <= 0)
+        return nullptr;
+    file->fixedPitch = fixed != 0;
+    return file;
+}
+
+// The face FreeType measures glyphs with, made on first use; null when the
+// file can no longer be read.
+FT_Face measuringFace(FontFile& file)
+{
+    if (!file.measuringTried) {
+        file.measuringTried = true;
+        FT_Library lib = library();
+        if (lib && fontFileRefusal(file.path.c_str()).empty() && FT_New_Face(lib, file.path.c_str(), 0, &file.measured) != 0)
+            file.measured = nullptr;
+    }
+    return file.measured;
+}
+
+// Whether a file's measures are remembered: those of the four files the
+// remembered facts are kept for, not the fallback faces'.
+enum class Measures { Remembered, Asked };
+
+std::unique_ptr<FontFile> loadFontFile(const char* path, Measures measures = Measures::Remembered)
+{
+    if (measures == Measures::Remembered)
+        if (auto recalled = recalledFontFile(path))
+            return recalled;
     FT_Library lib = library();
     if (!lib || !fontFileRefusal(path).empty())
         return nullptr;
     auto file = std::make_unique<FontFile>();
     file->path = path;
+    file->measuringTried = true;
     if (FT_New_Face(lib, path, 0, &file->measured) != 0)
         return nullptr;
     FT_Face face = file->measured;
@@ -95,6 +197,8 @@ std::unique_ptr<FontFile> loadFontFile(const char* path)
         file->winAscent = file->unitsPerEm * 4 / 5;
         file->winDescent = file->unitsPerEm / 5;
     }
+    if (measures == Measures::Remembered)
+        fontFacts().remember({ { std::string("face ") + path, faceFacts(*file) } }, fontEnvironment());
     return file;
 }
 
@@ -138,7 +242,7 @@ FontFile* fallbackFile()
 {
     static std::unique_ptr<FontFile> fallback = [] {
         for (const char* path : kFallbackFontPaths)
-            if (auto file = loadFontFile(fontFilePath(path).c_str()))
+            if (auto file = loadFontFile(fontFilePath(path).c_str(), Measures::Asked))
                 return file;
         return std::unique_ptr<FontFile>();
     }();
@@ -149,7 +253,9 @@ FontFile* fallbackFile()
 // the real system placed characters; `otherwise` when it cannot be loaded.
 int hintedAdvance(FontFile& file, int emPixels, unsigned index, int otherwise)
 {
-    FT_Face face = file.measured;
+    FT_Face face = measuringFace(file);
+    if (!face)
+        return otherwise;
     if (file.sizeSet != emPixels && FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(emPixels)) == 0)
         file.sizeSet = emPixels;
     if (file.sizeSet == emPixels && FT_Load_Glyph(face, index, FT_LOAD_DEFAULT) == 0)
@@ -228,19 +334,102 @@ RealizedFont::RealizedFont(FontFile* file, int emPixels, bool bold, Fallback fal
 {
 }
 
+namespace {
+
+// The glyph of each code-page character, in byte order: `index:advance ...`.
+std::string advancesFacts(const std::array<RealizedFont::Glyph, 256>& glyphs)
+{
+    std::string text;
+    for (const RealizedFont::Glyph& g : glyphs) {
+        if (!text.empty())
+            text += ' ';
+        text += std::to_string(g.index) + ":" + std::to_string(g.advance);
+    }
+    return text;
+}
+
+std::optional<std::array<RealizedFont::Glyph, 256>> readAdvances(std::string_view text)
+{
+    std::array<RealizedFont::Glyph, 256> glyphs;
+    std::size_t at = 0;
+    for (RealizedFont::Glyph& g : glyphs) {
+        if (at > text.size())
+            return std::nullopt;
+        std::size_t end = std::min(text.find(' ', at), text.size());
+        std::string_view entry = text.substr(at, end - at);
+        std::size_t colon = entry.find(':');
+        if (colon == std::string_view::npos || !readNumbers(entry.substr(0, colon), g.index)
+            || !readNumbers(entry.substr(colon + 1), g.advance) || g.advance < 0 || g.advance > kMaxKnownMeasure)
+            return std::nullopt;
+        at = end + 1;
+    }
+    if (at != text.size() + 1)
+        return std::nullopt;
+    return glyphs;
+}
+
+} // namespace
+
+void RealizedFont::knowCodePage() const
+{
+    codePageKnown_ = true;
+    const std::string question = "advances " + file_->path + " " + std::to_string(emPixels_);
+    std::optional<std::array<Glyph, 256>> glyphs;
+    if (std::optional<std::string> known = fontFacts().recalled(question))
+        glyphs = readAdvances(*known);
+    if (!glyphs) {
+        glyphs.emplace();
+        for (unsigned byte = 0; byte < glyphs->size(); ++byte)
+            (*glyphs)[byte] = lookUp(codePageCharacter(static_cast<unsigned char>(byte)));
+        // What a file that could not be read measures is not remembered.
+        if (measuringFace(*file_))
+            fontFacts().remember({ { question, advancesFacts(*glyphs) } }, fontEnvironment());
+    }
+    for (unsigned byte = 0; byte < glyphs->size(); ++byte)
+        keep(codePageCharacter(static_cast<unsigned char>(byte)), (*glyphs)[byte]);
+}
+
 RealizedFont::Glyph RealizedFont::glyph(char32_t character) const
 {
+    // A font nobody sees drawn measures the code page's characters with the
+    // advances remembered from an earlier run, or learnt now for the next.
+    if (!codePageKnown_ && file_ && fallback_ == Fallback::Unsought)
+        knowCodePage();
+    if (character < low_.size() && lowKnown_[character])
+        return low_[character];
     if (auto it = glyphs_.find(character); it != glyphs_.end())
         return it->second;
+    Glyph g = lookUp(character);
+    keep(character, g);
+    return g;
+}
+
+void RealizedFont::keep(char32_t character, const Glyph& g) const
+{
+    if (character < low_.size()) {
+        low_[character] = g;
+        lowKnown_.set(character);
+        return;
+    }
+    // A text's characters are few; still, a hostile text could name every code
+    // point once, so the cache has a bound.
+    constexpr std::size_t kMaxCachedGlyphs = 4096;
+    if (glyphs_.size() < kMaxCachedGlyphs)
+        glyphs_.emplace(character, g);
+}
+
+RealizedFont::Glyph RealizedFont::lookUp(char32_t character) const
+{
     Glyph g;
-    if (!file_) {
+    FT_Face face = file_ ? measuringFace(*file_) : nullptr;
+    if (!face) {
         g.advance = metrics_.aveCharWidth;
     } else {
-        g.index = FT_Get_Char_Index(file_->measured, character);
+        g.index = FT_Get_Char_Index(face, character);
         FontFile* from = file_;
         // DejaVu has every character below U+0080 that has a glyph at all.
         if (g.index == 0 && character >= 0x80 && fallback_ == Fallback::Sought) {
-            if (FontFile* fallback = fallbackFile()) {
+            if (FontFile* fallback = fallbackFile(); fallback && measuringFace(*fallback)) {
                 if (unsigned index = FT_Get_Char_Index(fallback->measured, character); index != 0) {
                     g.index = index;
                     g.face = GlyphFace::Fallback;
@@ -250,11 +439,6 @@ RealizedFont::Glyph RealizedFont::glyph(char32_t character) const
         }
         g.advance = hintedAdvance(*from, emPixels_, g.index, metrics_.aveCharWidth);
     }
-    // A text's characters are few; still, a hostile text could name every code
-    // point once, so the cache has a bound.
-    constexpr std::size_t kMaxCachedGlyphs = 4096;
-    if (glyphs_.size() < kMaxCachedGlyphs)
-        glyphs_.emplace(character, g);
     return g;
 }
 
@@ -268,7 +452,31 @@ cairo_font_face_t* RealizedFont::cairoFace(GlyphFace face) const
     return fallback ? drawingFace(*fallback) : nullptr;
 }
 
-std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit, Fallback fallback)
+namespace {
+
+std::map<std::tuple<bool, Pitch, int, Fallback>, std::shared_ptr<const RealizedFont>>& realizedFonts()
+{
+    static std::map<std::tuple<bool, Pitch, int, Fallback>, std::shared_ptr<const RealizedFont>> fonts;
+    return fonts;
+}
+
+// The font asked for last, and what it was asked with.
+struct Asked {
+    LONG height = 0;
+    LONG weight = 0;
+    BYTE pitchAndFamily = 0;
+    double pixelsPerUnit = 0;
+    Fallback fallback = Fallback::Sought;
+    std::shared_ptr<const RealizedFont> font;
+};
+
+Asked& lastAsked()
+{
+    static Asked last;
+    return last;
+}
+
+std::shared_ptr<const RealizedFont> realizedFont(const LOGFONT& font, double pixelsPerUnit, Fallback fallback)
 {
     bool bold = font.lfWeight >= kFirstBoldWeight;
     // The pitch the font asks for, or else its family's: the modern family is
@@ -292,13 +500,33 @@ std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixe
     }
     int pixels = static_cast<int>(std::clamp(std::lround(em), 1L, static_cast<long>(kMaxFontPixels)));
 
-    static std::map<std::tuple<bool, Pitch, int, Fallback>, std::shared_ptr<const RealizedFont>> cache;
+    auto& cache = realizedFonts();
     auto key = std::make_tuple(bold, pitch, pixels, fallback);
     if (auto it = cache.find(key); it != cache.end())
         return it->second;
     auto made = std::make_shared<const RealizedFont>(file, pixels, bold, fallback);
     cache.emplace(key, made);
     return made;
+}
+
+} // namespace
+
+std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit, Fallback fallback)
+{
+    // Every text measured asks again, mostly for the font asked for last.
+    Asked& last = lastAsked();
+    if (last.font && last.height == font.lfHeight && last.weight == font.lfWeight
+        && last.pitchAndFamily == font.lfPitchAndFamily && last.pixelsPerUnit == pixelsPerUnit && last.fallback == fallback)
+        return last.font;
+    last = { font.lfHeight, font.lfWeight, font.lfPitchAndFamily, pixelsPerUnit, fallback, realizedFont(font, pixelsPerUnit, fallback) };
+    return last.font;
+}
+
+void forgetRealizedFonts()
+{
+    realizedFonts().clear();
+    lastAsked() = {};
+    fontFacts().forget();
 }
 
 } // namespace platform

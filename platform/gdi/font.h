@@ -5,6 +5,15 @@
 // FreeType font face, so what is measured is what is drawn and nothing
 // depends on the machine's font configuration.
 //
+// What FreeType gave for the four files is remembered in the user's cache
+// folder (platform/kernel/remembered_facts, "font-facts"): each file's cell
+// and widths, and at each pixel size every code-page character's glyph and
+// hinted advance. A font that nobody sees drawn (Fallback::Unsought) measures
+// from those, so a run whose screen is not watched lays its windows out
+// exactly as before without loading FreeType or reading a font file; FreeType
+// is loaded the moment a glyph is drawn or a character outside the code page
+// is measured.
+//
 // A character the chosen file has no glyph for is taken, where the machine
 // has one, from a fallback face (CJK and other scripts DejaVu lacks): the
 // first of a few well-known font files found (kFallbackFontPaths), read only
@@ -22,6 +31,8 @@
 
 #include <cairo.h>
 
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -100,12 +111,24 @@ public:
     cairo_font_face_t* cairoFace(GlyphFace face) const;
 
 private:
+    // The glyph as FreeType gives it.
+    Glyph lookUp(char32_t character) const;
+    // Puts every code-page character's glyph in the cache, remembered or learnt.
+    void knowCodePage() const;
+    void keep(char32_t character, const Glyph& g) const;
+
     FontFile* file_;
     int emPixels_;
     bool bold_;
     Fallback fallback_;
     FontMetrics metrics_;
     mutable std::map<char32_t, Glyph> glyphs_;
+    // The glyphs of the first 256 characters (most of any text) are looked
+    // up by number, since every text measured goes through here character
+    // by character.
+    mutable std::array<Glyph, 256> low_ {};
+    mutable std::bitset<256> lowKnown_;
+    mutable bool codePageKnown_ = false;
 };
 
 // The font for a LOGFONT on a device whose pixels per logical unit (along y)
@@ -113,5 +136,9 @@ private:
 // positive one the cell height, 0 a cell of 16 units as the system font has.
 std::shared_ptr<const RealizedFont> realizeFont(const LOGFONT& font, double pixelsPerUnit,
     Fallback fallback = Fallback::Sought);
+
+// Test seam: drops the realised fonts and the measures read from the cache
+// folder, so that the next font realised reads the file again.
+void forgetRealizedFonts();
 
 } // namespace platform

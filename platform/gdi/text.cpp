@@ -54,6 +54,26 @@ Layout layOut(const DeviceContext& dc, const platform::RealizedFont& font, const
     return layout;
 }
 
+// The width of a text in device pixels, as layOut lays it out without
+// advances of the caller's: a text of ASCII bytes alone (each its own
+// character in the code page and in UTF-8 alike) is measured without being
+// decoded or placed, as the controls measure their lines over and over.
+int widthOf(const platform::RealizedFont& font, const char* text, std::size_t count)
+{
+    int width = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte >= 0x80) {
+            width = 0;
+            for (const platform::TextCharacter& c : platform::decodeText(text, count))
+                width += font.glyph(c.code).advance;
+            return width;
+        }
+        width += font.glyph(byte).advance;
+    }
+    return width;
+}
+
 std::size_t boundedCount(LPCSTR text, int count)
 {
     if (!text || count <= 0)
@@ -67,8 +87,8 @@ bool extentOf(HDC handle, LPCSTR text, int count, SIZE* size)
     if (!dc || !size)
         return false;
     auto font = selectedFont(*dc);
-    Layout layout = layOut(*dc, *font, text, boundedCount(text, count), nullptr);
-    *size = SIZE { platform::coord(lengthToLogicalX(dc->state, layout.width)),
+    int width = widthOf(*font, text, boundedCount(text, count));
+    *size = SIZE { platform::coord(lengthToLogicalX(dc->state, width)),
         platform::coord(lengthToLogicalY(dc->state, font->metrics().height)) };
     return true;
 }
@@ -82,11 +102,15 @@ BOOL ExtTextOut(HDC handle, int x, int y, UINT options, const RECT* rect, LPCSTR
     if (!dc || (!text && count > 0))
         return FALSE;
     std::size_t length = text ? std::min<std::size_t>(count, kMaxTextBytes) : 0;
+    DcState& s = dc->state;
+    bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
+    // A context nobody sees draws nothing: the text is placed only when the
+    // current position moves on by it.
+    if (!updateCp && dc->backend->drawing() == platform::Drawing::Discarded)
+        return TRUE;
     auto font = selectedFont(*dc);
     Layout layout = layOut(*dc, *font, text, length, dx);
     const platform::FontMetrics& m = font->metrics();
-    DcState& s = dc->state;
-    bool updateCp = (s.textAlign & TA_UPDATECP) != 0;
     POINT reference = updateCp ? s.position : POINT { platform::coord(x), platform::coord(y) };
     DevicePoint p = onBackend(*dc, reference.x, reference.y);
 
@@ -350,6 +374,8 @@ int DrawText(HDC handle, LPCSTR text, int count, RECT* rect, UINT format)
         rect->bottom = platform::coord(rect->top + total);
         return total;
     }
+    if (dc->backend->drawing() == platform::Drawing::Discarded)
+        return total; // nobody sees it drawn
     int y = rect->top;
     if (format & DT_SINGLELINE) {
         if (format & DT_VCENTER)

@@ -5,389 +5,44 @@ extern "C" {
 #include <libavformat/version.h>
 }
 
-#include "platform/kernel/atomic_file.h"
-
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cinttypes>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <map>
-#include <mutex>
-#include <sstream>
+#include "platform/kernel/remembered_facts.h"
 
 namespace platform::codecs {
 
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr const char* kHeader = "codec-facts 2";
-constexpr const char* kEnvironmentLine = "environment";
-constexpr const char* kChecksumPrefix = "checksum\t";
-// Library environments kept side by side (a debug path, valgrind's, the
-// system's...); the one least recently learnt in goes first.
-constexpr std::size_t kMaxEnvironments = 8;
-constexpr const char* kLoaderCache = "/etc/ld.so.cache";
-// A file of facts is a few hundred bytes; anything much larger is not one.
-constexpr std::uintmax_t kMaxFileBytes = 1 << 20;
-
-// The facts learnt under one library environment: its identity lines (as
-// identityOf writes them) and the answers.
-struct Environment {
-    std::string identity;
-    std::map<std::string, std::string> facts;
-};
-
-struct Recalled {
-    std::mutex mutex;
-    bool read = false;
-    std::map<std::string, std::string> facts;
-};
-
-Recalled& recalled()
+platform::RememberedFacts& codecFacts()
 {
-    static Recalled instance;
-    return instance;
-}
-
-// One line that changes when the file at `path` changes or goes.
-std::string fileIdentity(const std::string& path)
-{
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0)
-        return path + "\tmissing";
-    std::ostringstream line;
-    line << path << '\t' << status.st_dev << '\t' << status.st_ino << '\t' << status.st_size << '\t'
-         << status.st_mtim.tv_sec << '.' << status.st_mtim.tv_nsec << '\t' << status.st_ctim.tv_sec << '.'
-         << status.st_ctim.tv_nsec;
-    return line.str();
-}
-
-// Everything, besides the library files themselves, that decides which
-// libraries the loader opens and what this build expects of them.
-std::string loaderIdentity()
-{
-    const char* libraryPath = std::getenv("LD_LIBRARY_PATH");
-    std::ostringstream lines;
-    lines << "build\t" << LIBAVCODEC_VERSION_MAJOR << '\t' << LIBAVFORMAT_VERSION_MAJOR << '\n';
-    lines << "path\t" << (libraryPath ? libraryPath : "") << '\n';
-    lines << "loader\t" << fileIdentity(kLoaderCache) << '\n';
-    return lines.str();
-}
-
-std::string identityOf(const std::vector<std::string>& libraryPaths)
-{
-    std::string identity = loaderIdentity();
-    for (const std::string& path : libraryPaths)
-        identity += "library\t" + fileIdentity(path) + "\n";
-    return identity;
-}
-
-// Answers are kept on one line each: a backslash, a tab and a line end are
-// written as two characters.
-std::string escaped(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\t')
-            out += "\\t";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += c;
-    }
-    return out;
-}
-
-std::optional<std::string> unescaped(const std::string& text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\') {
-            out += text[i];
-            continue;
-        }
-        if (++i == text.size())
-            return std::nullopt;
-        switch (text[i]) {
-        case '\\':
-            out += '\\';
-            break;
-        case 't':
-            out += '\t';
-            break;
-        case 'n':
-            out += '\n';
-            break;
-        case 'r':
-            out += '\r';
-            break;
-        default:
-            return std::nullopt;
-        }
-    }
-    return out;
-}
-
-// FNV-1a, 64 bits: enough to tell a file edited by hand or cut short from
-// the one this program wrote.
-std::uint64_t checksumOf(std::string_view bytes)
-{
-    std::uint64_t hash = 0xcbf29ce484222325u;
-    for (unsigned char c : bytes) {
-        hash ^= c;
-        hash *= 0x100000001b3u;
-    }
-    return hash;
-}
-
-std::string checksumLine(std::string_view body)
-{
-    char line[48];
-    std::snprintf(line, sizeof line, "%s%016" PRIx64 "\n", kChecksumPrefix, checksumOf(body));
-    return line;
-}
-
-// The lines before the checksum line, when the file ends with the checksum of
-// exactly those.
-std::optional<std::string_view> checkedBody(std::string_view bytes)
-{
-    if (bytes.empty() || bytes.back() != '\n')
-        return std::nullopt;
-    const auto lastStart = bytes.rfind('\n', bytes.size() - 2);
-    const std::string_view body = bytes.substr(0, lastStart == std::string_view::npos ? 0 : lastStart + 1);
-    if (bytes.substr(body.size()) != checksumLine(body))
-        return std::nullopt;
-    return body;
-}
-
-// The library paths an environment's identity names.
-std::vector<std::string> libraryPathsOf(const std::string& identity)
-{
-    std::vector<std::string> paths;
-    std::istringstream lines(identity);
-    std::string line;
-    while (std::getline(lines, line))
-        if (line.starts_with("library\t"))
-            paths.push_back(line.substr(8, line.find('\t', 8) - 8));
-    return paths;
-}
-
-bool isCurrent(const Environment& environment)
-{
-    const std::vector<std::string> paths = libraryPathsOf(environment.identity);
-    return !paths.empty() && environment.identity == identityOf(paths);
-}
-
-// Adds one line of an environment's block to it; false for a line that has
-// no place there.
-bool addLine(Environment& environment, const std::string& line)
-{
-    const auto tab = line.find('\t');
-    if (tab == std::string::npos)
-        return false;
-    const std::string kind = line.substr(0, tab);
-    if (kind == "fact") {
-        const auto split = line.find('\t', tab + 1);
-        if (split == std::string::npos)
-            return false;
-        std::optional<std::string> answer = unescaped(line.substr(split + 1));
-        if (!answer)
-            return false;
-        environment.facts[line.substr(tab + 1, split - tab - 1)] = *answer;
-        return true;
-    }
-    if (kind != "build" && kind != "path" && kind != "loader" && kind != "library")
-        return false;
-    if (!environment.facts.empty())
-        return false; // identity lines come before the facts
-    environment.identity += line + "\n";
-    return true;
-}
-
-// Every environment of the file, or none when it is missing, too large, or
-// not whole and unchanged as this program wrote it.
-std::vector<Environment> readEnvironments(const std::string& path)
-{
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (path.empty() || error || size > kMaxFileBytes)
-        return {};
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return {};
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    const bool whole = std::fread(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    std::fclose(file);
-    const std::optional<std::string_view> body = whole ? checkedBody(bytes) : std::nullopt;
-    if (!body)
-        return {};
-
-    std::istringstream lines { std::string(*body) };
-    std::string line;
-    if (!std::getline(lines, line) || line != kHeader)
-        return {};
-    std::vector<Environment> environments;
-    while (std::getline(lines, line)) {
-        if (line == kEnvironmentLine) {
-            environments.emplace_back();
-            continue;
-        }
-        if (environments.empty() || !addLine(environments.back(), line))
-            return {};
-    }
-    for (const Environment& environment : environments)
-        if (libraryPathsOf(environment.identity).empty())
-            return {};
-    return environments;
-}
-
-std::map<std::string, std::string> currentFacts(const std::vector<Environment>& environments)
-{
-    for (const Environment& environment : environments)
-        if (isCurrent(environment))
-            return environment.facts;
-    return {};
-}
-
-std::string render(const std::vector<Environment>& environments)
-{
-    std::string body = std::string(kHeader) + "\n";
-    for (const Environment& environment : environments) {
-        body += std::string(kEnvironmentLine) + "\n" + environment.identity;
-        for (const auto& [asked, answered] : environment.facts)
-            body += "fact\t" + asked + "\t" + escaped(answered) + "\n";
-    }
-    return body + checksumLine(body);
-}
-
-// Holds the lock that makes reading, merging and rewriting the file one step
-// for processes learning facts side by side (the workers of one batch), so
-// that none drops what another wrote. Without a lock (a folder that refuses
-// one) the file is still written whole; a fact may then be learnt twice.
-class FactsLock {
-public:
-    explicit FactsLock(const std::string& path)
-        : fd_(::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600))
-    {
-        if (fd_ >= 0)
-            while (flock(fd_, LOCK_EX) != 0 && errno == EINTR) { }
-    }
-    ~FactsLock()
-    {
-        if (fd_ >= 0)
-            ::close(fd_); // and the lock with it
-    }
-    FactsLock(const FactsLock&) = delete;
-    FactsLock& operator=(const FactsLock&) = delete;
-
-private:
-    int fd_;
-};
-
-// The file as it is now, with `question` answered in the environment of
-// `libraryPaths` (kept last, as the most recently used); the facts of that
-// environment after the merge.
-std::map<std::string, std::string> mergeFact(const std::string& path, const std::string& question,
-                                             const std::string& answer, const std::vector<std::string>& libraryPaths)
-{
-    std::error_code error;
-    fs::create_directories(fs::path(path).parent_path(), error);
-    if (error)
-        return { { question, answer } };
-    FactsLock lock(path);
-    std::vector<Environment> environments = readEnvironments(path);
-    Environment current { identityOf(libraryPaths), {} };
-    for (auto it = environments.begin(); it != environments.end(); ++it) {
-        if (it->identity == current.identity) {
-            current.facts = std::move(it->facts);
-            environments.erase(it);
-            break;
-        }
-    }
-    current.facts[question] = answer;
-    environments.push_back(current);
-    if (environments.size() > kMaxEnvironments)
-        environments.erase(environments.begin(), environments.end() - kMaxEnvironments);
-    const std::string contents = render(environments);
-    platform::AtomicFile file;
-    if (file.open(path, platform::ExistingTarget::Replace) && file.write(contents.data(), contents.size()))
-        file.commit();
-    return current.facts;
-}
-
-void readOnce(Recalled& state)
-{
-    if (state.read)
-        return;
-    state.read = true;
-    state.facts = currentFacts(readEnvironments(codecFactsPath()));
+    static platform::RememberedFacts facts("codec-facts", "codec-facts 2",
+        std::to_string(LIBAVCODEC_VERSION_MAJOR) + "\t" + std::to_string(LIBAVFORMAT_VERSION_MAJOR));
+    return facts;
 }
 
 } // namespace
 
 std::string codecFactsPath()
 {
-    fs::path base;
-    const char* cache = std::getenv("XDG_CACHE_HOME");
-    const char* home = std::getenv("HOME");
-    // A relative XDG_CACHE_HOME is to be ignored, as the folder convention says.
-    if (cache && cache[0] == '/')
-        base = cache;
-    else if (home && home[0] == '/')
-        base = fs::path(home) / ".cache";
-    else
-        return {};
-    return (base / "movie-analysis" / "codec-facts").string();
+    return codecFacts().path();
 }
 
 std::optional<std::string> recalledFact(const std::string& question)
 {
-    Recalled& state = recalled();
-    std::lock_guard lock(state.mutex);
-    readOnce(state);
-    auto it = state.facts.find(question);
-    if (it == state.facts.end())
-        return std::nullopt;
-    return it->second;
+    return codecFacts().recalled(question);
 }
 
 void rememberFact(const std::string& question, const std::string& answer, const std::vector<std::string>& libraryPaths)
 {
-    if (question.find_first_of("\t\n\r") != std::string::npos || libraryPaths.empty())
-        return;
-    Recalled& state = recalled();
-    std::lock_guard lock(state.mutex);
-    readOnce(state);
-    state.facts[question] = answer;
-    const std::string path = codecFactsPath();
-    if (path.empty())
-        return;
-    // What other processes learnt meanwhile is known from now on too.
-    for (auto& [asked, answered] : mergeFact(path, question, answer, libraryPaths))
-        state.facts.try_emplace(asked, answered);
+    codecFacts().remember({ { question, answer } }, libraryPaths);
 }
 
 std::string sealedFacts(const std::string& body)
 {
-    return body + checksumLine(body);
+    return platform::sealedFacts(body);
 }
 
 void forgetRecalledFacts()
 {
-    Recalled& state = recalled();
-    std::lock_guard lock(state.mutex);
-    state.read = false;
-    state.facts.clear();
+    codecFacts().forget();
 }
 
 } // namespace platform::codecs

@@ -290,6 +290,11 @@ void paintWindowFrame(HWND window)
     HDC dc = GetWindowDC(window);
     if (!dc)
         return;
+    // Nothing of a frame nobody sees is worked out: it is only pictures.
+    if (const DeviceContext* context = findDc(dc); context && context->backend->drawing() == Drawing::Discarded) {
+        ReleaseDC(window, dc);
+        return;
+    }
     if (frame > 0)
         paintFrameLines(dc, *w, width, height, frame);
     if (caption)

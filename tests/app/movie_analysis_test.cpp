@@ -424,25 +424,57 @@ TEST(MovieAnalysisCli, DecimalSeparatorGoesIntoEveryNumber)
     EXPECT_EQ(run.out, expected);
 }
 
-// Only where a locale with a decimal comma is installed.
-TEST(MovieAnalysisCli, DecimalSeparatorDefaultsToTheLocales)
+// A locale with a decimal comma: one installed, or else one made from the
+// system's locale sources (Debian's `locales`) into `folder`, found through
+// LOCPATH; "" where neither can be had.
+std::string commaLocale(const fs::path& folder, std::vector<std::string>& environment)
 {
-    std::string commaLocale;
     for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "nl_NL.UTF-8" }) {
         if (locale_t probe = newlocale(LC_NUMERIC_MASK, name, nullptr)) {
             freelocale(probe);
-            commaLocale = name;
-            break;
+            return name;
         }
     }
-    if (commaLocale.empty())
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    if (!fs::exists("/usr/share/i18n/locales/de_DE"))
+        return "";
+    const std::string made = (folder / "de_DE.UTF-8").string();
+    const std::string command = "localedef -i de_DE -f UTF-8 '" + made + "' >/dev/null 2>&1";
+    if (std::system(command.c_str()) != 0 || !fs::exists(fs::path(made) / "LC_NUMERIC"))
+        return "";
+    environment.push_back("LOCPATH=" + folder.string());
+    return "de_DE.UTF-8";
+}
+
+// The decimal separator is the locale's numeric category's, however the
+// environment names it: where another category names a locale that is not
+// there, the numeric one still counts.
+TEST(MovieAnalysisCli, DecimalSeparatorDefaultsToTheLocales)
+{
     ScratchDir scratch;
-    CliSetup setup;
-    setup.locale = commaLocale;
-    CliRun run = runCli({ (kDataDir / "sample.avi").string() }, scratch, setup);
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("File size is 96,89K\n"), std::string::npos) << run.out;
+    std::vector<std::string> found;
+    const std::string comma = commaLocale(scratch.path(), found);
+    if (comma.empty())
+        GTEST_SKIP() << "no locale with a decimal comma is installed, nor can one be made";
+    const struct {
+        const char* name;
+        std::string all; // LC_ALL, "" for none
+        std::vector<std::string> variables;
+        const char* fileSize;
+    } cases[] = {
+        { "LC_ALL", comma, {}, "96,89K" },
+        { "LANG, with a missing LC_CTYPE", "", { "LANG=" + comma, "LC_CTYPE=xx_XX.UTF-8" }, "96,89K" },
+        { "LANG, with LC_NUMERIC=C", "", { "LANG=" + comma, "LC_NUMERIC=C" }, "96.89K" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CliSetup setup;
+        setup.locale = c.all;
+        setup.environment = found;
+        setup.environment.insert(setup.environment.end(), c.variables.begin(), c.variables.end());
+        CliRun run = runCli({ (kDataDir / "sample.avi").string() }, scratch, setup);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_NE(run.out.find(std::string("File size is ") + c.fileSize + "\n"), std::string::npos) << run.out;
+    }
 }
 
 struct SettingsCase {

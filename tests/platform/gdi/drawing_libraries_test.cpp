@@ -1,7 +1,9 @@
 // The drawing libraries are loaded when first used: cairo (and what it
 // brings: pixman, fontconfig, X11...) comes in when something is drawn, never
-// for a report in text, in JSON, as a series or a check.
+// for a report in text, in JSON, as a series or a check; nor FreeType, once
+// the fonts' measures are remembered.
 
+#include "platform/gdi/font.h"
 #include "tests/support/cli_runner.h"
 
 #include <gtest/gtest.h>
@@ -31,15 +33,27 @@ TEST(DrawingLibraries, AreLoadedOnlyWhenSomethingIsDrawn)
         { "--graph", { sample, "-q", "--graph", scratch / "g.png" }, true },
         { "--print-graph", { sample, "-q", "--print-graph", scratch / "g.pdf" }, true },
     };
-    // The codec facts are learnt first, as on any machine after its first
-    // run: the codec libraries, when asked, bring cairo with them.
-    cli::runCli({ sample }, scratch);
+    // The codec facts and the fonts' measures are learnt first, as on any
+    // machine after its first run: the codec libraries, when asked, bring
+    // cairo with them. Then the measures of the same fonts in another folder,
+    // which hold beside them.
+    cli::CliSetup setup;
+    setup.cacheHome = scratch / "cache";
+    cli::runCli({ sample }, scratch, setup);
+    const fs::path fonts = scratch / "fonts";
+    fs::create_directory(fonts);
+    for (const char* font : { platform::kRegularFontPath, platform::kBoldFontPath, platform::kFixedFontPath,
+             platform::kFixedBoldFontPath })
+        fs::copy_file(font, fonts / fs::path(font).filename());
+    cli::CliSetup otherFonts = setup;
+    otherFonts.environment.push_back("MA_FONT_DIR=" + fonts.string());
+    cli::runCli({ sample }, scratch, otherFonts);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string log = cli::loadedFiles(c.arguments, scratch);
+        const std::string log = cli::loadedFiles(c.arguments, scratch, setup);
         if (log.find("analysis.zlx") == std::string::npos)
             GTEST_SKIP() << "the loader keeps no log here";
-        for (const char* library : { "libcairo.so", "libpixman", "libfontconfig", "libX11" })
+        for (const char* library : { "libcairo.so", "libpixman", "libfontconfig", "libX11", "libfreetype" })
             EXPECT_EQ(log.find(library) != std::string::npos, c.draws) << library;
         fs::remove(scratch.path() / "s.csv");
         fs::remove(scratch.path() / "r.txt");
