@@ -44,25 +44,30 @@ void tellUnreadable(const std::string& path, int error, MovieList& list, bool& t
 // one after another than analysing the movies on every core.
 struct Entry {
     std::string path;
+    const char* name = nullptr; // within the folder
     struct stat status {};
     int statError = 0; // errno of a failed stat
     AviHead head = AviHead::Other; // of a regular file
     int headError = 0; // errno of an Unreadable head
 };
 
-void classifyOne(Entry& entry)
+// `folder` is the folder's descriptor; without one (-1) entries are looked
+// at by their whole paths.
+void classifyOne(Entry& entry, int folder)
 {
-    if (stat(entry.path.c_str(), &entry.status) != 0) {
+    const int at = folder >= 0 ? folder : AT_FDCWD;
+    const char* name = folder >= 0 ? entry.name : entry.path.c_str();
+    if (fstatat(at, name, &entry.status, 0) != 0) {
         entry.statError = errno;
         return;
     }
     if (S_ISREG(entry.status.st_mode)) {
-        entry.head = readAviHead(entry.path);
+        entry.head = readAviHeadAt(at, name);
         entry.headError = errno;
     }
 }
 
-void classify(std::vector<Entry>& entries)
+void classify(std::vector<Entry>& entries, int folder)
 {
     // Small folders are not worth a thread; past eight, the threads mostly
     // wait on each other in the kernel.
@@ -71,13 +76,13 @@ void classify(std::vector<Entry>& entries)
         = std::min<std::size_t>({ entries.size() / kEntriesAThread, std::thread::hardware_concurrency(), 8 });
     if (threads <= 1) {
         for (Entry& entry : entries)
-            classifyOne(entry);
+            classifyOne(entry, folder);
         return;
     }
     std::atomic<std::size_t> next { 0 };
     auto work = [&] {
         for (std::size_t i = next++; i < entries.size(); i = next++)
-            classifyOne(entries[i]);
+            classifyOne(entries[i], folder);
     };
     std::vector<std::thread> helpers;
     try {
@@ -115,9 +120,17 @@ void openFolder(const std::string& folder, const struct stat& status, const Fold
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     std::vector<Entry> entries(names.size());
-    for (std::size_t i = 0; i < names.size(); ++i)
-        entries[i].path = (fs::path(folder) / names[i]).string();
-    classify(entries);
+    const std::string prefix = (fs::path(folder) / "").string();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        entries[i].path = prefix + names[i];
+        entries[i].name = names[i].c_str();
+    }
+    // Looked at by name within the folder: one step of a path each, not the
+    // whole path, for ten thousand files.
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    classify(entries, folderFd);
+    if (folderFd >= 0)
+        close(folderFd);
     // What was found is told and listed in name order, as one look at a time would.
     for (const Entry& entry : entries) {
         if (entry.statError != 0) {
@@ -153,10 +166,10 @@ void openFolder(const std::string& folder, const struct stat& status, const Fold
 
 } // namespace
 
-AviHead readAviHead(const std::string& path)
+AviHead readAviHeadAt(int folder, const char* name)
 {
     // A FIFO among the files must not hold us up.
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openat(folder, name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return AviHead::Unreadable;
     char head[12];

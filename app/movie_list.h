@@ -22,7 +22,8 @@ enum class FolderFiles { MoviesOnly, All };
 MovieList listMovies(const std::vector<std::string>& arguments, bool recursive,
                      FolderFiles files = FolderFiles::MoviesOnly);
 
-// Whether the file at `path` begins as an AVI movie does: "RIFF", a length,
-// "AVI "; Unreadable, with errno saying why, when it cannot be read.
+// Whether the file `name` (in the open folder `folder`, or AT_FDCWD) begins
+// as an AVI movie does: "RIFF", a length, "AVI "; Unreadable, with errno
+// saying why, when it cannot be read.
 enum class AviHead { Avi, Other, Unreadable };
-AviHead readAviHead(const std::string& path);
+AviHead readAviHeadAt(int folder, const char* name);
