@@ -40,9 +40,18 @@ failed=0
 # GoogleTest names each value of a parameterised test by printing its bytes
 # when the value type has no printer of its own, padding bytes included; that
 # happens as the tests are registered, whatever the filter, and says nothing
-# about the code under test.
-suppressions=$logs/googletest.supp
+# about the code under test. The dynamic loader, opening a library on demand
+# (cairo, FreeType) for a library whose run path holds $ORIGIN, compares that
+# token eight bytes at a time past the end of its own copy of the run path, a
+# read within the same aligned word that memcheck cannot tell from a real one.
+suppressions=$logs/known.supp
 cat >"$suppressions" <<'EOF'
+{
+   loader-compares-a-run-path-token-a-word-at-a-time
+   Memcheck:Addr8
+   fun:strncmp
+   fun:is_dst
+}
 {
    googletest-prints-a-parameters-padding
    Memcheck:Value8
