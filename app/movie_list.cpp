@@ -3,6 +3,7 @@
 #include "app/cli_options.h"
 #include "app/messages.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,15 +12,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Folders already opened, by device and inode.
 using Visited = std::set<std::pair<dev_t, ino_t>>;
@@ -51,18 +49,15 @@ struct Entry {
     int headError = 0; // errno of an Unreadable head
 };
 
-// `folder` is the folder's descriptor; without one (-1) entries are looked
-// at by their whole paths.
+// `folder` is the descriptor of the folder the entry is in.
 void classifyOne(Entry& entry, int folder)
 {
-    const int at = folder >= 0 ? folder : AT_FDCWD;
-    const char* name = folder >= 0 ? entry.name : entry.path.c_str();
-    if (fstatat(at, name, &entry.status, 0) != 0) {
+    if (fstatat(folder, entry.name, &entry.status, 0) != 0) {
         entry.statError = errno;
         return;
     }
     if (S_ISREG(entry.status.st_mode)) {
-        entry.head = readAviHeadAt(at, name);
+        entry.head = readAviHeadAt(folder, entry.name);
         entry.headError = errno;
     }
 }
@@ -107,32 +102,48 @@ void openFolder(const std::string& folder, const struct stat& status, const Fold
 {
     if (!visited.insert({ status.st_dev, status.st_ino }).second)
         return; // reached again through a link
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error) {
-        complain(folder, "cannot open the folder: " + error.message());
+    // Read through its descriptor, and its entries looked at by name within
+    // it: one step of a path each, not the whole path, ten thousand times.
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listedFd = folderFd >= 0 ? fcntl(folderFd, F_DUPFD_CLOEXEC, 0) : -1;
+    DIR* listing = listedFd >= 0 ? fdopendir(listedFd) : nullptr;
+    if (!listing) {
+        const int why = errno;
+        if (listedFd >= 0)
+            close(listedFd);
+        if (folderFd >= 0)
+            close(folderFd);
+        complain(folder, std::string("cannot open the folder: ") + std::strerror(why));
         list.status = std::max(list.status, kExitNoMovie);
         told = true;
         return;
     }
     std::vector<std::string> names;
-    for (const fs::directory_entry& entry : it)
-        names.push_back(entry.path().filename().string());
+    errno = 0;
+    while (const dirent* entry = readdir(listing)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+        errno = 0;
+    }
+    const int listingError = errno;
+    closedir(listing);
+    if (listingError != 0) {
+        // What was read is looked at; the rest of the folder is told missing.
+        complain(folder, std::string("cannot read the whole folder: ") + std::strerror(listingError));
+        list.status = std::max(list.status, kExitNoMovie);
+        told = true;
+    }
     std::sort(names.begin(), names.end());
     std::vector<Entry> entries(names.size());
-    const std::string prefix = (fs::path(folder) / "").string();
+    const std::string prefix = folder.ends_with('/') ? folder : folder + '/';
     for (std::size_t i = 0; i < names.size(); ++i) {
         entries[i].path = prefix + names[i];
         entries[i].name = names[i].c_str();
     }
-    // Looked at by name within the folder: one step of a path each, not the
-    // whole path, for ten thousand files.
-    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     classify(entries, folderFd);
-    if (folderFd >= 0)
-        close(folderFd);
+    close(folderFd);
     // What was found is told and listed in name order, as one look at a time would.
-    for (const Entry& entry : entries) {
+    for (Entry& entry : entries) {
         if (entry.statError != 0) {
             // A link to nothing names no movie; a folder that may be listed
             // but not entered hides what its names are.
@@ -146,7 +157,7 @@ void openFolder(const std::string& folder, const struct stat& status, const Fold
         } else if (S_ISREG(entry.status.st_mode)) {
             switch (entry.head) {
             case AviHead::Avi:
-                list.movies.push_back(entry.path);
+                list.movies.push_back(std::move(entry.path));
                 ++found;
                 break;
             case AviHead::Unreadable:
@@ -155,7 +166,7 @@ void openFolder(const std::string& folder, const struct stat& status, const Fold
             case AviHead::Other:
                 // Listed when asked for, so that it is told as no movie.
                 if (walk.files == FolderFiles::All) {
-                    list.movies.push_back(entry.path);
+                    list.movies.push_back(std::move(entry.path));
                     ++found;
                 }
                 break;
