@@ -13,15 +13,19 @@
 
 namespace {
 
-// One job a core this process may run on.
+// A job for every core this process may run on but one: this process reads,
+// orders and writes every result, and with a worker on each core it waits
+// for a turn (10,000 small movies on 15 cores: 90 ms with 15 workers, 80 ms
+// with 14). With two cores or fewer both work.
 int jobCount(const Options& options, std::size_t movies)
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);
     long cores = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? CPU_COUNT(&allowed)
                                                                      : sysconf(_SC_NPROCESSORS_ONLN);
+    const long workers = cores > 2 ? cores - 1 : cores;
     std::size_t jobs = options.jobs > 0 ? static_cast<std::size_t>(options.jobs)
-                                        : static_cast<std::size_t>(cores > 0 ? cores : 1);
+                                        : static_cast<std::size_t>(workers > 0 ? workers : 1);
     return static_cast<int>(std::min(jobs, movies));
 }
 

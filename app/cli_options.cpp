@@ -48,7 +48,7 @@ for one on a terminal. The reports come one after another in the order given.
                              each told as no movie
   -q, --quiet                write no report on standard output
   -r, --recursive            look for movies in the folders of folders too
-  -j, --jobs N               analyse N movies at a time (default: one per core)
+  -j, --jobs N               analyse N movies at a time (default: one per core but one)
       --save FILE            also save the report to FILE, as the analysis
                              window's save command does; a FILE without an
                              extension gets ".txt"; - writes the saved bytes

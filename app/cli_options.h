@@ -40,7 +40,7 @@ struct Options {
     bool severalMovies = false; // set once the movies are listed: a header before each report
     bool quiet = false;
     bool recursive = false;
-    int jobs = 0; // 0: one per core
+    int jobs = 0; // 0: one per core but one
 };
 
 // Parses and checks the command line. Returns -1 when the program should go on
