@@ -58,17 +58,13 @@ Layout layOut(const DeviceContext& dc, const platform::RealizedFont& font, const
 // advances of the caller's: a text of ASCII bytes alone (each its own
 // character in the code page and in UTF-8 alike) is measured without being
 // decoded or placed, as the controls measure their lines over and over.
-int widthOf(const platform::RealizedFont& font, const char* text, std::size_t count)
+int widthOf(const DeviceContext& dc, const platform::RealizedFont& font, const char* text, std::size_t count)
 {
     int width = 0;
     for (std::size_t i = 0; i < count; ++i) {
         auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80) {
-            width = 0;
-            for (const platform::TextCharacter& c : platform::decodeText(text, count))
-                width += font.glyph(c.code).advance;
-            return width;
-        }
+        if (byte >= 0x80)
+            return layOut(dc, font, text, count, nullptr).width;
         width += font.glyph(byte).advance;
     }
     return width;
@@ -87,7 +83,7 @@ bool extentOf(HDC handle, LPCSTR text, int count, SIZE* size)
     if (!dc || !size)
         return false;
     auto font = selectedFont(*dc);
-    int width = widthOf(*font, text, boundedCount(text, count));
+    int width = widthOf(*dc, *font, text, boundedCount(text, count));
     *size = SIZE { platform::coord(lengthToLogicalX(dc->state, width)),
         platform::coord(lengthToLogicalY(dc->state, font->metrics().height)) };
     return true;

@@ -1,6 +1,8 @@
 // Preloaded into the program by tests: opening a file whose name holds
 // "crash-here" ends the process with SIGSEGV, as a fault in the analysis of
 // that movie would.
+#include "open_mode.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 
@@ -10,13 +12,10 @@
 
 extern "C" int open(const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = openMode(flags, arguments);
+    va_end(arguments);
     if (std::strstr(path, "crash-here")) {
         std::signal(SIGSEGV, SIG_DFL);
         std::raise(SIGSEGV);

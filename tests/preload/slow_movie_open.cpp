@@ -1,6 +1,8 @@
 // Preloaded into the program by tests: opening a file whose name ends in
 // ".avi" takes five seconds, so that an analysis is surely under way while a
 // test does something to the program.
+#include "open_mode.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,13 +12,10 @@
 
 extern "C" int open(const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = openMode(flags, arguments);
+    va_end(arguments);
     const std::size_t length = std::strlen(path);
     if (length >= 4 && std::strcmp(path + length - 4, ".avi") == 0)
         sleep(5);

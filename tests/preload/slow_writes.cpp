@@ -3,6 +3,8 @@
 // first sleeps MA_SLOW_WRITE_MS milliseconds. With MA_REFUSE_TMPFILE set,
 // opening an unnamed file fails as it does on a file system without them.
 
+#include "open_mode.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/types.h>
@@ -76,26 +78,20 @@ ssize_t pwrite64(int fd, const void* bytes, size_t count, off64_t offset)
 
 int open(const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = openMode(flags, arguments);
+    va_end(arguments);
     static auto real = next<OpenFunction>("open");
     return openWith(real, path, flags, mode);
 }
 
 int open64(const char* path, int flags, ...)
 {
-    mode_t mode = 0;
-    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
-        va_list arguments;
-        va_start(arguments, flags);
-        mode = static_cast<mode_t>(va_arg(arguments, int));
-        va_end(arguments);
-    }
+    va_list arguments;
+    va_start(arguments, flags);
+    const mode_t mode = openMode(flags, arguments);
+    va_end(arguments);
     static auto real = next<OpenFunction>("open64");
     return openWith(real, path, flags, mode);
 }
