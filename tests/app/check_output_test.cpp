@@ -9,7 +9,6 @@
 #include <nlohmann/json.hpp>
 
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -19,15 +18,6 @@ using namespace cli;
 using nlohmann::json;
 
 const fs::path kRealMovies = MA_REAL_MOVIES;
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
 
 // A movie cut inside its fifth frame, with the index lost.
 avi::Bytes cutMovie()

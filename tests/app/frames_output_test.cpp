@@ -20,18 +20,10 @@
 
 namespace {
 
+using cli::lines;
 namespace fs = std::filesystem;
 const fs::path kDataDir = MA_TEST_DATA_DIR;
 const std::string kSample = (kDataDir / "sample.avi").string();
-
-std::vector<std::string> lines(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        out.push_back(line);
-    return out;
-}
 
 TEST(FramesOutput, CsvAndJsonHoldTheSameRows)
 {

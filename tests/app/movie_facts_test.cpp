@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,15 +47,6 @@ std::string Bytes(const json& value)
     char text[kFormattedNumberSize];
     FormatByteCount(static_cast<std::int32_t>(value.get<std::uint32_t>()), text);
     return text;
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // The lines of the report that the facts say it must hold, in its words.
@@ -175,7 +165,7 @@ TEST_F(MovieFacts, AreTheReportsFiguresAndFfprobesForEveryTestMovie)
         arguments.push_back(movie.string());
     cli::CliRun facts = cli::runCli(arguments, scratch);
     ASSERT_EQ(facts.status, 0) << facts.err;
-    std::vector<std::string> objects = Lines(facts.out);
+    std::vector<std::string> objects = cli::lines(facts.out);
     ASSERT_EQ(objects.size(), movies.size());
 
     HostGlobals()->decimalSeparator = '.';
@@ -192,7 +182,7 @@ TEST_F(MovieFacts, AreTheReportsFiguresAndFfprobesForEveryTestMovie)
             EXPECT_EQ(object["duration"], object["tracks"][0]["duration"]);
         }
         cli::CliRun report = cli::runCli({ movies[i].string() }, scratch);
-        std::vector<std::string> reportLines = Lines(report.out);
+        std::vector<std::string> reportLines = cli::lines(report.out);
         for (const std::string& line : ExpectedLines(object))
             EXPECT_TRUE(std::find(reportLines.begin(), reportLines.end(), line) != reportLines.end())
                 << "not in the report: " << line;
@@ -219,7 +209,7 @@ TEST_F(MovieFacts, UndefinedFiguresAreNullAndFailuresAreLines)
                                     scratch / "none.avi" },
                                   scratch);
     EXPECT_EQ(run.status, 3);
-    std::vector<std::string> objects = Lines(run.out);
+    std::vector<std::string> objects = cli::lines(run.out);
     ASSERT_EQ(objects.size(), 4u) << run.out;
 
     json noRateFacts = json::parse(objects[0]);
@@ -294,7 +284,7 @@ TEST(MovieFactsSchema, HoldsForEveryMovieAndEveryOddity)
     EXPECT_EQ(RunCommand(check), "checked\n");
 
     std::vector<json> objects;
-    for (const std::string& line : Lines(run.out))
+    for (const std::string& line : cli::lines(run.out))
         objects.push_back(json::parse(line));
     auto find = [&](const std::string& hexOrPath) -> const json* {
         for (const json& object : objects)

@@ -37,6 +37,15 @@ void writeFile(const fs::path& path, const std::string& bytes)
     out << bytes;
 }
 
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
 namespace {
 
 // The program's counts come through a FIFO rather than a file: a run with a

@@ -28,6 +28,8 @@ extern const fs::path kProgram;
 
 std::string readFile(const fs::path& path);
 void writeFile(const fs::path& path, const std::string& bytes);
+// A program's output cut at its line ends, without them.
+std::vector<std::string> lines(const std::string& text);
 
 // A fresh folder in the temporary directory, removed with its contents.
 class ScratchDir : public scratch::ScratchFolder {
