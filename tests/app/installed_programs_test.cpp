@@ -54,18 +54,22 @@ TEST_F(InstalledProgramsTest, RunFromTheirOwnPlace)
 }
 
 // Every shared library and module the build makes is in the private folder,
-// and no installed file points back into the build.
+// and no installed file points back into the build. A file that needs one of
+// those libraries finds it from its own place; one that needs none searches
+// no folder (the loader would try it first for every library it opens).
 TEST_F(InstalledProgramsTest, HoldEveryLibraryOfTheBuildAndNoPathOfIt)
 {
     const fs::path privateDir = tree_.under("lib/movie-analysis");
     std::vector<fs::path> elfFiles { tree_.under("bin/movie-analysis") };
     if (fs::exists(kBinDir / "movie-analysis-desktop"))
         elfFiles.push_back(tree_.under("bin/movie-analysis-desktop"));
+    std::vector<std::string> privateLibraries;
     for (const fs::directory_entry& entry : fs::directory_iterator(kBinDir)) {
         const std::string name = entry.path().filename().string();
         if (name.ends_with(".so") || name.ends_with(".zlx")) {
             EXPECT_TRUE(fs::exists(privateDir / name)) << name << " is not installed";
             elfFiles.push_back(privateDir / name);
+            privateLibraries.push_back(name);
         }
     }
     for (const fs::path& file : elfFiles) {
@@ -73,7 +77,12 @@ TEST_F(InstalledProgramsTest, HoldEveryLibraryOfTheBuildAndNoPathOfIt)
         CommandRun dynamic = runCommand("readelf -d " + quoted(file.string()), scratch_);
         ASSERT_EQ(dynamic.status, 0) << dynamic.err;
         EXPECT_EQ(dynamic.out.find(MA_BUILD_DIR), std::string::npos) << file << "\n" << dynamic.out;
-        EXPECT_NE(dynamic.out.find("$ORIGIN"), std::string::npos) << file << "\n" << dynamic.out;
+        const bool needsPrivateLibrary = std::any_of(privateLibraries.begin(), privateLibraries.end(),
+            [&](const std::string& name) { return dynamic.out.find("Shared library: [" + name + "]") != std::string::npos; });
+        if (needsPrivateLibrary)
+            EXPECT_NE(dynamic.out.find("$ORIGIN"), std::string::npos) << file << "\n" << dynamic.out;
+        else
+            EXPECT_EQ(dynamic.out.find("PATH)"), std::string::npos) << file << "\n" << dynamic.out;
     }
 }
 
