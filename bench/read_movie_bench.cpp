@@ -1,4 +1,4 @@
-// Reading a movie's headers and index and scanning the index once per stream,
+// Reading a movie's headers and index and counting its streams,
 // against the floor of one plain read() of the index bytes into fresh memory.
 // Movies of 10^4 to 10^7 index entries in two streams, written once into the
 // temporary directory; the first iteration leaves them in the page cache.
@@ -106,13 +106,37 @@ void ReadMovieAndScanStreams(benchmark::State& state)
             state.SkipWithError("the movie could not be read");
             break;
         }
-        std::int32_t count = 0, empty = 0, key = 0, delta = 0, bytes = 0;
-        ScanIndex(record.index, 0, 1, &count, &empty, &key, &delta, &bytes);
-        benchmark::DoNotOptimize(count + key + delta + empty + bytes);
-        ScanIndex(record.index, 1, 0, &count, nullptr, nullptr, nullptr, &bytes);
-        benchmark::DoNotOptimize(count + bytes);
+        const std::int16_t streams[] = { 0, 1 };
+        IndexCounts counts[2];
+        CountIndexStreams(record.index, streams, 2, 1, counts);
+        benchmark::DoNotOptimize(counts);
         ReleaseMovie(&record);
     }
+    HostCloseMovie(movie);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.indexSize));
+}
+
+// The two streams of an index already read counted one walk each, as the
+// index was once counted, or together in one walk, as the report counts them.
+void CountStreams(benchmark::State& state)
+{
+    const BenchMovie& file = movieOf(state.range(0));
+    MovieRef movie = HostOpenMovie(file.path.c_str(), 0, 0, kMovieFileTypeAvi);
+    MovieRecord record {};
+    if (ReadMovie(movie, &record) != kReadMovieOk)
+        state.SkipWithError("the movie could not be read");
+    const std::int16_t streams[] = { 0, 1 };
+    for (auto _ : state) {
+        IndexCounts counts[2];
+        if (state.range(1) == 0) {
+            CountIndexStream(record.index, 0, 1, &counts[0]);
+            CountIndexStream(record.index, 1, 1, &counts[1]);
+        } else {
+            CountIndexStreams(record.index, streams, 2, 1, counts);
+        }
+        benchmark::DoNotOptimize(counts);
+    }
+    ReleaseMovie(&record);
     HostCloseMovie(movie);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.indexSize));
 }
@@ -143,6 +167,7 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 BENCHMARK(ReadMovieAndScanStreams)->Apply(Sizes);
 BENCHMARK(ReadIndexBytesOnly)->Apply(Sizes);
+BENCHMARK(CountStreams)->ArgNames({ "entries", "together" })->Args({ 10000000, 0 })->Args({ 10000000, 1 })->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -229,6 +229,8 @@ AtomicFile::AtomicFile(AtomicFile&& other) noexcept
     : target_(std::move(other.target_))
     , temporary_(std::move(other.temporary_))
     , descriptor_(std::exchange(other.descriptor_, -1))
+    , written_(std::exchange(other.written_, 0))
+    , flushStarted_(std::exchange(other.flushStarted_, 0))
     , slot_(std::exchange(other.slot_, -1))
     , error_(std::exchange(other.error_, 0))
     , existing_(other.existing_)
@@ -245,6 +247,8 @@ AtomicFile& AtomicFile::operator=(AtomicFile&& other) noexcept
         target_ = std::move(other.target_);
         temporary_ = std::exchange(other.temporary_, std::string());
         descriptor_ = std::exchange(other.descriptor_, -1);
+        written_ = std::exchange(other.written_, 0);
+        flushStarted_ = std::exchange(other.flushStarted_, 0);
         slot_ = std::exchange(other.slot_, -1);
         error_ = std::exchange(other.error_, 0);
         existing_ = other.existing_;
@@ -263,6 +267,8 @@ bool AtomicFile::open(const std::string& target, ExistingTarget existing)
 {
     discard();
     error_ = 0;
+    written_ = 0;
+    flushStarted_ = 0;
     target_ = target;
     existing_ = existing;
     if (int problem = checkWritableTarget(target)) {
@@ -363,6 +369,16 @@ bool AtomicFile::write(const void* bytes, std::size_t count)
         }
         next += n;
         count -= static_cast<std::size_t>(n);
+        written_ += static_cast<std::uint64_t>(n);
+    }
+    // A long file's bytes start on their way to the disk while the rest is
+    // still being made, so that the fsync of commit() waits for the last
+    // stretch only. Only a hint: the bytes are on the disk once commit() says so.
+    constexpr std::uint64_t kFlushStretch = std::uint64_t { 8 } << 20;
+    if (written_ - flushStarted_ >= kFlushStretch) {
+        sync_file_range(descriptor_, static_cast<off_t>(flushStarted_), static_cast<off_t>(written_ - flushStarted_),
+                        SYNC_FILE_RANGE_WRITE);
+        flushStarted_ = written_;
     }
     return true;
 }

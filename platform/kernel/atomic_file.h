@@ -91,6 +91,10 @@ private:
     std::string target_;
     std::string temporary_; // the named file's path; empty for an unnamed file
     int descriptor_ = -1;
+    // Bytes written through write(), and how many of them the system has
+    // been asked to start putting on the disk.
+    std::uint64_t written_ = 0;
+    std::uint64_t flushStarted_ = 0;
     int slot_ = -1; // in the table the signal handler cleans up
     int error_ = 0;
     ExistingTarget existing_ = ExistingTarget::Replace;

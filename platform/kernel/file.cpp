@@ -6,6 +6,7 @@
 
 #include "platform/kernel/atomic_file.h"
 #include "platform/kernel/handle_table.h"
+#include "platform/kernel/parallel_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,23 +95,10 @@ std::int64_t readAt(OpenFile& file, void* buffer, std::uint64_t count)
         file.position += n;
         return static_cast<std::int64_t>(n);
     }
-    auto* out = static_cast<char*>(buffer);
-    std::uint64_t done = 0;
-    while (done < count) {
-        ssize_t got = pread(file.descriptor, out + done, count - done, static_cast<off_t>(file.position + done));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            if (done == 0)
-                return -1;
-            break;
-        }
-        if (got == 0)
-            break;
-        done += static_cast<std::uint64_t>(got);
-    }
-    file.position += done;
-    return static_cast<std::int64_t>(done);
+    const std::int64_t done = platform::readRange(file.descriptor, buffer, count, file.position);
+    if (done > 0)
+        file.position += static_cast<std::uint64_t>(done);
+    return done;
 }
 
 std::int64_t writeAt(OpenFile& file, const void* buffer, std::uint64_t count)

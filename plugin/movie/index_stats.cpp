@@ -83,17 +83,25 @@ inline void TallyEntry(const unsigned char* entry, std::int16_t stream, Tally& t
     }
 }
 
-// Counts in modulo 2^32 arithmetic, like the 32-bit counters they stand for;
-// the byte sum keeps its carries in a lane of its own, so it is exact.
-template <bool Sort>
-Tally TallyStream(const unsigned char* entry, std::size_t n, std::int16_t stream)
+// The streams one walk of the index counts at once: each has five vector
+// counters, and more than four streams would spill them out of registers.
+constexpr int kStreamsAWalk = 4;
+
+// Counts `Streams` streams in one walk, in modulo 2^32 arithmetic like the
+// 32-bit counters they stand for; each byte sum keeps its carries in a lane
+// of its own, so it is exact.
+template <bool Sort, int Streams>
+void TallyStreams(const unsigned char* entries, std::size_t n, const std::int16_t* streams, Tally* tallies)
 {
-    Lanes count {};
-    Lanes bytes {};
-    Lanes carries {};
-    Lanes empty {};
-    Lanes key {};
-    const SignedLanes wanted = SignedLanes {} + stream;
+    Lanes count[Streams] {};
+    Lanes bytes[Streams] {};
+    Lanes carries[Streams] {};
+    Lanes empty[Streams] {};
+    Lanes key[Streams] {};
+    SignedLanes wanted[Streams];
+    for (int s = 0; s < Streams; ++s)
+        wanted[s] = SignedLanes {} + streams[s];
+    const unsigned char* entry = entries;
     std::size_t i = 0;
     for (; n - i >= 4; i += 4, entry += 64) {
         const Lanes e0 = LoadLanes(entry);
@@ -109,57 +117,106 @@ Tally TallyStream(const unsigned char* entry, std::size_t n, std::int16_t stream
 
         const SignedLanes c1 = __builtin_convertvector(ids & 0xFF, SignedLanes);
         const SignedLanes c2 = __builtin_convertvector((ids >> 8) & 0xFF, SignedLanes);
-        // All ones in the lanes of the wanted stream.
-        const Lanes match = __builtin_convertvector(DigitLanes(c1) * 16 + DigitLanes(c2) == wanted, Lanes);
-        count -= match;
-        const Lanes added = lengths & match;
-        bytes += added;
-        carries -= __builtin_convertvector(bytes < added, Lanes);
+        const SignedLanes number = DigitLanes(c1) * 16 + DigitLanes(c2);
+        Lanes isEmpty {};
+        Lanes isKey {};
         if constexpr (Sort) {
             const Lanes flags = __builtin_shufflevector(low01, low23, 2, 3, 6, 7);
-            const Lanes isEmpty = __builtin_convertvector(lengths == 0, Lanes);
-            empty += match & isEmpty & 1;
-            key += match & ~isEmpty & (flags >> 4) & 1; // 0x10 is AVIIF_KEYFRAME
+            isEmpty = __builtin_convertvector(lengths == 0, Lanes);
+            isKey = ~isEmpty & (flags >> 4) & 1; // 0x10 is AVIIF_KEYFRAME
+        }
+        for (int s = 0; s < Streams; ++s) {
+            // All ones in the lanes of the stream.
+            const Lanes match = __builtin_convertvector(number == wanted[s], Lanes);
+            count[s] -= match;
+            const Lanes added = lengths & match;
+            bytes[s] += added;
+            carries[s] -= __builtin_convertvector(bytes[s] < added, Lanes);
+            if constexpr (Sort) {
+                empty[s] += match & isEmpty & 1;
+                key[s] += match & isKey;
+            }
         }
     }
-    std::uint64_t byteSum = 0;
-    for (int lane = 0; lane < 4; ++lane)
-        byteSum += std::uint64_t { bytes[lane] } + (std::uint64_t { carries[lane] } << 32);
-    Tally t { Sum(count), byteSum, Sum(empty), Sum(key) };
-    for (; i < n; ++i, entry += 16)
-        TallyEntry<Sort>(entry, stream, t);
-    return t;
+    for (int s = 0; s < Streams; ++s) {
+        std::uint64_t byteSum = 0;
+        for (int lane = 0; lane < 4; ++lane)
+            byteSum += std::uint64_t { bytes[s][lane] } + (std::uint64_t { carries[s][lane] } << 32);
+        Tally& t = tallies[s];
+        t = { Sum(count[s]), byteSum, Sum(empty[s]), Sum(key[s]) };
+        for (std::size_t j = i; j < n; ++j)
+            TallyEntry<Sort>(entries + j * 16, streams[s], t);
+    }
+}
+
+// The walk for `n` streams, at most kStreamsAWalk: an instance for each
+// number, so that the counters of streams not asked for cost nothing.
+template <bool Sort>
+void TallyStreamGroup(const unsigned char* entries, std::size_t count, const std::int16_t* streams, int n,
+                      Tally* tallies)
+{
+    switch (n) {
+    case 1:
+        return TallyStreams<Sort, 1>(entries, count, streams, tallies);
+    case 2:
+        return TallyStreams<Sort, 2>(entries, count, streams, tallies);
+    case 3:
+        return TallyStreams<Sort, 3>(entries, count, streams, tallies);
+    default:
+        return TallyStreams<Sort, kStreamsAWalk>(entries, count, streams, tallies);
+    }
+}
+
+// The entries of a block as the walk sees them: the count is the block size
+// over 16 as a signed number, and a trailing partial entry is ignored. The
+// entries are walked in place. Nothing in them is trusted: every id, flag set
+// and length is only counted, never used to address memory.
+std::size_t EntriesOf(Handle index, const unsigned char** entries)
+{
+    if (!index)
+        return 0;
+    const std::int32_t n = static_cast<std::int32_t>(HostGetHandleSize(index)) / 16;
+    if (n <= 0)
+        return 0;
+    *entries = reinterpret_cast<const unsigned char*>(*index);
+    return static_cast<std::size_t>(n);
+}
+
+void StoreCounts(const Tally& t, std::int16_t sort, IndexCounts* counts)
+{
+    *counts = {};
+    counts->chunkCount = static_cast<std::int32_t>(t.count);
+    counts->byteTotal = t.bytes;
+    if (sort) {
+        counts->emptyFrames = static_cast<std::int32_t>(t.empty);
+        counts->keyFrames = static_cast<std::int32_t>(t.key);
+        counts->deltaFrames = static_cast<std::int32_t>(t.count - t.empty - t.key);
+    }
 }
 
 } // namespace
 
 void CountIndexStream(Handle index, std::int16_t stream, std::int16_t sort, IndexCounts* counts)
 {
-    *counts = {};
-    if (!index)
-        return;
-    // The entry count is the block size over 16 as a signed number; a trailing
-    // partial entry is ignored.
-    const std::int32_t n = static_cast<std::int32_t>(HostGetHandleSize(index)) / 16;
-    if (n <= 0)
-        return;
+    CountIndexStreams(index, &stream, 1, sort, counts);
+}
 
-    // The entries are walked in place. Nothing in them is trusted: every id,
-    // flag set and length is only counted, never used to address memory.
-    const auto* entries = reinterpret_cast<const unsigned char*>(*index);
-    const auto count = static_cast<std::size_t>(n);
-    if (!sort) {
-        const Tally t = TallyStream<false>(entries, count, stream);
-        counts->chunkCount = static_cast<std::int32_t>(t.count);
-        counts->byteTotal = t.bytes;
-        return;
+void CountIndexStreams(Handle index, const std::int16_t* streams, int n, std::int16_t sort, IndexCounts* counts)
+{
+    const unsigned char* entries = nullptr;
+    const std::size_t count = EntriesOf(index, &entries);
+    for (int first = 0; first < n; first += kStreamsAWalk) {
+        const int group = n - first < kStreamsAWalk ? n - first : kStreamsAWalk;
+        Tally tallies[kStreamsAWalk] {};
+        if (count != 0) {
+            if (sort)
+                TallyStreamGroup<true>(entries, count, streams + first, group, tallies);
+            else
+                TallyStreamGroup<false>(entries, count, streams + first, group, tallies);
+        }
+        for (int s = 0; s < group; ++s)
+            StoreCounts(tallies[s], sort, &counts[first + s]);
     }
-    const Tally t = TallyStream<true>(entries, count, stream);
-    counts->chunkCount = static_cast<std::int32_t>(t.count);
-    counts->byteTotal = t.bytes;
-    counts->emptyFrames = static_cast<std::int32_t>(t.empty);
-    counts->keyFrames = static_cast<std::int32_t>(t.key);
-    counts->deltaFrames = static_cast<std::int32_t>(t.count - t.empty - t.key);
 }
 
 void ScanIndex(Handle index, std::int16_t stream, std::int16_t sort, std::int32_t* chunkCount,

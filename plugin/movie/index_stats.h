@@ -41,6 +41,10 @@ struct IndexCounts {
 // counts are 0.
 void CountIndexStream(Handle index, std::int16_t stream, std::int16_t sort, IndexCounts* counts);
 
+// CountIndexStream for `n` streams at once, `counts[k]` for `streams[k]`: the
+// index is walked once for every four streams rather than once for each.
+void CountIndexStreams(Handle index, const std::int16_t* streams, int n, std::int16_t sort, IndexCounts* counts);
+
 // The position of entry `e` of a MovieRecord's index: dwChunkOffset, widened by
 // the record's block of high halves when it has one (see MovieRecord).
 std::uint64_t IndexEntryPosition(Handle indexHigh, std::int32_t e, DWORD chunkOffset);

@@ -253,16 +253,24 @@ void TakeIndex(MovieRecord* record, IndexBuilder* built, std::int16_t source)
 // ends inside the chunk keeps the entries read, as a damaged movie.
 std::int16_t ReadIndexChunk(HMMIO reader, const MMCKINFO& chunk, MovieRecord* record)
 {
-    constexpr std::uint32_t kPieceEntries = 4096;
-    constexpr std::uint32_t kPieceSize = kPieceEntries * sizeof(IndexEntry);
+    // Pieces grow with the entries kept, up to 64 MB: a long index is read
+    // in a few large reads, which the system shares out among its cores,
+    // while a chunk of holes is read 64 KB at a time into a block that stays
+    // small.
+    constexpr std::uint32_t kFirstPieceEntries = 4096;
+    constexpr std::uint32_t kLargestPieceEntries = std::uint32_t { 1 } << 22;
     IndexBuilder built {};
-    std::int16_t status = ReserveIndexEntries(&built, kPieceEntries);
+    std::int16_t status = ReserveIndexEntries(&built, kFirstPieceEntries);
     for (std::uint32_t left = chunk.cksize; left > 0 && status == kReadMovieOk;) {
-        const std::uint32_t want = left < kPieceSize ? left : kPieceSize;
+        const std::uint32_t pieceEntries = built.count < kFirstPieceEntries ? kFirstPieceEntries
+            : built.count > kLargestPieceEntries                            ? kLargestPieceEntries
+                                                                            : built.count;
+        const std::uint32_t pieceSize = pieceEntries * static_cast<std::uint32_t>(sizeof(IndexEntry));
+        const std::uint32_t want = left < pieceSize ? left : pieceSize;
         // Room for a whole piece beyond the entries kept, doubled as it
         // fills, so that a long index is moved a few times at most.
-        if (built.capacity - built.count < kPieceEntries) {
-            status = ReserveIndexEntries(&built, built.count > kPieceEntries ? built.count : kPieceEntries);
+        if (built.capacity - built.count < pieceEntries) {
+            status = ReserveIndexEntries(&built, pieceEntries);
             if (status != kReadMovieOk)
                 break;
         }

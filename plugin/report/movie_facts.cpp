@@ -5,24 +5,36 @@
 
 namespace {
 
-void ComputeVideoTracks(const MovieRecord* movie, MovieFacts* facts)
+// The video and audio tracks' figures. Their streams are counted together,
+// one walk of the index for every few streams rather than one each; the frame
+// kinds are counted for all of them, and only video's are used. Audio tracks
+// are described only when some audio stream has a length.
+void ComputeTracks(const MovieRecord* movie, MovieFacts* facts)
 {
+    const bool withVideo = facts->movie.firstVideo != -1;
+    const bool withAudio = facts->movie.firstAudio != -1;
     const int count = ReportStreamCount(movie);
+    std::int16_t streams[kMaxStreams] {};
+    int counted = 0;
     for (int i = 0; i < count; ++i) {
+        if ((withVideo && StreamIsOfType(movie, i, streamtypeVIDEO))
+            || (withAudio && StreamIsOfType(movie, i, streamtypeAUDIO)))
+            streams[counted++] = static_cast<std::int16_t>(i);
+    }
+    IndexCounts counts[kMaxStreams];
+    CountIndexStreams(movie->index, streams, counted, 1, counts);
+    for (int k = 0; k < counted; ++k) {
+        const int i = streams[k];
         if (StreamIsOfType(movie, i, streamtypeVIDEO)) {
             const int number = ++facts->videoTrackCount;
-            ComputeVideoFigures(movie, i, number, &facts->video[number - 1]);
+            ComputeVideoFigures(movie, i, number, counts[k], &facts->video[number - 1]);
         }
     }
-}
-
-void ComputeAudioTracks(const MovieRecord* movie, MovieFacts* facts)
-{
-    const int count = ReportStreamCount(movie);
-    for (int i = 0; i < count; ++i) {
+    for (int k = 0; k < counted; ++k) {
+        const int i = streams[k];
         if (StreamIsOfType(movie, i, streamtypeAUDIO)) {
             const int number = ++facts->audioTrackCount;
-            ComputeAudioFigures(movie, i, number, &facts->audio[number - 1]);
+            ComputeAudioFigures(movie, i, number, counts[k], &facts->audio[number - 1]);
         }
     }
 }
@@ -37,10 +49,7 @@ void ComputeMovieFacts(const MovieRecord* movie, MovieFacts* facts)
     facts->hasIndex = movie->index != nullptr;
     facts->hasVideo = facts->movie.firstVideo != -1;
     facts->claimedLength = movie->claimedLength;
-    if (facts->movie.firstVideo != -1)
-        ComputeVideoTracks(movie, facts);
-    if (facts->movie.firstAudio != -1)
-        ComputeAudioTracks(movie, facts);
+    ComputeTracks(movie, facts);
 }
 
 MovieFacts* NewMovieFacts(const MovieRecord* movie)

@@ -148,14 +148,13 @@ void ComputeMovieFigures(const MovieRecord* movie, MovieFigures* figures)
     figures->duration = duration;
 }
 
-void ComputeVideoFigures(const MovieRecord* movie, int stream, int number, VideoFigures* figures)
+void ComputeVideoFigures(const MovieRecord* movie, int stream, int number, const IndexCounts& counts,
+                         VideoFigures* figures)
 {
     *figures = VideoFigures {};
     figures->stream = stream;
     figures->number = number;
     const AVIStreamHeader* header = StreamHeaderAt(movie, stream);
-    IndexCounts counts;
-    CountIndexStream(movie->index, static_cast<std::int16_t>(stream), 1, &counts);
     figures->chunkCount = counts.chunkCount;
     figures->emptyFrames = counts.emptyFrames;
     figures->keyFrames = counts.keyFrames;
@@ -180,14 +179,13 @@ void ComputeVideoFigures(const MovieRecord* movie, int stream, int number, Video
         GetVideoCompressorInfo(&format, figures->compressorName, figures->compressorDescription);
 }
 
-void ComputeAudioFigures(const MovieRecord* movie, int stream, int number, AudioFigures* figures)
+void ComputeAudioFigures(const MovieRecord* movie, int stream, int number, const IndexCounts& counts,
+                         AudioFigures* figures)
 {
     *figures = AudioFigures {};
     figures->stream = stream;
     figures->number = number;
     figures->ratio = 1.0;
-    IndexCounts counts;
-    CountIndexStream(movie->index, static_cast<std::int16_t>(stream), 0, &counts);
     figures->chunkCount = counts.chunkCount;
     figures->byteTotal = counts.byteTotal;
 

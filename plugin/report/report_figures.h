@@ -6,6 +6,7 @@
 #pragma once
 
 #include "host/zelminfo.h"
+#include "plugin/movie/index_stats.h"
 #include "plugin/movie/movie_record.h"
 #include "platform/types.h"
 
@@ -72,9 +73,13 @@ struct MovieFigures {
 void ComputeMovieFigures(const MovieRecord* movie, MovieFigures* figures);
 
 // The figures of the video or audio track in slot `stream`, the `number`-th
-// of its kind. They ask the codec managers; they need no resources.
-void ComputeVideoFigures(const MovieRecord* movie, int stream, int number, VideoFigures* figures);
-void ComputeAudioFigures(const MovieRecord* movie, int stream, int number, AudioFigures* figures);
+// of its kind, from that stream's counts of the index (CountIndexStream, with
+// the frame kinds for video). They ask the codec managers; they need no
+// resources.
+void ComputeVideoFigures(const MovieRecord* movie, int stream, int number, const IndexCounts& counts,
+                         VideoFigures* figures);
+void ComputeAudioFigures(const MovieRecord* movie, int stream, int number, const IndexCounts& counts,
+                         AudioFigures* figures);
 
 struct BITMAPINFOHEADER;
 

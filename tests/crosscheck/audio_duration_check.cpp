@@ -132,8 +132,10 @@ TEST(CompressedAudio, DurationIsWithinOnePercentOfFfprobes)
         MovieRef movie = HostOpenMovie(path.c_str(), 0, 0, kMovieFileTypeAvi);
         auto* record = reinterpret_cast<MovieRecord*>(HostNewPtr(sizeof(MovieRecord)));
         EXPECT_EQ(ReadMovie(movie, record), kReadMovieOk) << c.name;
+        IndexCounts counts;
+        CountIndexStream(record->index, 1, 0, &counts);
         AudioFigures audio;
-        ComputeAudioFigures(record, 1, 1, &audio);
+        ComputeAudioFigures(record, 1, 1, counts, &audio);
         EXPECT_NEAR(audio.duration, expected, expected * 0.01) << c.name;
         ReleaseMovie(record);
         HostDisposePtr(reinterpret_cast<Ptr>(record));

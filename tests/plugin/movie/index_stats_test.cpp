@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <random>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -203,6 +204,38 @@ TEST(ScanIndex, AgreesWithTheRuleAppliedToEachEntry)
                     ++expected.deltaFrames;
             }
             EXPECT_EQ(scan(index.get(), stream, 1), expected) << n << " entries, stream " << stream;
+        }
+    }
+}
+
+// Streams counted together, in groups of a few a walk, count as each does on
+// its own: any number of streams, a stream asked for twice, both kinds of
+// count, and an index with no entries.
+TEST(CountIndexStreams, AgreesWithCountingEachStream)
+{
+    std::mt19937 engine(5);
+    auto random = [&engine] { return static_cast<std::uint32_t>(engine()); };
+    const char* ids[] = { "00dc", "01wb", "02wb", "03dc", "04wb", "05tx", "rec " };
+    std::vector<IndexEntry> entries;
+    for (int i = 0; i < 1003; ++i)
+        entries.push_back(indexEntry(ids[random() % 7], random() % 2 ? AVIIF_KEYFRAME : 0, 0, random() % 3 ? random() : 0));
+    IndexBlock index(entries);
+    const std::int16_t streams[] = { 0, 1, 2, 3, 4, 5, 1, 990, 7 };
+    for (Handle block : { index.get(), Handle { nullptr } }) {
+        for (std::int16_t sort : { std::int16_t { 0 }, std::int16_t { 1 } }) {
+            for (int n = 0; n <= 9; ++n) {
+                IndexCounts together[9];
+                CountIndexStreams(block, streams, n, sort, together);
+                for (int k = 0; k < n; ++k) {
+                    IndexCounts alone;
+                    CountIndexStream(block, streams[k], sort, &alone);
+                    EXPECT_EQ(std::tie(together[k].chunkCount, together[k].emptyFrames, together[k].keyFrames,
+                                       together[k].deltaFrames, together[k].byteTotal),
+                              std::tie(alone.chunkCount, alone.emptyFrames, alone.keyFrames, alone.deltaFrames,
+                                       alone.byteTotal))
+                        << n << " streams, stream " << streams[k] << ", sort " << sort;
+                }
+            }
         }
     }
 }
