@@ -8,6 +8,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 #include <vector>
@@ -285,6 +286,13 @@ void printTryHelp()
 int parseCommandLine(int argc, char** argv, Options& options)
 {
     options.pluginDir = pluginFolder();
+    // Most runs name movies and nothing else: then every argument is a MOVIE,
+    // as the parser would take it, and building the parser's table of options
+    // would cost a fifth of a start.
+    if (std::none_of(argv + 1, argv + argc, [](const char* argument) { return argument[0] == '-'; })) {
+        options.movies.assign(argv + 1, argv + argc);
+        return checkMovies(options);
+    }
     bool help = false;
     CLI::App app { "", kProgram };
     app.set_help_flag();

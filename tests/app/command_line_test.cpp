@@ -264,6 +264,36 @@ TEST(Messages, NameTheFileAsTyped)
     }
 }
 
+// Arguments that are all names (none begins with "-") are the movies, in
+// the order given, as they are after "--": the program takes them without
+// building its parser, and must take them alike.
+TEST(Arguments, NamesAloneAreTheMoviesAsAfterDoubleDash)
+{
+    ScratchDir scratch;
+    const std::string tooLong(5000, 'x');
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        { kSample },
+        { kSample, kSample },
+        { kSample, "nothing-here.avi" },
+        { "", kSample },
+        { "a=b.avi" },
+        { "+x" },
+        { "  " },
+        { tooLong },
+    };
+    for (const std::vector<std::string>& names : cases) {
+        SCOPED_TRACE(names.empty() ? std::string("no name") : names.back().substr(0, 40));
+        std::vector<std::string> afterDash { "--" };
+        afterDash.insert(afterDash.end(), names.begin(), names.end());
+        CliRun alone = cli::runCli(names, scratch);
+        CliRun parsed = cli::runCli(afterDash, scratch);
+        EXPECT_EQ(alone.status, parsed.status);
+        EXPECT_EQ(alone.out, parsed.out);
+        EXPECT_EQ(alone.err, parsed.err);
+    }
+}
+
 // A movie whose INFO item and name carry a terminal's escape sequences.
 std::string HostileMovie(const ScratchDir& scratch)
 {
