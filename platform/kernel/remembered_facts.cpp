@@ -60,11 +60,19 @@ std::string loaderIdentity(const std::string& build)
     return "build\t" + build + "\npath\t" + (libraryPath ? libraryPath : "") + "\nloader\t" + fileIdentity(kLoaderCache) + "\n";
 }
 
-std::string identityOf(const std::string& build, const std::vector<std::string>& libraryPaths)
+// The identity lines of the environment of `libraryPaths` under the
+// loader's identity `loader`. `known` keeps each file's line, so that a file
+// that several environments name is looked at once.
+std::string identityOf(const std::string& loader, const std::vector<std::string>& libraryPaths,
+                       std::map<std::string, std::string>& known)
 {
-    std::string identity = loaderIdentity(build);
-    for (const std::string& path : libraryPaths)
-        identity += "library\t" + fileIdentity(path) + "\n";
+    std::string identity = loader;
+    for (const std::string& path : libraryPaths) {
+        auto [line, fresh] = known.try_emplace(path);
+        if (fresh)
+            line->second = fileIdentity(path);
+        identity += "library\t" + line->second + "\n";
+    }
     return identity;
 }
 
@@ -166,10 +174,15 @@ std::vector<std::string> libraryPathsOf(std::string_view identity)
     return paths;
 }
 
-bool isCurrent(const std::string& build, const Environment& environment)
+// Whether the environment still holds under the loader's identity `loader`:
+// one of another build or library path fails on its first lines, without a
+// look at its files.
+bool isCurrent(const std::string& loader, const Environment& environment, std::map<std::string, std::string>& known)
 {
+    if (!environment.identity.starts_with(loader))
+        return false;
     const std::vector<std::string> paths = libraryPathsOf(environment.identity);
-    return !paths.empty() && environment.identity == identityOf(build, paths);
+    return !paths.empty() && environment.identity == identityOf(loader, paths, known);
 }
 
 // Adds one line of an environment's block to it; false for a line that has
@@ -249,9 +262,11 @@ std::map<std::string, std::string> currentFacts(const std::string& build, const 
     // The facts of every environment that still holds: several may, where
     // the questions name the files they are about (the fonts'). The most
     // recently learnt answer a question first.
+    const std::string loader = loaderIdentity(build);
+    std::map<std::string, std::string> known;
     std::map<std::string, std::string> facts;
     for (auto it = environments.rbegin(); it != environments.rend(); ++it)
-        if (isCurrent(build, *it))
+        if (isCurrent(loader, *it, known))
             for (const auto& [question, answer] : it->facts)
                 facts.try_emplace(question, answer);
     return facts;
@@ -306,7 +321,8 @@ std::map<std::string, std::string> RememberedFacts::merge(const std::string& fil
         return { learnt.begin(), learnt.end() };
     FactsLock lock(file);
     std::vector<Environment> environments = readEnvironments(file, header_);
-    Environment current { identityOf(build_, libraryPaths), {} };
+    std::map<std::string, std::string> known;
+    Environment current { identityOf(loaderIdentity(build_), libraryPaths, known), {} };
     for (auto it = environments.begin(); it != environments.end(); ++it) {
         if (it->identity == current.identity) {
             current.facts = std::move(it->facts);
