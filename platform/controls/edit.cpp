@@ -273,11 +273,17 @@ bool wraps(HWND window)
 }
 
 // The characters of [start, end) that fit `room` pixels, at least one: the
-// last whose right edge does not pass it, found by halving.
+// last whose right edge does not pass it, found by halving. Most lines fit
+// whole, which one measure tells where a prefix is never wider than the
+// whole: in ASCII text (elsewhere a cut through a character's bytes may be).
 std::size_t fittingCount(const MeasuringDc& measure, const std::string& text, std::size_t start, std::size_t end, int room)
 {
     std::size_t low = 1;
     std::size_t high = end - start;
+    const bool ascii = std::all_of(text.begin() + static_cast<std::ptrdiff_t>(start),
+        text.begin() + static_cast<std::ptrdiff_t>(end), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (ascii && measure.width(text, start, high) <= room)
+        return high;
     while (low < high) {
         std::size_t middle = low + (high - low + 1) / 2;
         if (measure.width(text, start, middle) <= room)
