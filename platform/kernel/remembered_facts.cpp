@@ -257,7 +257,7 @@ std::vector<Environment> readEnvironments(const std::string& path, const std::st
     return environments;
 }
 
-std::map<std::string, std::string> currentFacts(const std::string& build, const std::vector<Environment>& environments)
+std::map<std::string, std::string> currentFacts(const std::string& build, std::vector<Environment> environments)
 {
     // The facts of every environment that still holds: several may, where
     // the questions name the files they are about (the fonts'). The most
@@ -267,8 +267,7 @@ std::map<std::string, std::string> currentFacts(const std::string& build, const 
     std::map<std::string, std::string> facts;
     for (auto it = environments.rbegin(); it != environments.rend(); ++it)
         if (isCurrent(loader, *it, known))
-            for (const auto& [question, answer] : it->facts)
-                facts.try_emplace(question, answer);
+            facts.merge(it->facts); // moves the answers to questions not answered yet
     return facts;
 }
 
