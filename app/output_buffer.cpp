@@ -125,6 +125,28 @@ void OutputBuffer::putMade(std::string_view text)
     writeBytes(text);
 }
 
+std::uint64_t OutputBuffer::beginPutsAt()
+{
+    flush();
+    return file_ ? file_->position() : 0;
+}
+
+int OutputBuffer::putAt(std::uint64_t offset, std::string_view text) const
+{
+    return file_ ? file_->writeAt(offset, text.data(), text.size()) : EBADF;
+}
+
+void OutputBuffer::endPutsAt(std::uint64_t end, int error)
+{
+    if (error && !error_)
+        error_ = error;
+    if (!file_ || error_)
+        return;
+    file_->continueAt(end);
+    if (file_->failed())
+        error_ = file_->error();
+}
+
 void OutputBuffer::put(char character)
 {
     *room(1) = character;

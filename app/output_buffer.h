@@ -51,6 +51,16 @@ public:
     char* reserve(std::size_t count) { return room(count); }
     void wrote(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.get()); }
 
+    // For text that threads write at offsets of their own, into a file only:
+    // beginPutsAt() writes out what the buffer holds and gives the offset of
+    // the next byte; putAt() may then be called from several threads at once,
+    // for stretches that do not overlap, and gives 0 or an errno value;
+    // endPutsAt() takes the end of what they wrote and the first error seen.
+    bool putsAtOffsets() const { return file_ && good(); }
+    std::uint64_t beginPutsAt();
+    int putAt(std::uint64_t offset, std::string_view text) const;
+    void endPutsAt(std::uint64_t end, int error);
+
     // Writes what is left and, for a file, puts it in place. False when
     // anything failed; a file's old contents then stand.
     bool finish();

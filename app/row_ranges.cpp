@@ -84,6 +84,69 @@ struct Pipeline {
     bool stopped = false;
 };
 
+// Ranges that their formatting threads write into a file themselves: a range's
+// offset is known once every range before it has been formatted, and each
+// thread writes its range there and goes on to the next with the same buffer.
+struct PlacedRanges {
+    static constexpr std::size_t kUnknown = SIZE_MAX;
+
+    std::mutex mutex;
+    std::condition_variable placed;
+    std::vector<std::size_t> lengths; // kUnknown until formatted
+    std::vector<std::uint64_t> offsets; // of the ranges before nextToPlace
+    std::size_t nextToFormat = 0;
+    std::size_t nextToPlace = 0;
+    std::uint64_t end = 0; // of the ranges placed
+    int error = 0;
+};
+
+void placeRanges(OutputBuffer& sink, std::size_t ranges, std::size_t room, unsigned threads,
+                 const std::function<char*(std::size_t range, char* at)>& format)
+{
+    PlacedRanges placing;
+    placing.lengths.assign(ranges, PlacedRanges::kUnknown);
+    placing.offsets.resize(ranges);
+    placing.end = sink.beginPutsAt();
+
+    const auto run = [&](unsigned) {
+        std::unique_ptr<char[]> buffer(new char[room]);
+        std::unique_lock lock(placing.mutex);
+        while (placing.error == 0 && placing.nextToFormat < ranges) {
+            const std::size_t range = placing.nextToFormat++;
+            lock.unlock();
+            const std::size_t length = static_cast<std::size_t>(format(range, buffer.get()) - buffer.get());
+            lock.lock();
+            placing.lengths[range] = length;
+            if (range == placing.nextToPlace) {
+                for (; placing.nextToPlace < ranges && placing.lengths[placing.nextToPlace] != PlacedRanges::kUnknown;
+                     ++placing.nextToPlace) {
+                    placing.offsets[placing.nextToPlace] = placing.end;
+                    placing.end += placing.lengths[placing.nextToPlace];
+                }
+                placing.placed.notify_all();
+            }
+            placing.placed.wait(lock, [&] { return placing.error != 0 || range < placing.nextToPlace; });
+            if (placing.error != 0)
+                return;
+            const std::uint64_t offset = placing.offsets[range];
+            lock.unlock();
+            const int error = sink.putAt(offset, std::string_view(buffer.get(), length));
+            lock.lock();
+            if (error != 0 && placing.error == 0) {
+                placing.error = error;
+                placing.placed.notify_all();
+            }
+        }
+    };
+    {
+        // The calling thread makes ranges too; with no thread to be had it
+        // makes them all.
+        Threads workers(threads, run);
+        run(threads);
+    }
+    sink.endPutsAt(placing.end, placing.error);
+}
+
 // The ranges formatted one after the other straight into the sink's buffer.
 void writeInTurn(OutputBuffer& sink, std::size_t ranges, std::size_t room,
                  const std::function<char*(std::size_t range, char* at)>& format)
@@ -120,6 +183,10 @@ void writeRanges(OutputBuffer& sink, std::size_t ranges, std::size_t room, unsig
 {
     if (threads == 0 || !sink.good()) {
         writeInTurn(sink, ranges, room, format);
+        return;
+    }
+    if (sink.putsAtOffsets()) {
+        placeRanges(sink, ranges, room, threads, format);
         return;
     }
     Pipeline pipeline;

@@ -1,7 +1,8 @@
 // Long outputs made in parallel: their rows are cut into ranges of a fixed
-// number, which worker threads format into buffers of their own, reused, and
-// which the calling thread writes strictly in order. A fixed number of buffers
-// is in flight, so memory does not grow with the output.
+// number, which worker threads format into buffers of their own, reused. To
+// standard output the calling thread writes them strictly in order; into a
+// file each thread writes its own at the range's offset. A fixed number of
+// buffers is in flight, so memory does not grow with the output.
 #pragma once
 
 #include "app/output_buffer.h"

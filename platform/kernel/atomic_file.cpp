@@ -23,6 +23,16 @@ namespace platform {
 
 namespace {
 
+// A long file's bytes start on their way to the disk while the rest is still
+// being made, so that the fsync of commit() waits for the last stretch only.
+// Only a hint: the bytes are on the disk once commit() says so.
+constexpr std::uint64_t kFlushStretch = std::uint64_t { 8 } << 20;
+
+void startFlush(int descriptor, std::uint64_t offset, std::uint64_t count)
+{
+    sync_file_range(descriptor, static_cast<off_t>(offset), static_cast<off_t>(count), SYNC_FILE_RANGE_WRITE);
+}
+
 std::atomic<ExistingTarget> existingTargets { ExistingTarget::Replace };
 
 // The named files that exist, where a signal handler can reach them without
@@ -371,16 +381,40 @@ bool AtomicFile::write(const void* bytes, std::size_t count)
         count -= static_cast<std::size_t>(n);
         written_ += static_cast<std::uint64_t>(n);
     }
-    // A long file's bytes start on their way to the disk while the rest is
-    // still being made, so that the fsync of commit() waits for the last
-    // stretch only. Only a hint: the bytes are on the disk once commit() says so.
-    constexpr std::uint64_t kFlushStretch = std::uint64_t { 8 } << 20;
     if (written_ - flushStarted_ >= kFlushStretch) {
-        sync_file_range(descriptor_, static_cast<off_t>(flushStarted_), static_cast<off_t>(written_ - flushStarted_),
-                        SYNC_FILE_RANGE_WRITE);
+        startFlush(descriptor_, flushStarted_, written_ - flushStarted_);
         flushStarted_ = written_;
     }
     return true;
+}
+
+int AtomicFile::writeAt(std::uint64_t offset, const void* bytes, std::size_t count) const
+{
+    if (!isOpen())
+        return EBADF;
+    const auto* next = static_cast<const char*>(bytes);
+    for (std::size_t done = 0; done < count;) {
+        ssize_t n = ::pwrite(descriptor_, next + done, count - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : ENOSPC;
+        done += static_cast<std::size_t>(n);
+    }
+    startFlush(descriptor_, offset, count);
+    return 0;
+}
+
+void AtomicFile::continueAt(std::uint64_t position)
+{
+    if (!isOpen() || failed())
+        return;
+    if (lseek(descriptor_, static_cast<off_t>(position), SEEK_SET) < 0) {
+        fail(errno);
+        return;
+    }
+    written_ = position;
+    flushStarted_ = position; // writeAt() started the bytes before on their way
 }
 
 void AtomicFile::fail(int error)

@@ -67,6 +67,15 @@ public:
     // Writes all the bytes; a short or failed write is remembered, and commit
     // then drops the new file instead.
     bool write(const void* bytes, std::size_t count);
+    // Writes all the bytes at `offset` of the new file: 0, or the errno value
+    // of a short or failed write, which the caller tells with fail(). Several
+    // threads may write stretches that do not overlap at once; write() then
+    // goes on from where continueAt() says.
+    int writeAt(std::uint64_t offset, const void* bytes, std::size_t count) const;
+    // Where write() puts its next bytes: after the stretches of writeAt().
+    void continueAt(std::uint64_t position);
+    // Where write() puts its next bytes.
+    std::uint64_t position() const { return written_; }
     // Remembers a failure the caller saw (an errno value); the first one counts.
     void fail(int error);
     bool failed() const { return error_ != 0; }
@@ -91,8 +100,8 @@ private:
     std::string target_;
     std::string temporary_; // the named file's path; empty for an unnamed file
     int descriptor_ = -1;
-    // Bytes written through write(), and how many of them the system has
-    // been asked to start putting on the disk.
+    // Where write() goes on, and how far the system has been asked to start
+    // putting the bytes before it on the disk.
     std::uint64_t written_ = 0;
     std::uint64_t flushStarted_ = 0;
     int slot_ = -1; // in the table the signal handler cleans up

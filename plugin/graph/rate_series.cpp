@@ -162,19 +162,26 @@ void BuildRateSeries(Handle record)
     std::uint64_t previousPosition = 0;
     bool deltaFrames = false;
     const Handle high = movie ? movie->indexHigh : nullptr;
-    // Index entries come in runs of a few chunk ids: the last one's verdict
-    // is kept, so most entries cost one comparison.
-    FOURCC lastCkid = kListRecord;
-    bool lastIsVideo = false;
+    // Index entries come in runs of a chunk id or two (video and audio
+    // interleaved): the verdicts of the last two ids are kept, so most entries
+    // cost a comparison or two.
+    FOURCC seenCkids[2] = { kListRecord, kListRecord };
+    bool seenVideo[2] = { false, false };
     for (std::int32_t e = 0; series && e < entryCount; ++e) {
         IndexEntry entry;
         std::memcpy(&entry, *movie->index + static_cast<std::size_t>(e) * sizeof entry, sizeof entry);
-        if (entry.ckid != lastCkid) {
-            lastCkid = entry.ckid;
+        bool isVideo = seenVideo[0];
+        if (entry.ckid == seenCkids[1]) {
+            isVideo = seenVideo[1];
+        } else if (entry.ckid != seenCkids[0]) {
             const std::int16_t stream = ChunkStreamNumber(entry.ckid);
-            lastIsVideo = entry.ckid != kListRecord && stream >= 0 && stream < kMaxStreams && census.videoMarks[stream];
+            isVideo = entry.ckid != kListRecord && stream >= 0 && stream < kMaxStreams && census.videoMarks[stream];
+            seenCkids[1] = seenCkids[0];
+            seenVideo[1] = seenVideo[0];
+            seenCkids[0] = entry.ckid;
+            seenVideo[0] = isVideo;
         }
-        if (!lastIsVideo)
+        if (!isVideo)
             continue;
         // The distance from the previous video chunk covers that chunk's header
         // and data and whatever audio lies between the two. Positions beyond

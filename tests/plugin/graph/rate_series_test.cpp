@@ -133,6 +133,20 @@ std::vector<SeriesCase> SeriesCases()
         cases.push_back({ "AudioAndRecEntriesAreSpanned", { Video(15), Audio(11025) }, entries, { -100, 266, 386 },
             15.0, 11025, 386 + 11025, 1 });
     }
+    // Interleaved video and audio ids, broken by another id of the video
+    // stream: each entry is judged by its own id.
+    {
+        std::vector<IndexEntry> entries {
+            { Id("00dc"), kKey, 4, 100 },
+            { Id("01wb"), 0, 112, 50 },
+            { Id("00dc"), 0, 170, 60 }, // 166 bytes after the first
+            { Id("00db"), 0, 240, 20 }, // 70 after the second
+            { Id("01wb"), 0, 268, 24 },
+            { Id("00dc"), 0, 300, 10 }, // 60 after the third
+        };
+        cases.push_back({ "VideoIdsBetweenInterleavedOnes", { Video(15), Audio(11025) }, entries,
+            { -100, 266, 336, 396 }, 15.0, 11025, 396 + 11025, 1 });
+    }
     // Both streams' chunks in index order, in a window of the first's 2 fps.
     {
         std::vector<IndexEntry> entries {
