@@ -17,9 +17,10 @@ jobs=${FUZZ_JOBS:-$(nproc)}
 # The platform, the host and the plug-in are compiled once, in parallel, with
 # coverage for the fuzzer, and linked into every target. The targets link the
 # drawing libraries themselves, so the platform's forwarders to them
-# (drawing_libraries.cpp, for libplatform.so) are left out.
+# (drawing_libraries.cpp, for libplatform.so) are left out, and
+# free_type_path.cpp stands in for the one of them the fonts ask.
 sources="$(find "$root"/platform "$root"/host "$root"/plugin \
-    -name '*.cpp' -not -path "$root/platform/tools/*" -not -name drawing_libraries.cpp | sort)"
+    -name '*.cpp' -not -path "$root/platform/tools/*" -not -name drawing_libraries.cpp | sort) $root/fuzz/free_type_path.cpp"
 export CXX flags sanitize objects root
 # shellcheck disable=SC2016
 printf '%s\n' $sources | xargs -P "$jobs" -I{} sh -c '
@@ -36,18 +37,22 @@ for src in $sources; do
     obj="$objects/$(echo "${src#"$root"/}" | tr / _).o"
     all_objects="$all_objects $obj"
     case "${src#"$root"/}" in
-    plugin/movie/* | plugin/stats/* | host/* | platform/*) reader_objects="$reader_objects $obj" ;;
+    plugin/movie/* | plugin/stats/* | host/* | platform/* | fuzz/*) reader_objects="$reader_objects $obj" ;;
     esac
     case "${src#"$root"/}" in
-    plugin/movie/* | plugin/check/* | host/* | platform/*) check_objects="$check_objects $obj" ;;
+    plugin/movie/* | plugin/check/* | host/* | platform/* | fuzz/*) check_objects="$check_objects $obj" ;;
     esac
 done
 
+# Each target exports its symbols (-rdynamic): the plug-in module some of
+# them load names no library of ours and binds what it imports of the host
+# and the platform to the copy the target carries, the one whose state the
+# target sets up.
 link() { # target source objects...
     target=$1 source=$2
     shift 2
     # shellcheck disable=SC2086
-    $CXX $flags $sanitize -fsanitize=fuzzer -o "$out/$target" "$source" "$@" $libs
+    $CXX $flags $sanitize -fsanitize=fuzzer -rdynamic -o "$out/$target" "$source" "$@" $libs
     echo "built $out/$target"
 }
 

@@ -17,9 +17,11 @@ sources="$(find "$root"/platform "$root"/host "$root"/plugin \
     -name '*.cpp' -not -path "$root/platform/tools/*" | sort)"
 export FUZZ_PLUGIN="$root/build/bin/analysis.zlx"
 
+# -rdynamic, as in build.sh: the module binds its imports to the target's copy
+# of the host and the platform.
 for target in read_movie analysis graph; do
     # shellcheck disable=SC2086
-    $CXX $flags -fsanitize=fuzzer -o "$out/${target}_fuzzer" "$root/fuzz/${target}_fuzzer.cpp" $sources $libs &
+    $CXX $flags -fsanitize=fuzzer -rdynamic -o "$out/${target}_fuzzer" "$root/fuzz/${target}_fuzzer.cpp" $sources $libs &
 done
 wait
 
