@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <semaphore>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -89,6 +90,7 @@ struct Pipeline {
 // thread writes its range there and goes on to the next with the same buffer.
 struct PlacedRanges {
     static constexpr std::size_t kUnknown = SIZE_MAX;
+    static constexpr std::ptrdiff_t kWritersAtOnce = 2;
 
     std::mutex mutex;
     std::condition_variable placed;
@@ -98,6 +100,11 @@ struct PlacedRanges {
     std::size_t nextToPlace = 0;
     std::uint64_t end = 0; // of the ranges placed
     int error = 0;
+    // The file system takes one buffered write into a file at a time: a
+    // second one waiting keeps it busy, and more only spin on its lock (on
+    // the development machine 10^7 frames took as long with two writers as
+    // with twelve, and less than half the system time).
+    std::counting_semaphore<kWritersAtOnce> writers { kWritersAtOnce };
 };
 
 void placeRanges(OutputBuffer& sink, std::size_t ranges, std::size_t room, unsigned threads,
@@ -130,7 +137,9 @@ void placeRanges(OutputBuffer& sink, std::size_t ranges, std::size_t room, unsig
                 return;
             const std::uint64_t offset = placing.offsets[range];
             lock.unlock();
+            placing.writers.acquire();
             const int error = sink.putAt(offset, std::string_view(buffer.get(), length));
+            placing.writers.release();
             lock.lock();
             if (error != 0 && placing.error == 0) {
                 placing.error = error;

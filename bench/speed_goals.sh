@@ -108,6 +108,14 @@ f=$(mean "$work/b.json" 0); r=$(mean "$work/b.json" 1); g=$(mean "$work/b.json" 
 row "10^7 entries: report vs one read() of idx1 (goal <= 0.6x)$(earlier "$work/b.json" 4)" "$r" "$f" "$(ratio "$r" "$f")x the floor"
 row "10^7 entries: graph vs one read() of idx1 (goal <= 1.2x)$(earlier "$work/b.json" 5)" "$g" "$f" "$(ratio "$g" "$f")x the floor"
 row "10^7 entries: --series vs the report (goal <= 2x)$(earlier "$work/b.json" 6)" "$s" "$r" "$(ratio "$s" "$r")x the report"
+# The series again into a file that does not exist yet (replacing one makes
+# the file system free the old one's pages as well) and to standard output.
+hyperfine -N -w 2 -r 10 --prepare "rm -f $work/n.csv" --export-json "$work/n.json" "$analysis $big" \
+    "$analysis -q $big --series $work/n.csv" "$analysis -q $big --series -" \
+    ${old:+"$old -q $big --series $work/n.csv"} ${old:+"$old -q $big --series -"} >/dev/null 2>&1
+r=$(mean "$work/n.json" 0); s=$(mean "$work/n.json" 1); o=$(mean "$work/n.json" 2)
+row "10^7 entries: --series into a new file vs the report (goal <= 2x)$(earlier "$work/n.json" 3)" "$s" "$r" "$(ratio "$s" "$r")x the report"
+row "10^7 entries: --series - vs the report (goal <= 2x)$(earlier "$work/n.json" 4)" "$o" "$r" "$(ratio "$o" "$r")x the report"
 
 folder=$work/folder
 mkdir "$folder"
