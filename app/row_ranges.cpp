@@ -85,20 +85,25 @@ struct Pipeline {
     bool stopped = false;
 };
 
-// Ranges that their formatting threads write into a file themselves: a range's
-// offset is known once every range before it has been formatted, and each
-// thread writes its range there and goes on to the next with the same buffer.
+// Ranges that their formatting threads write into a file themselves, a few
+// consecutive ranges a write: a write's offset is known once every range
+// before it has been formatted, and each thread writes its ranges there and
+// goes on to the next with the same buffer.
 struct PlacedRanges {
     static constexpr std::size_t kUnknown = SIZE_MAX;
+    // Ranges a write: fewer, larger writes take the file's lock fewer times
+    // (10^7 rows of the series: 97 against 87 ms with 4). The buffer is four
+    // ranges' room, of which only what the rows need is ever touched.
+    static constexpr std::size_t kRangesAWrite = 4;
     static constexpr std::ptrdiff_t kWritersAtOnce = 2;
 
     std::mutex mutex;
     std::condition_variable placed;
-    std::vector<std::size_t> lengths; // kUnknown until formatted
-    std::vector<std::uint64_t> offsets; // of the ranges before nextToPlace
+    std::vector<std::size_t> lengths; // of each write, kUnknown until formatted
+    std::vector<std::uint64_t> offsets; // of the writes before nextToPlace
     std::size_t nextToFormat = 0;
     std::size_t nextToPlace = 0;
-    std::uint64_t end = 0; // of the ranges placed
+    std::uint64_t end = 0; // of the writes placed
     int error = 0;
     // The file system takes one buffered write into a file at a time: a
     // second one waiting keeps it busy, and more only spin on its lock (on
@@ -110,32 +115,37 @@ struct PlacedRanges {
 void placeRanges(OutputBuffer& sink, std::size_t ranges, std::size_t room, unsigned threads,
                  const std::function<char*(std::size_t range, char* at)>& format)
 {
+    constexpr std::size_t kBatch = PlacedRanges::kRangesAWrite;
+    const std::size_t writes = (ranges + kBatch - 1) / kBatch;
     PlacedRanges placing;
-    placing.lengths.assign(ranges, PlacedRanges::kUnknown);
-    placing.offsets.resize(ranges);
+    placing.lengths.assign(writes, PlacedRanges::kUnknown);
+    placing.offsets.resize(writes);
     placing.end = sink.beginPutsAt();
 
     const auto run = [&](unsigned) {
-        std::unique_ptr<char[]> buffer(new char[room]);
+        std::unique_ptr<char[]> buffer(new char[room * kBatch]);
         std::unique_lock lock(placing.mutex);
-        while (placing.error == 0 && placing.nextToFormat < ranges) {
-            const std::size_t range = placing.nextToFormat++;
+        while (placing.error == 0 && placing.nextToFormat < writes) {
+            const std::size_t write = placing.nextToFormat++;
             lock.unlock();
-            const std::size_t length = static_cast<std::size_t>(format(range, buffer.get()) - buffer.get());
+            char* at = buffer.get();
+            for (std::size_t range = write * kBatch; range < ranges && range < (write + 1) * kBatch; ++range)
+                at = format(range, at);
+            const auto length = static_cast<std::size_t>(at - buffer.get());
             lock.lock();
-            placing.lengths[range] = length;
-            if (range == placing.nextToPlace) {
-                for (; placing.nextToPlace < ranges && placing.lengths[placing.nextToPlace] != PlacedRanges::kUnknown;
+            placing.lengths[write] = length;
+            if (write == placing.nextToPlace) {
+                for (; placing.nextToPlace < writes && placing.lengths[placing.nextToPlace] != PlacedRanges::kUnknown;
                      ++placing.nextToPlace) {
                     placing.offsets[placing.nextToPlace] = placing.end;
                     placing.end += placing.lengths[placing.nextToPlace];
                 }
                 placing.placed.notify_all();
             }
-            placing.placed.wait(lock, [&] { return placing.error != 0 || range < placing.nextToPlace; });
+            placing.placed.wait(lock, [&] { return placing.error != 0 || write < placing.nextToPlace; });
             if (placing.error != 0)
                 return;
-            const std::uint64_t offset = placing.offsets[range];
+            const std::uint64_t offset = placing.offsets[write];
             lock.unlock();
             placing.writers.acquire();
             const int error = sink.putAt(offset, std::string_view(buffer.get(), length));

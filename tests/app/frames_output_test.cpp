@@ -98,8 +98,9 @@ TEST(FramesOutput, TakeOneMovie)
     EXPECT_EQ(cli::readFile(scratch.path() / "old.csv"), "old");
 }
 
-// A movie whose index holds 360,000 entries, enough for its rows to be made
-// in parallel: first more than a range's of a stream that has no rows, then
+// A movie whose index holds 370,000 entries, enough for its rows to be made
+// in parallel (in ranges that do not fill the last of the writes into a file
+// whole): first more than a range's of a stream that has no rows, then
 // three video frames (at 30000/1001 frames a second) to one audio chunk (bytes
 // of 11025 Hz 8-bit mono, of varying length, some empty). Every entry names
 // the first chunk of `movi`.
@@ -118,7 +119,7 @@ LongIndexMovie longIndexMovie(const cli::ScratchDir& scratch)
     text.header->fccType = avi::fourcc("txts");
     plan.streams.push_back(text);
     plan.header.dwStreams = 3;
-    constexpr std::uint32_t kEntries = 360000;
+    constexpr std::uint32_t kEntries = 370000;
     constexpr std::uint32_t kTextEntries = 9000;
     for (std::uint32_t e = 0; e < kEntries; ++e) {
         if (e < kTextEntries)
