@@ -368,19 +368,11 @@ bool AtomicFile::write(const void* bytes, std::size_t count)
     }
     if (failed())
         return false;
-    const auto* next = static_cast<const char*>(bytes);
-    while (count > 0) {
-        ssize_t n = ::write(descriptor_, next, count);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            fail(n < 0 ? errno : ENOSPC);
-            return false;
-        }
-        next += n;
-        count -= static_cast<std::size_t>(n);
-        written_ += static_cast<std::uint64_t>(n);
+    if (int error = putAt(written_, bytes, count)) {
+        fail(error);
+        return false;
     }
+    written_ += count;
     if (written_ - flushStarted_ >= kFlushStretch) {
         startFlush(descriptor_, flushStarted_, written_ - flushStarted_);
         flushStarted_ = written_;
@@ -392,6 +384,14 @@ int AtomicFile::writeAt(std::uint64_t offset, const void* bytes, std::size_t cou
 {
     if (!isOpen())
         return EBADF;
+    if (int error = putAt(offset, bytes, count))
+        return error;
+    startFlush(descriptor_, offset, count);
+    return 0;
+}
+
+int AtomicFile::putAt(std::uint64_t offset, const void* bytes, std::size_t count) const
+{
     const auto* next = static_cast<const char*>(bytes);
     for (std::size_t done = 0; done < count;) {
         ssize_t n = ::pwrite(descriptor_, next + done, count - done, static_cast<off_t>(offset + done));
@@ -401,7 +401,6 @@ int AtomicFile::writeAt(std::uint64_t offset, const void* bytes, std::size_t cou
             return n < 0 ? errno : ENOSPC;
         done += static_cast<std::size_t>(n);
     }
-    startFlush(descriptor_, offset, count);
     return 0;
 }
 
@@ -409,10 +408,6 @@ void AtomicFile::continueAt(std::uint64_t position)
 {
     if (!isOpen() || failed())
         return;
-    if (lseek(descriptor_, static_cast<off_t>(position), SEEK_SET) < 0) {
-        fail(errno);
-        return;
-    }
     written_ = position;
     flushStarted_ = position; // writeAt() started the bytes before on their way
 }

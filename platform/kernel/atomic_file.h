@@ -95,6 +95,8 @@ private:
     bool openNamed(const std::string& folder, unsigned mode);
     bool placeUnnamed();
     bool placeNamed();
+    // All the bytes at `offset`: 0, or the errno value of a short or failed write.
+    int putAt(std::uint64_t offset, const void* bytes, std::size_t count) const;
     void release();
 
     std::string target_;
